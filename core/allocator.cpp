@@ -1,0 +1,66 @@
+#include "core/allocator.h"
+
+#include "core/error.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+long countdown = 0;  // allocations left before the injected failure; 0 = off
+bool sticky = false; // keep failing after the countdown ran out
+long liveBlocks = 0;
+
+// Every allocation of the library passes here, so the seam covers them all.
+void *rawAlloc(size_t size) {
+  if (countdown > 0 && --countdown == 0) {
+    if (sticky)
+      countdown = 1;
+    return nullptr;
+  }
+  void *block = std::malloc(size == 0 ? 1 : size);
+  if (block)
+    ++liveBlocks;
+  return block;
+}
+
+} // namespace
+
+void *AllocatorAlloc(size_t size) {
+  void *block = rawAlloc(size);
+  if (!block) {
+    ErrorSet(ErrorMake(kModuleAllocator, kReasonAlloc));
+    return nullptr;
+  }
+  std::memset(block, 0, size);
+  return block;
+}
+
+void AllocatorFree(void *block) {
+  if (!block) {
+    ErrorSet(ErrorMake(kModuleAllocator, kReasonNullFree));
+    return;
+  }
+  --liveBlocks;
+  std::free(block);
+}
+
+char *AllocatorDuplicate(const char *text) {
+  size_t size = std::strlen(text) + 1;
+  char *copy = static_cast<char *>(rawAlloc(size));
+  if (copy)
+    std::memcpy(copy, text, size);
+  return copy;
+}
+
+void AllocatorFailAt(long n) {
+  countdown = n > 0 ? n : 0;
+  sticky = false;
+}
+
+void AllocatorFailFrom(long n) {
+  countdown = n > 0 ? n : 0;
+  sticky = n > 0;
+}
+
+long AllocatorLiveBlocks(void) { return liveBlocks; }

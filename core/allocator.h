@@ -1,0 +1,37 @@
+// Allocator: every record and buffer of the access library comes from here,
+// zero-filled, and goes back through AllocatorFree.
+//
+// Owns: nothing after a call returns; the caller owns every block it gets.
+//
+// Tests reach every out-of-memory path through the fault-injection seam:
+// AllocatorFailAt(n) makes the n-th allocation from now fail (1 = the next),
+// once. AllocatorLiveBlocks counts blocks handed out and not yet released, so
+// a test can see that a failed operation released what it had taken.
+#ifndef VORTEL_CORE_ALLOCATOR_H
+#define VORTEL_CORE_ALLOCATOR_H
+
+#include <cstddef>
+
+// size zero-filled bytes, or null after recording 0x00010002.
+void *AllocatorAlloc(size_t size);
+
+// Releases a block from AllocatorAlloc or AllocatorDuplicate; null records
+// 0x00010004 and does nothing else.
+void AllocatorFree(void *block);
+
+// A new copy of text, as the C runtime's string duplication does; null when
+// memory is exhausted, without recording a code (callers record their own).
+char *AllocatorDuplicate(const char *text);
+
+// Fault injection for tests: the n-th allocation from now fails (n >= 1);
+// n = 0 switches injection off. The failure happens once.
+void AllocatorFailAt(long n);
+
+// Fault injection for tests: every allocation from the n-th one on fails,
+// until AllocatorFailAt(0) is called.
+void AllocatorFailFrom(long n);
+
+// Blocks handed out and not released since the process started.
+long AllocatorLiveBlocks(void);
+
+#endif

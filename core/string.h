@@ -1,0 +1,54 @@
+// String: text helpers shared by every module, and the password unscrambler.
+//
+// Texts are zero-terminated single-byte strings. Every text returned as new
+// belongs to the caller, who releases it with AllocatorFree.
+#ifndef VORTEL_CORE_STRING_H
+#define VORTEL_CORE_STRING_H
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+// Most password characters a scrambled value may carry.
+constexpr size_t kScrambleMaxPassword = 32;
+
+// The scramble table: 256 fixed 32-bit entries. Entry i holds
+// (i * 167 + 89) mod 256, a permutation of 0..255 (167 is odd, so
+// multiplication by it is invertible modulo 256). Whatever writes PASSWDX
+// values (tools/vortel-passwdx) must use this same table.
+constexpr std::array<uint32_t, 256> StringMakeScrambleTable() {
+  std::array<uint32_t, 256> table{};
+  for (uint32_t i = 0; i < 256; ++i)
+    table[i] = (i * 167u + 89u) & 0xFFu;
+  return table;
+}
+inline constexpr std::array<uint32_t, 256> kScrambleTable = StringMakeScrambleTable();
+
+// Writes into password (room for kScrambleMaxPassword characters and a
+// terminator) the text a scrambled value stands for: the first hexadecimal
+// pair is a key k, every further pair v selects the character
+// (table[v - 1] - k) mod 256. Stops at the first pair that cannot be read
+// (odd end, non-hexadecimal digit, value 00) and after 32 characters, so it
+// never writes past the buffer; StringScrambleCheck tells such values apart.
+void StringUnscramble(char *password, const char *value);
+
+// 1 when value (the first length bytes) is a scrambled password that
+// StringUnscramble reads whole: an even number of hexadecimal digits, at
+// least the key pair, at most 32 pairs after it, no pair 00 and no pair that
+// stands for the NUL character. 0 otherwise.
+int StringScrambleCheck(const char *value, size_t length);
+
+// A new copy of the first n bytes of a fixed-width field without its
+// trailing white space; null after recording 0x000B0002.
+char *StringCopyTrimmed(const char *field, size_t n);
+
+// 1 for null or empty text, else 0.
+int StringIsEmpty(const char *text);
+
+// A new copy with a..z raised to A..Z; null when memory is exhausted.
+char *StringUpperCopy(const char *text);
+
+// 0 when both texts are equal without regard to case (ASCII letters only).
+int StringCompareNoCase(const char *first, const char *second);
+
+#endif

@@ -1,0 +1,11 @@
+// Util: the ABAP type letter table.
+#ifndef VORTEL_CORE_UTIL_H
+#define VORTEL_CORE_UTIL_H
+
+#include <cstdint>
+
+// RFC type code for an ABAP type letter (case-sensitive: C N I P X D T F s b);
+// 0 (character) after recording 0x00090003 for any other letter.
+uint32_t UtilTypeFromLetter(char letter);
+
+#endif

@@ -1,0 +1,1 @@
+// The option scan (filled in by the command-line work).
