@@ -1,1 +1,24 @@
-int main() { return 1; }
+// vortel: calls one remote-enabled function module of an R/3 system.
+#include "driver/options.h"
+#include "driver/run.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+int main(int argc, char **argv) {
+  Settings settings;
+  int code = kExitFailure;
+  switch (OptionsScan(argc, argv, &settings, stdout, stderr)) {
+  case kOptionsUsage:
+    code = kExitSuccess;
+    break;
+  case kOptionsExit:
+    code = kExitFailure;
+    break;
+  case kOptionsRun:
+    code = RunInvocation(&settings, stderr);
+    break;
+  }
+  OptionsDestroy(&settings);
+  std::exit(code);
+}

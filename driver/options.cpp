@@ -1,1 +1,307 @@
-// The option scan (filled in by the command-line work).
+#include "driver/options.h"
+
+#include "core/allocator.h"
+
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+const char kOptionsUsageText[] =
+    "\n"
+    "vortel -- Command line interface for Remote Function Calls\n"
+    "\n"
+    "Syntax:\n"
+    " vortel -c \"[connection_parameters]\" <options>\n"
+    "\n"
+    "Options:\n"
+    " -F RfcFunction\n"
+    "      where RfcFunction is an RFC enabled function module in R/3.\n"
+    "\n"
+    " -I parameter=value\n"
+    " -I parameter.element=value\n"
+    "      where parameter is an input parameter of the function module.\n"
+    "      The parameter must be defined as import parameter in the function module.\n"
+    "\n"
+    " -O parameter<,s=filenameForStructure><,w=filenameForData>\n"
+    "      where parameter is an output parameter of the function module.\n"
+    "      The parameter must be defined as an export parameter in the function\n"
+    "      module interface. Metadata describing the structure of the data is written\n"
+    "      to <filenameForStructure>, the data is written to <filenameForData>.\n"
+    "\n"
+    " -T table,r=filenameForInputData\n"
+    " -T table<,s=filenameForStructure><,w=filenameForData>\n"
+    "      where table is a table parameter of the function module. The file \n"
+    "      <filenameForInputData> contains data to be filled into the table before\n"
+    "      the function module is called. Metadata describing the structure of the\n"
+    "      data is written to <filenameForStructure>, the data is written to\n"
+    "      <filenameForData>.\n"
+    "\n"
+    " -D delimiter\n"
+    "      where delimiter is used in the output data files to separate the fields.\n"
+    "      If no delimiter is specified the data is written in binary format.\n"
+    "\n"
+    "Connection parameters:\n"
+    " The connection options are used directly as parameters\n"
+    " to connect to the R/3 system. The options are specified in the\n"
+    " following structure:\n"
+    "   ID=value ID=value ... ID=value\n"
+    " Values are case-sensitive but ID's are not.\n"
+    " Blanks included in values must be set in inverted commas.\n"
+    "\n"
+    " client=... user=... passwd=... lang=...\n";
+
+namespace {
+
+struct Scan {
+  Settings *settings;
+  FILE *out;
+  FILE *err;
+};
+
+// An option's action. kOptionsRun lets the scan go on; the other outcomes end it.
+using OptionHandler = OptionsOutcome (*)(Scan &scan, const char *value);
+
+struct OptionEntry {
+  char letter;
+  bool needsValue;
+  OptionHandler handler;
+};
+
+OptionsOutcome noMemory(Scan &scan) {
+  std::fputs("No memory.\n", scan.err);
+  return kOptionsExit;
+}
+
+OptionsOutcome formatError(Scan &scan, const char *value) {
+  std::fprintf(scan.err, "Format error: %s\n", value);
+  return kOptionsExit;
+}
+
+// A new terminated copy of text, or null when memory is exhausted.
+char *copyText(std::string_view text) {
+  auto *copy = static_cast<char *>(AllocatorAlloc(text.size() + 1));
+  if (copy)
+    std::memcpy(copy, text.data(), text.size());
+  return copy;
+}
+
+void freeText(char *text) {
+  if (text)
+    AllocatorFree(text);
+}
+
+// Replaces *slot with a copy of value; false (slot unchanged) without memory.
+bool replaceText(char **slot, const char *value) {
+  char *copy = AllocatorDuplicate(value);
+  if (!copy)
+    return false;
+  freeText(*slot);
+  *slot = copy;
+  return true;
+}
+
+OptionsOutcome setConnection(Scan &scan, const char *value) {
+  return replaceText(&scan.settings->connectionString, value) ? kOptionsRun : noMemory(scan);
+}
+
+OptionsOutcome setFunction(Scan &scan, const char *value) {
+  return replaceText(&scan.settings->functionName, value) ? kOptionsRun : noMemory(scan);
+}
+
+// An empty value names no delimiter, which is what the blank stands for:
+// taking its terminator would put NUL bytes between the fields.
+OptionsOutcome setDelimiter(Scan &scan, const char *value) {
+  scan.settings->delimiter = value[0] != '\0' ? value[0] : ' ';
+  return kOptionsRun;
+}
+
+OptionsOutcome showUsage(Scan &scan, const char *) {
+  std::fputs(kOptionsUsageText, scan.out);
+  return kOptionsUsage;
+}
+
+// parameter=value or parameter.element=value, split at the first '='. A
+// value without '=' ends the command: running on would call the function
+// module with part of its imports silently missing.
+OptionsOutcome addImport(Scan &scan, const char *value) {
+  const char *equals = std::strchr(value, '=');
+  if (!equals)
+    return formatError(scan, value);
+  Request *request = RequestCreate();
+  if (!request)
+    return noMemory(scan);
+  request->name = copyText(std::string_view(value, static_cast<size_t>(equals - value)));
+  request->value = request->name ? AllocatorDuplicate(equals + 1) : nullptr;
+  if (!request->value) {
+    RequestDestroy(request);
+    return noMemory(scan);
+  }
+  request->next = scan.settings->importRequests;
+  scan.settings->importRequests = request;
+  return kOptionsRun;
+}
+
+// The pieces of an -O or -T value, as views into it.
+struct FilePieces {
+  std::string_view name;
+  std::optional<std::string_view> readFile;
+  std::optional<std::string_view> dataFile;
+  std::optional<std::string_view> structureFile;
+};
+
+std::optional<std::string_view> *fileSlot(char kind, bool withRead, FilePieces &pieces) {
+  switch (kind) {
+  case 's':
+    return &pieces.structureFile;
+  case 'w':
+    return &pieces.dataFile;
+  case 'r':
+    return withRead ? &pieces.readFile : nullptr;
+  default:
+    return nullptr;
+  }
+}
+
+// Splits value at commas, skipping empty pieces: the first piece is the
+// name, each further one a file piece judged by its first character (others
+// are ignored; a later piece of a kind replaces an earlier one). False for a
+// file piece without '=' and for a value that holds no name.
+bool splitFilePieces(std::string_view value, bool withRead, FilePieces &pieces) {
+  bool haveName = false;
+  size_t start = 0;
+  while (start <= value.size()) {
+    size_t comma = value.find(',', start);
+    if (comma == std::string_view::npos)
+      comma = value.size();
+    std::string_view piece = value.substr(start, comma - start);
+    start = comma + 1;
+    if (piece.empty())
+      continue;
+    if (!haveName) {
+      pieces.name = piece;
+      haveName = true;
+      continue;
+    }
+    std::optional<std::string_view> *slot = fileSlot(piece[0], withRead, pieces);
+    if (!slot)
+      continue;
+    size_t equals = piece.find('=');
+    if (equals == std::string_view::npos)
+      return false;
+    *slot = piece.substr(equals + 1);
+  }
+  return haveName;
+}
+
+// Copies an optional piece into *field; false when memory ran out.
+bool copyPiece(char **field, const std::optional<std::string_view> &piece) {
+  if (!piece)
+    return true;
+  *field = copyText(*piece);
+  return *field != nullptr;
+}
+
+// -O and -T: the whole value is used, however long, so that a file name is
+// never cut into a different one.
+OptionsOutcome addFileRequest(Scan &scan, const char *value, bool withRead, Request **list) {
+  FilePieces pieces;
+  if (!splitFilePieces(value, withRead, pieces))
+    return formatError(scan, value);
+  Request *request = RequestCreate();
+  if (!request)
+    return noMemory(scan);
+  request->name = copyText(pieces.name);
+  if (!request->name || !copyPiece(&request->readFile, pieces.readFile) ||
+      !copyPiece(&request->structureFile, pieces.structureFile) ||
+      !copyPiece(&request->dataFile, pieces.dataFile)) {
+    RequestDestroy(request);
+    return noMemory(scan);
+  }
+  request->next = *list;
+  *list = request;
+  return kOptionsRun;
+}
+
+OptionsOutcome addOutput(Scan &scan, const char *value) {
+  return addFileRequest(scan, value, false, &scan.settings->outputRequests);
+}
+
+OptionsOutcome addTable(Scan &scan, const char *value) {
+  return addFileRequest(scan, value, true, &scan.settings->tableRequests);
+}
+
+constexpr OptionEntry kOptionTable[] = {
+    {'c', true, setConnection}, {'C', true, setConnection}, {'F', true, setFunction},
+    {'I', true, addImport},     {'O', true, addOutput},     {'T', true, addTable},
+    {'D', true, setDelimiter},  {'H', false, showUsage},    {'h', false, showUsage},
+    {'?', false, showUsage},
+};
+
+const OptionEntry *findOption(char letter) {
+  for (const OptionEntry &entry : kOptionTable)
+    if (entry.letter == letter)
+      return &entry;
+  return nullptr;
+}
+
+void destroyRequests(Request *request) {
+  while (request) {
+    Request *next = request->next;
+    RequestDestroy(request);
+    request = next;
+  }
+}
+
+} // namespace
+
+Request *RequestCreate(void) { return static_cast<Request *>(AllocatorAlloc(sizeof(Request))); }
+
+void RequestDestroy(Request *request) {
+  if (!request)
+    return;
+  for (char *text : {request->name, request->value, request->readFile, request->dataFile,
+                     request->structureFile, request->dictTable, request->dictField})
+    freeText(text);
+  AllocatorFree(request);
+}
+
+OptionsOutcome OptionsScan(int argc, char *const argv[], Settings *settings, FILE *out, FILE *err) {
+  *settings = Settings{};
+  settings->delimiter = ' ';
+  Scan scan{settings, out, err};
+  for (int i = 1; i < argc; ++i) {
+    const char *word = argv[i];
+    // A word that is not consumed as an option's value has no meaning.
+    if (word[0] != '-')
+      continue;
+    char letter = word[1];
+    const OptionEntry *entry = findOption(letter);
+    const char *value = nullptr;
+    if (!entry || entry->needsValue) {
+      // A lone letter (or a lone '-') takes the next word, whatever it is.
+      if (letter == '\0' || word[2] == '\0') {
+        if (i + 1 >= argc)
+          return kOptionsRun; // no value: the scan ends with what it has
+        value = argv[++i];
+      } else {
+        value = word + 2;
+      }
+    }
+    if (!entry)
+      continue; // an unknown letter is ignored together with its value
+    OptionsOutcome outcome = entry->handler(scan, value);
+    if (outcome != kOptionsRun)
+      return outcome;
+  }
+  return kOptionsRun;
+}
+
+void OptionsDestroy(Settings *settings) {
+  freeText(settings->connectionString);
+  freeText(settings->functionName);
+  destroyRequests(settings->importRequests);
+  destroyRequests(settings->outputRequests);
+  destroyRequests(settings->tableRequests);
+  *settings = Settings{};
+  settings->delimiter = ' ';
+}

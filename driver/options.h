@@ -1,0 +1,63 @@
+// Options: the command line of vortel turned into settings and three lists
+// of requests.
+//
+// Owns: nothing of its own. OptionsScan fills a Settings record whose texts
+// and requests belong to the caller, who releases them with OptionsDestroy
+// (also after a scan that ended with kOptionsUsage or kOptionsExit: the
+// record is always consistent). Every text is a copy from AllocatorDuplicate,
+// every Request a block from AllocatorAlloc, so the allocator's fault seam
+// reaches each of them.
+#ifndef VORTEL_DRIVER_OPTIONS_H
+#define VORTEL_DRIVER_OPTIONS_H
+
+#include <cstdio>
+
+// One -I, -O or -T option. Every text is a copy owned by the record; an unset
+// field is null.
+struct Request {
+  char *name;          // -I: text before the first '='; -O/-T: parameter or table
+  char *value;         // -I: text after the first '=' (may be empty)
+  char *readFile;      // -T r=: input table file
+  char *dataFile;      // -O/-T w=: data file
+  char *structureFile; // -O/-T s=: structure description file
+  Request *next;       // the next older request of the same list
+  char *dictTable;     // -O/-T: dictionary table of the parameter (field texts)
+  char *dictField;     // -O/-T: dictionary field of the parameter (field texts)
+};
+
+// What the scan gathered. Each request list is newest first: every new
+// Request goes to the head, so walking a list handles the options in the
+// reverse of their order on the command line.
+struct Settings {
+  char *connectionString; // last -c/-C; null when none was given
+  char *functionName;     // last -F; null when none was given
+  char delimiter;         // first character of the last -D; blank by default
+  Request *importRequests;
+  Request *outputRequests;
+  Request *tableRequests;
+};
+
+enum OptionsOutcome {
+  kOptionsRun,   // go on with the run
+  kOptionsUsage, // the usage text was written: end with exit code 0
+  kOptionsExit,  // a message was written: end with exit code 1
+};
+
+// A zero-filled Request, or null when memory is exhausted.
+Request *RequestCreate(void);
+
+// Releases request and its texts (not the requests after it). Null is ignored.
+void RequestDestroy(Request *request);
+
+// Scans argv[1..argc-1] into settings (which need not be initialised). The
+// usage text goes to out; every message ("Format error: %s\n",
+// "No memory.\n") goes to err.
+OptionsOutcome OptionsScan(int argc, char *const argv[], Settings *settings, FILE *out, FILE *err);
+
+// Releases every text and request of settings and leaves it empty.
+void OptionsDestroy(Settings *settings);
+
+// The usage text, exactly as it is written.
+extern const char kOptionsUsageText[];
+
+#endif

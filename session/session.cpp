@@ -1,0 +1,301 @@
+#include "session/session.h"
+
+#include "core/allocator.h"
+#include "core/error.h"
+#include "core/string.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string_view>
+
+namespace {
+
+constexpr ErrorCode kCodeCreate = ErrorMake(kModuleSession, kReasonCreate);
+constexpr ErrorCode kCodeAlloc = ErrorMake(kModuleSession, kReasonAlloc);
+constexpr ErrorCode kCodeArgument = ErrorMake(kModuleSession, kReasonArgument);
+constexpr ErrorCode kCodeRemote = ErrorMake(kModuleSession, kReasonRemote);
+constexpr ErrorCode kCodeNotConnected = ErrorMake(kModuleSession, kReasonNotConnected);
+
+constexpr std::string_view kPasswdxKey = "PASSWDX";
+constexpr std::string_view kPasswdKey = "PASSWD=";
+static_assert(kPasswdxKey.size() == kPasswdKey.size(), "the rewrite keeps the text's length");
+
+// Most hexadecimal digits of a scrambled value: the key pair and one pair per
+// password character.
+constexpr size_t kScrambledMaxDigits = 2 + 2 * kScrambleMaxPassword;
+
+// Overwrites a buffer that held a password, in a way the compiler keeps.
+void wipe(char *buffer, size_t size) {
+  volatile char *p = buffer;
+  while (size--)
+    *p++ = '\0';
+}
+
+// A text's length, reading at most max bytes (the RFC error record's fields
+// are fixed-size and need not be terminated).
+size_t boundedLength(const char *text, size_t max) {
+  const void *end = std::memchr(text, '\0', max);
+  return end ? static_cast<size_t>(static_cast<const char *>(end) - text) : max;
+}
+
+// Position of the first occurrence of key (upper case) in text, ignoring the
+// letter case of text; npos when there is none.
+size_t findNoCase(std::string_view text, std::string_view key) {
+  for (size_t at = 0; at + key.size() <= text.size(); ++at) {
+    size_t i = 0;
+    while (i < key.size()) {
+      char c = text[at + i];
+      if (c >= 'a' && c <= 'z')
+        c = static_cast<char>(c - 'a' + 'A');
+      if (c != key[i])
+        break;
+      ++i;
+    }
+    if (i == key.size())
+      return at;
+  }
+  return std::string_view::npos;
+}
+
+void setPasswdxMessage(Session *session, const char *text) {
+  std::snprintf(session->message, kSessionMessageSize, "INVALID_PASSWDX\n%s", text);
+}
+
+// Rewrites the first PASSWDX=<scrambled value> entry of connection in place
+// to PASSWD=<password> followed by blanks. The search ignores letter case
+// and the hexadecimal digits are read in either case, so no upper-case copy
+// of the text is needed. Returns 1 when there was nothing to rewrite or the
+// rewrite is done; 0, with the session's message set and connection left as
+// it was, when the entry cannot be read whole: a value that StringUnscramble
+// would cut or misread must not reach the logon as a wrong password.
+int rewritePasswdx(Session *session, char *connection) {
+  std::string_view text(connection);
+  size_t key = findNoCase(text, kPasswdxKey);
+  if (key == std::string_view::npos)
+    return 1;
+  size_t afterKey = key + kPasswdxKey.size();
+  size_t equals = text.find('=', afterKey);
+  if (equals == std::string_view::npos)
+    return 1;
+  size_t start = text.find_first_not_of(' ', equals + 1);
+  if (start == std::string_view::npos)
+    start = text.size();
+  size_t end = text.find(' ', start);
+  if (end == std::string_view::npos)
+    end = text.size();
+  // Only blanks may stand between the key and its "=": anything else would
+  // be overwritten by the password and garble the entries around it.
+  if (text.find_first_not_of(' ', afterKey) != equals || start == end) {
+    setPasswdxMessage(session, "PASSWDX has no value: write PASSWDX=<value>, as vortel-passwdx gives it.");
+    return 0;
+  }
+  if (!StringScrambleCheck(connection + start, end - start)) {
+    setPasswdxMessage(session, "The value of PASSWDX is not a scrambled password: it needs an even number "
+                               "of hexadecimal digits (at most 66) and no pair 00, as vortel-passwdx "
+                               "gives it.");
+    return 0;
+  }
+  char value[kScrambledMaxDigits + 1] = {};
+  char password[kScrambleMaxPassword + 1] = {};
+  std::memcpy(value, connection + start, end - start);
+  StringUnscramble(password, value);
+  // The whole span after the key (blanks, "=", the value) becomes blanks,
+  // then the key turns into PASSWD= and the password follows it directly.
+  std::memset(connection + afterKey, ' ', end - afterKey);
+  std::memcpy(connection + key, kPasswdKey.data(), kPasswdKey.size());
+  std::memcpy(connection + afterKey, password, std::strlen(password));
+  wipe(password, sizeof password);
+  wipe(value, sizeof value);
+  return 1;
+}
+
+// Sets message from the last RFC failure, as the logon reports it.
+void setMessageFromLastError(Session *session) {
+  RfcErrorRecord error{};
+  RfcLastErrorEx(&error);
+  SessionSetErrorMessage(session, &error);
+}
+
+// RfcCall of function without parameters, then RfcReceive into receiving;
+// an exception text goes to exceptionText.
+int callAndReceive(RfcHandle handle, const char *function, RfcParameter *receiving, char *exceptionText) {
+  RfcParameter noParameters[1] = {};
+  RfcTable noTables[1] = {};
+  if (RfcCall(handle, function, noParameters, noTables) != kRfcOk)
+    return kRfcFailure;
+  char *exception = nullptr;
+  int result = RfcReceive(handle, receiving, noTables, &exception);
+  if ((result == kRfcException || result == kRfcSysException) && exceptionText)
+    SessionCopyMessage(exceptionText, exception);
+  return result;
+}
+
+int checkConnection(Session *session) {
+  std::memset(session->message, 0, kSessionMessageSize);
+  return SessionPingRemote(session->rfcHandle, session->message) == kRfcOk ? 1 : 0;
+}
+
+} // namespace
+
+void SessionCopyMessage(char *destination, const char *text) {
+  std::snprintf(destination, kSessionMessageSize, "%s", text ? text : "");
+}
+
+void SessionSetErrorMessage(Session *session, const RfcErrorRecord *error) {
+  int keyLength = static_cast<int>(boundedLength(error->key, sizeof error->key));
+  int messageLength = static_cast<int>(boundedLength(error->message, sizeof error->message));
+  std::snprintf(session->message, kSessionMessageSize, "%.*s\n%.*s", keyLength, error->key, messageLength,
+                error->message);
+}
+
+Session *SessionCreate(const char *name) {
+  auto *session = static_cast<Session *>(AllocatorAlloc(sizeof(Session)));
+  if (!session) {
+    ErrorSet(kCodeCreate);
+    return nullptr;
+  }
+  char defaultName[32];
+  if (!name) {
+    std::snprintf(defaultName, sizeof defaultName, "SESSION:%010lld", static_cast<long long>(std::time(nullptr)));
+    name = defaultName;
+  }
+  session->name = AllocatorDuplicate(name);
+  session->rfcHandle = 0;
+  std::memset(session->message, 0, kSessionMessageSize);
+  if (session->name)
+    session->systemInfo = static_cast<char *>(AllocatorAlloc(kSessionSystemInfoSize));
+  if (!session->systemInfo) {
+    ErrorSet(kCodeAlloc);
+    SessionDestroy(session);
+    return nullptr;
+  }
+  return session;
+}
+
+void SessionDestroy(Session *session) {
+  if (!session) {
+    ErrorSet(kCodeArgument);
+    return;
+  }
+  if (SessionIsConnected(session))
+    SessionClose(session);
+  // The dictionary cache is released here with DictionaryCacheDestroy once
+  // that module exists; until then no session ever holds a cache.
+  AllocatorFree(session->name);
+  AllocatorFree(session->systemInfo);
+  AllocatorFree(session);
+}
+
+int SessionOpen(Session *session, char *connectionString) {
+  if (!session || !connectionString) {
+    ErrorSet(kCodeArgument);
+    return 1;
+  }
+  if (SessionIsConnected(session))
+    SessionClose(session);
+  if (!rewritePasswdx(session, connectionString)) {
+    ErrorSet(kCodeArgument);
+    return 1;
+  }
+  RfcErrorRecord error{};
+  session->rfcHandle = RfcOpenEx(connectionString, &error);
+  if (session->rfcHandle == 0) {
+    ErrorSet(kCodeRemote);
+    SessionSetErrorMessage(session, &error);
+    return 1;
+  }
+  // A failed check right after the open is reported but does not stop the
+  // logon: RFC_SYSTEM_INFO below decides.
+  if (!SessionIsConnected(session)) {
+    ErrorSet(kCodeRemote);
+    setMessageFromLastError(session);
+  }
+  int32_t currentResources = 0, maximalResources = 0, recommendedDelay = 0;
+  char loginComplete = ' ';
+  if (SessionReadSystemInfo(session->rfcHandle, &currentResources, &maximalResources, &recommendedDelay,
+                            session->systemInfo, &loginComplete, session->message) != kRfcOk) {
+    ErrorSet(kCodeRemote);
+    setMessageFromLastError(session);
+    return 1;
+  }
+  // The dictionary cache is set up here with DictionaryCacheInit once that
+  // module exists (its result is not looked at); dictionaryCache stays null.
+  return 0;
+}
+
+int SessionClose(Session *session) {
+  if (!session) {
+    ErrorSet(kCodeArgument);
+    return 0;
+  }
+  if (SessionIsConnected(session))
+    RfcClose(session->rfcHandle);
+  session->rfcHandle = 0;
+  return 1;
+}
+
+int SessionIsConnected(Session *session) {
+  if (!session) {
+    ErrorSet(kCodeArgument);
+    return 0;
+  }
+  if (session->rfcHandle == 0)
+    return 0;
+  return checkConnection(session);
+}
+
+int SessionPing(Session *session) {
+  if (!session) {
+    ErrorSet(kCodeArgument);
+    return 0;
+  }
+  return checkConnection(session);
+}
+
+int SessionPingRemote(RfcHandle handle, char *exceptionText) {
+  RfcParameter noParameters[1] = {};
+  return callAndReceive(handle, "RFCPING", noParameters, exceptionText);
+}
+
+int SessionReadSystemInfo(RfcHandle handle, int32_t *currentResources, int32_t *maximalResources,
+                          int32_t *recommendedDelay, char *systemInfo, char *loginComplete,
+                          char *exceptionText) {
+  RfcParameter receiving[] = {
+      {"CURRENT_RESOURCES", 17, kRfcTypeInt, 4, currentResources},
+      {"MAXIMAL_RESOURCES", 17, kRfcTypeInt, 4, maximalResources},
+      {"RECOMMENDED_DELAY", 17, kRfcTypeInt, 4, recommendedDelay},
+      {"RFCSI_EXPORT", 12, kRfcTypeChar, static_cast<uint32_t>(kSessionSystemInfoSize), systemInfo},
+      {"RFC_LOGIN_COMPLETE", 18, kRfcTypeChar, 1, loginComplete},
+      {nullptr, 0, 0, 0, nullptr},
+  };
+  return callAndReceive(handle, "RFC_SYSTEM_INFO", receiving, exceptionText);
+}
+
+int SessionGetRelease(Session *session, char *release) {
+  if (!session || !release) {
+    ErrorSet(kCodeArgument);
+    return 0;
+  }
+  if (!SessionIsConnected(session)) {
+    ErrorSet(kCodeNotConnected);
+    return 0;
+  }
+  std::memset(release, 0, 5);
+  std::memcpy(release, session->systemInfo + kSessionReleaseOffset, 4);
+  return 1;
+}
+
+int SessionGetReleaseNumbers(Session *session, int16_t *major, int16_t *minor, char *letter) {
+  if (!major || !minor || !letter) {
+    ErrorSet(kCodeArgument);
+    return 0;
+  }
+  char release[5];
+  if (!SessionGetRelease(session, release))
+    return 0;
+  *major = static_cast<int16_t>(release[0] - '0');
+  *minor = static_cast<int16_t>(release[1] - '0');
+  *letter = release[2];
+  return 1;
+}

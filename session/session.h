@@ -1,0 +1,114 @@
+// Session (module 10): one logon to an R/3 system through the RFC library.
+//
+// A Session holds the library's connection handle, a buffer with the text of
+// the last RFC error, the system information read at logon and the dictionary
+// cache of structure definitions. Every remote operation of the access library
+// takes the Session and uses its handle.
+//
+// Owns: its name, its systemInfo buffer, its dictionary cache (and every
+// Structure in it) and its connection, which SessionDestroy closes. The caller
+// owns the Session (release it with SessionDestroy) and the connection string
+// it hands to SessionOpen.
+//
+// Being connected is never stored: SessionIsConnected asks R/3 with RFCPING
+// each time, so a session whose partner is gone counts as not connected.
+#ifndef VORTEL_SESSION_SESSION_H
+#define VORTEL_SESSION_SESSION_H
+
+#include "core/linked_list.h"
+#include "core/rfc_binding.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// Bytes of Session::message, terminator included. Every text put there (an
+// error record's key and message, an exception text) is cut to 511
+// characters and a terminator.
+constexpr size_t kSessionMessageSize = 512;
+
+// Bytes of the RFCSI_EXPORT record that RFC_SYSTEM_INFO returns.
+constexpr size_t kSessionSystemInfoSize = 200;
+
+// Offset of the four release characters in RFCSI_EXPORT (major digit, minor
+// digit, release letter, one more not interpreted).
+constexpr size_t kSessionReleaseOffset = 111;
+
+struct Session {
+  RfcHandle rfcHandle;                // 0 while no connection is open
+  char *name;                         // stored only
+  char message[kSessionMessageSize];  // last RFC error or exception text
+  char *systemInfo;                   // kSessionSystemInfoSize bytes of RFCSI_EXPORT
+  LinkedList *dictionaryCache;        // Structure records; null before the first logon
+};
+
+// A new session named name (copied), or "SESSION:" and the current calendar
+// time in ten zero-padded digits when name is null. Null after recording
+// 0x000A0001 (no record) or 0x000A0002 (no name copy or systemInfo buffer;
+// the half-built session is released, which records 0x00010004 last).
+Session *SessionCreate(const char *name);
+
+// Logs off when R/3 still answers, releases the dictionary cache, the name,
+// systemInfo and the record. Null: records 0x000A0005.
+void SessionDestroy(Session *session);
+
+// Logs on with connectionString, a writable terminated text the caller owns.
+// A PASSWDX=<scrambled value> entry is rewritten in place to PASSWD= and the
+// plain password followed by blanks (the text keeps its length), and the
+// caller sees the rewritten text afterwards. An open connection is closed
+// first. Returns 0 on success and 1 on failure (the reverse of the library's
+// usual sense); on failure message holds the RFC library's key text, a line
+// feed and its message text. Codes: 0x000A0005 for a null argument (message
+// unchanged) or a PASSWDX entry that is not a valid scrambled password (no
+// value, odd digit count, a non-hexadecimal character, a pair 00, more than
+// 32 password characters; the string is left as it was and message names
+// PASSWDX without showing the value); 0x000A0006 when R/3 refuses the logon
+// or RFC_SYSTEM_INFO fails.
+int SessionOpen(Session *session, char *connectionString);
+
+// Logs off when R/3 still answers the connection check, then clears
+// rfcHandle. 1, or 0 after recording 0x000A0005 for a null session.
+int SessionClose(Session *session);
+
+// 1 when the session has a handle and R/3 answers RFCPING, else 0. Clears
+// message first; an exception text of the ping is left there. Records no
+// code for a failed check; 0x000A0005 for a null session.
+int SessionIsConnected(Session *session);
+
+// SessionIsConnected without the handle test: a session with handle 0 is
+// pinged with handle 0 and the RFC library's answer decides.
+int SessionPing(Session *session);
+
+// Calls RFCPING on handle. The RFC library's result: 0 when R/3 answered,
+// 1 when the call could not be sent, else RfcReceive's result. For an
+// exception (2 or 3) its text is copied into exceptionText, which holds
+// kSessionMessageSize bytes (or is null: not copied), cut to fit.
+int SessionPingRemote(RfcHandle handle, char *exceptionText);
+
+// Calls RFC_SYSTEM_INFO on handle and receives its five exports into the
+// caller's destinations (none may be null): three 32-bit integers, the
+// kSessionSystemInfoSize bytes of RFCSI_EXPORT and one character. Result
+// and exceptionText as for SessionPingRemote.
+int SessionReadSystemInfo(RfcHandle handle, int32_t *currentResources, int32_t *maximalResources,
+                          int32_t *recommendedDelay, char *systemInfo, char *loginComplete,
+                          char *exceptionText);
+
+// Copies the four release characters of the logon's system information into
+// release (at least 5 bytes) and terminates it. 1, or 0 after recording
+// 0x000A0005 (null session or buffer) or 0x000A0007 (not connected).
+int SessionGetRelease(Session *session, char *release);
+
+// The release as its major digit, minor digit and letter ("46C" gives 4, 6
+// and 'C'). 1, or 0 with SessionGetRelease's code, or 0x000A0005 for a null
+// destination.
+int SessionGetReleaseNumbers(Session *session, int16_t *major, int16_t *minor, char *letter);
+
+// Sets message to the error record's key text, a line feed and its message
+// text, cut to fit. For every operation that reports an RFC failure in the
+// session (the logon, the calls of a function module).
+void SessionSetErrorMessage(Session *session, const RfcErrorRecord *error);
+
+// Copies text into a kSessionMessageSize buffer, cut to 511 characters and a
+// terminator. Null text leaves an empty buffer.
+void SessionCopyMessage(char *destination, const char *text);
+
+#endif
