@@ -1,0 +1,51 @@
+// The usage text of vortel as its users see it, kept here independently of
+// the driver's own copy so that a test compares the two byte for byte.
+#ifndef VORTEL_TESTS_SUPPORT_EXPECTED_USAGE_H
+#define VORTEL_TESTS_SUPPORT_EXPECTED_USAGE_H
+
+// Note the blank after "The file" on the line that ends with it.
+inline constexpr char kExpectedUsage[] = R"(
+vortel -- Command line interface for Remote Function Calls
+
+Syntax:
+ vortel -c "[connection_parameters]" <options>
+
+Options:
+ -F RfcFunction
+      where RfcFunction is an RFC enabled function module in R/3.
+
+ -I parameter=value
+ -I parameter.element=value
+      where parameter is an input parameter of the function module.
+      The parameter must be defined as import parameter in the function module.
+
+ -O parameter<,s=filenameForStructure><,w=filenameForData>
+      where parameter is an output parameter of the function module.
+      The parameter must be defined as an export parameter in the function
+      module interface. Metadata describing the structure of the data is written
+      to <filenameForStructure>, the data is written to <filenameForData>.
+
+ -T table,r=filenameForInputData
+ -T table<,s=filenameForStructure><,w=filenameForData>
+      where table is a table parameter of the function module. The file )"
+                                         "\n" R"(      <filenameForInputData> contains data to be filled into the table before
+      the function module is called. Metadata describing the structure of the
+      data is written to <filenameForStructure>, the data is written to
+      <filenameForData>.
+
+ -D delimiter
+      where delimiter is used in the output data files to separate the fields.
+      If no delimiter is specified the data is written in binary format.
+
+Connection parameters:
+ The connection options are used directly as parameters
+ to connect to the R/3 system. The options are specified in the
+ following structure:
+   ID=value ID=value ... ID=value
+ Values are case-sensitive but ID's are not.
+ Blanks included in values must be set in inverted commas.
+
+ client=... user=... passwd=... lang=...
+)";
+
+#endif

@@ -1,0 +1,169 @@
+// POSIX implementation: fork, exec and one poll loop that feeds standard
+// input and drains standard output and error together, so that a child
+// writing much to one stream never blocks on a full pipe.
+#include "tests/support/process.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct Pipe {
+  int read = -1;
+  int write = -1;
+};
+
+bool openPipe(Pipe &pipe) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0)
+    return false;
+  pipe.read = fds[0];
+  pipe.write = fds[1];
+  return true;
+}
+
+void closeFd(int &fd) {
+  if (fd >= 0)
+    ::close(fd);
+  fd = -1;
+}
+
+// In the child: wire the pipes to descriptors 0, 1, 2 and exec. Only
+// async-signal-safe calls from here on.
+[[noreturn]] void execChild(const std::vector<std::string> &argv, char *const *args, Pipe &in,
+                            Pipe &out, Pipe &err, const std::string &workingDirectory) {
+  ::signal(SIGPIPE, SIG_DFL);
+  if (in.read >= 0) {
+    ::dup2(in.read, 0);
+  } else {
+    int devNull = ::open("/dev/null", O_RDONLY);
+    ::dup2(devNull, 0);
+  }
+  ::dup2(out.write, 1);
+  ::dup2(err.write, 2);
+  auto fail = [](const char *what) {
+    if (::write(2, what, std::strlen(what)) < 0)
+      ::_exit(127);
+    ::_exit(127);
+  };
+  if (!workingDirectory.empty() && ::chdir(workingDirectory.c_str()) != 0)
+    fail("RunProcess: cannot change to the working directory\n");
+  ::execvp(argv[0].c_str(), args);
+  fail("RunProcess: cannot start the program\n");
+  ::_exit(127);
+}
+
+void appendAvailable(int &fd, std::string &text) {
+  char buffer[65536];
+  ssize_t n = ::read(fd, buffer, sizeof buffer);
+  if (n > 0)
+    text.append(buffer, static_cast<size_t>(n));
+  else if (n == 0 || errno != EINTR)
+    closeFd(fd);
+}
+
+} // namespace
+
+ProcessResult RunProcess(const std::vector<std::string> &argv,
+                         const std::optional<std::string> &stdinText,
+                         const std::string &workingDirectory) {
+  ProcessResult result;
+  if (argv.empty()) {
+    ADD_FAILURE() << "RunProcess needs at least the program name";
+    return result;
+  }
+  std::vector<char *> args;
+  for (const std::string &word : argv)
+    args.push_back(const_cast<char *>(word.c_str()));
+  args.push_back(nullptr);
+
+  Pipe in, out, err;
+  if ((stdinText && !openPipe(in)) || !openPipe(out) || !openPipe(err)) {
+    ADD_FAILURE() << "RunProcess: pipe: " << std::strerror(errno);
+    return result;
+  }
+  // A child that stops reading early must not kill this process with SIGPIPE.
+  struct sigaction ignore{}, previous{};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &ignore, &previous);
+
+  pid_t pid = ::fork();
+  if (pid == 0)
+    execChild(argv, args.data(), in, out, err, workingDirectory);
+  closeFd(in.read);
+  closeFd(out.write);
+  closeFd(err.write);
+  if (pid < 0) {
+    ADD_FAILURE() << "RunProcess: fork: " << std::strerror(errno);
+    closeFd(in.write);
+    closeFd(out.read);
+    closeFd(err.read);
+    ::sigaction(SIGPIPE, &previous, nullptr);
+    return result;
+  }
+
+  size_t written = 0;
+  if (in.write >= 0)
+    ::fcntl(in.write, F_SETFL, ::fcntl(in.write, F_GETFL) | O_NONBLOCK);
+  if (in.write >= 0 && stdinText->empty())
+    closeFd(in.write);
+  while (out.read >= 0 || err.read >= 0 || in.write >= 0) {
+    pollfd fds[3] = {{out.read, POLLIN, 0}, {err.read, POLLIN, 0}, {in.write, POLLOUT, 0}};
+    if (::poll(fds, 3, -1) < 0) {
+      if (errno == EINTR)
+        continue;
+      ADD_FAILURE() << "RunProcess: poll: " << std::strerror(errno);
+      break;
+    }
+    if (fds[0].revents)
+      appendAvailable(out.read, result.stdoutText);
+    if (fds[1].revents)
+      appendAvailable(err.read, result.stderrText);
+    if (fds[2].revents) {
+      ssize_t n = ::write(in.write, stdinText->data() + written, stdinText->size() - written);
+      if (n > 0)
+        written += static_cast<size_t>(n);
+      if ((n < 0 && errno != EAGAIN && errno != EINTR) || written == stdinText->size())
+        closeFd(in.write); // done, or the child closed its input
+    }
+  }
+  closeFd(in.write);
+  closeFd(out.read);
+  closeFd(err.read);
+  ::sigaction(SIGPIPE, &previous, nullptr);
+
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status))
+    result.exitCode = WEXITSTATUS(status);
+  else if (WIFSIGNALED(status))
+    result.signal = WTERMSIG(status);
+  return result;
+}
+
+namespace {
+
+std::string pathFrom(const char *variable, const std::string &relative) {
+  const char *root = std::getenv(variable);
+  if (!root) {
+    ADD_FAILURE() << variable << " is not set; run the tests through ctest";
+    return relative;
+  }
+  return std::string(root) + "/" + relative;
+}
+
+} // namespace
+
+std::string BuildPath(const std::string &relative) { return pathFrom("VORTEL_BUILD", relative); }
+
+std::string SourcePath(const std::string &relative) { return pathFrom("VORTEL_SOURCE", relative); }

@@ -1,0 +1,36 @@
+// Process: runs a program as a child process for command-line tests.
+//
+// Owns: nothing; results are plain values.
+#ifndef VORTEL_TESTS_SUPPORT_PROCESS_H
+#define VORTEL_TESTS_SUPPORT_PROCESS_H
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct ProcessResult {
+  int exitCode = -1;  // the exit code; -1 when the child did not exit normally
+  int signal = 0;     // the signal that ended the child, 0 when it exited
+  std::string stdoutText;
+  std::string stderrText;
+};
+
+// Runs argv[0] (looked up on PATH when it holds no '/') with argv as its
+// arguments and waits for it. stdinText, when given, is written to the
+// child's standard input, which is then closed; without it the child reads
+// an empty input. workingDirectory, when not empty, is the child's current
+// directory. Standard output and error are collected whole, byte for byte.
+// A child that cannot be started ends with exit code 127 and the reason on
+// its standard error.
+ProcessResult RunProcess(const std::vector<std::string> &argv,
+                         const std::optional<std::string> &stdinText = std::nullopt,
+                         const std::string &workingDirectory = std::string());
+
+// A path inside the build directory, from the VORTEL_BUILD environment
+// variable that the test runner sets: BuildPath("driver/vortel").
+std::string BuildPath(const std::string &relative);
+
+// A path inside the source directory, from VORTEL_SOURCE.
+std::string SourcePath(const std::string &relative);
+
+#endif
