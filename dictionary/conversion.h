@@ -1,0 +1,53 @@
+// Conversion: field values in the RFC library's internal form <-> text.
+//
+// A value is `length` bytes laid out by an RFC type code (core/rfc_binding.h)
+// and a number of decimals. ConversionToText is used for everything printed
+// or written to data files, ConversionFromText for every value that comes
+// from the command line or an input table file.
+//
+// Ownership: the caller owns the values and texts it passes in; the text that
+// ConversionToText returns is new and belongs to the caller (AllocatorFree).
+//
+// Numbers are read in decimal notation: leading white space, an optional
+// sign, digits with an optional decimal point, an optional exponent. A minus
+// written after the number, as R/3 writes negatives (5-, 1.24140-), makes it
+// negative too. Packed numbers are converted digit by digit in both
+// directions, so every digit of a 16-byte field (31 digits) survives.
+#ifndef VORTEL_DICTIONARY_CONVERSION_H
+#define VORTEL_DICTIONARY_CONVERSION_H
+
+#include <cstddef>
+#include <cstdint>
+
+// A new text for the value, or null: 0x00110005 for a null value; no code
+// for the table type, codes above 10, a float whose length is not 8 and an
+// integer whose length is not 4, 2 or 1 (none of these has a text form).
+//   character, date, time, numeric text: the bytes without trailing white space
+//   packed: "%f" shape, six digits after the point, halves away from zero,
+//           "-" when the sign half-byte is D; a value of length 0 reads 0.000000
+//   raw bytes: two upper-case hexadecimal digits per byte
+//   float: "%32.17g"; integers: plain decimal
+char *ConversionToText(const void *value, uint32_t type, uint32_t length, uint32_t decimals);
+
+// Writes text into the length bytes at destination; 1, or 0:
+// 0x00110005 for a null destination or text; no code for a raw-bytes text
+// with a non-hexadecimal character (the bytes before it stay written), a
+// packed field of length 0, a float whose length is not 8 and an integer
+// whose length is not 4, 2 or 1 (nothing written for these).
+// Integers are rounded (halves away from zero) and clamped to their range;
+// a packed number too long for its field becomes the field's largest
+// magnitude with the input's sign.
+int ConversionFromText(void *destination, uint32_t type, uint32_t length, uint32_t decimals,
+                       const char *text);
+
+// The byte that a field of a scalar type starts with: blank for character,
+// "0" for date, time and numeric text, 0x00 for packed, raw bytes, float and
+// the integers. The table type (5) and codes above 10 have no initial value
+// of their own: they get `other`, which the caller chooses (a parameter
+// fills them with 0x00, a new internal-table row with blanks).
+unsigned char ConversionInitialByte(uint32_t type, unsigned char other);
+
+// Fills length bytes at buffer with ConversionInitialByte(type, other).
+void ConversionFillInitial(uint32_t type, void *buffer, size_t length, unsigned char other = 0x00);
+
+#endif
