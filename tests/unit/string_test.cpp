@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -103,14 +102,18 @@ TEST(StringCompareNoCase, FoldsAsciiLettersOnly) {
   }
 }
 
+// Two hexadecimal digits for a byte value, in either case.
+std::string hexPair(unsigned value, bool lower) {
+  const char *digits = lower ? "0123456789abcdef" : "0123456789ABCDEF";
+  return {digits[(value >> 4) & 0xF], digits[value & 0xF]};
+}
+
 // Builds the scrambled form of password under key by inverting the table:
 // the pair v for a character ch is the one whose entry v - 1 holds ch + key.
 // Null when some character has no pair (its entry is the last one, 255,
 // which no pair 01..FF reaches).
 std::optional<std::string> scramble(const std::string &password, unsigned key) {
-  char hex[3];
-  std::snprintf(hex, sizeof hex, "%02X", key);
-  std::string value = hex;
+  std::string value = hexPair(key, false);
   for (unsigned char ch : password) {
     uint32_t wanted = (ch + key) & 0xFFu;
     int pair = -1;
@@ -119,8 +122,7 @@ std::optional<std::string> scramble(const std::string &password, unsigned key) {
         pair = i + 1;
     if (pair < 0)
       return std::nullopt;
-    std::snprintf(hex, sizeof hex, (key & 1) ? "%02x" : "%02X", pair);
-    value += hex;
+    value += hexPair(static_cast<unsigned>(pair), (key & 1) != 0);
   }
   return value;
 }
