@@ -1,0 +1,399 @@
+// Connection: the RFC operations over a transport.
+#include "rfc/connection.h"
+
+#include "rfc/connection_string.h"
+#include "rfc/itab.h"
+#include "rfc/marshal.h"
+#include "rfc/rfc_error.h"
+#include "rfc/transport.h"
+#include "rfc/type_registry.h"
+#include "rfc/wire.h"
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <new>
+#include <string>
+
+namespace {
+
+struct Connection {
+  std::unique_ptr<Transport> transport;
+  bool trace = false;
+  bool broken = false;
+  bool pending = false;
+  std::string function; // of the pending call
+  std::string reply;    // its reply message
+};
+
+std::map<RfcHandle, std::unique_ptr<Connection>> &Connections() {
+  static std::map<RfcHandle, std::unique_ptr<Connection>> connections;
+  return connections;
+}
+
+RfcHandle &NextHandle() {
+  static RfcHandle next = 1;
+  return next;
+}
+
+std::string &ExceptionText() {
+  static std::string text;
+  return text;
+}
+
+Connection *Find(RfcHandle handle) {
+  auto it = Connections().find(handle);
+  if (it == Connections().end()) {
+    RfcErrorStore(kRfcGroupProgram, kRfcKeyProgram, "Invalid connection handle");
+    return nullptr;
+  }
+  return it->second.get();
+}
+
+void Trace(const Connection &c, RfcHandle handle, const char *operation, const std::string &function,
+           int result) {
+  if (c.trace)
+    std::fprintf(stderr, "RFC trace: handle %u %s %s: %d\n", handle, operation, function.c_str(),
+                 result);
+}
+
+bool EqualNoCase(const std::string &a, const std::string &b) {
+  if (a.size() != b.size())
+    return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 32) : a[i];
+    char y = b[i] >= 'a' && b[i] <= 'z' ? static_cast<char>(b[i] - 32) : b[i];
+    if (x != y)
+      return false;
+  }
+  return true;
+}
+
+std::string NameOf(const char *name, uint32_t length) {
+  return length > 0 ? std::string(name, length) : std::string(name);
+}
+
+// The layout of a value or row of type with length bytes: a scalar type
+// code, or an installed structure cut to length.
+bool LayoutOf(uint32_t type, uint32_t length, const std::string &name, WireLayout *layout) {
+  if (type == kRfcTypeTable) {
+    RfcErrorStore(kRfcGroupProgram, kRfcKeyProgram, name + ": type code 5 is no value type");
+    return false;
+  }
+  if (type <= kRfcTypeLastScalar) {
+    *layout = WireLayout();
+    layout->type = type;
+    layout->length = length;
+    return true;
+  }
+  WireLayout installed;
+  if (!TypeRegistryFind(type, &installed)) {
+    RfcErrorStore(kRfcGroupProgram, kRfcKeyProgram, name + ": unknown type handle");
+    return false;
+  }
+  *layout = MarshalClip(installed, length);
+  return true;
+}
+
+bool SendingToWire(RfcParameter *list, std::vector<WireValue> *values) {
+  for (RfcParameter *p = list; p != nullptr && p->name != nullptr; ++p) {
+    WireValue v;
+    v.name = NameOf(p->name, p->nameLength);
+    if (!LayoutOf(p->type, p->length, v.name, &v.layout))
+      return false;
+    if (p->value == nullptr && p->length > 0) {
+      RfcErrorStore(kRfcGroupProgram, kRfcKeyProgram, v.name + ": no value");
+      return false;
+    }
+    v.bytes.assign(static_cast<const char *>(p->value), p->length);
+    values->push_back(std::move(v));
+  }
+  return true;
+}
+
+// A table's rows are sent with the layout of its type handle (untyped rows
+// as characters), by the internal table's own line length.
+bool TablesToWire(RfcTable *list, std::vector<WireTable> *tables) {
+  for (RfcTable *t = list; t != nullptr && t->name != nullptr; ++t) {
+    if (!ItIsLive(t->itab))
+      continue;
+    WireTable w;
+    w.name = NameOf(t->name, t->nameLength);
+    uint32_t length = ItLeng(t->itab);
+    if (!LayoutOf(t->type, length, w.name, &w.layout))
+      return false;
+    w.rowCount = ItFill(t->itab);
+    w.rows.reserve(size_t{w.rowCount} * length);
+    for (uint32_t i = 1; i <= w.rowCount; ++i)
+      w.rows.append(static_cast<const char *>(ItGetLine(t->itab, i)), length);
+    tables->push_back(std::move(w));
+  }
+  return true;
+}
+
+bool ReceiveValues(RfcParameter *list, const std::vector<WireValue> &values) {
+  for (RfcParameter *p = list; p != nullptr && p->name != nullptr; ++p) {
+    std::string name = NameOf(p->name, p->nameLength);
+    for (const WireValue &v : values) {
+      if (!EqualNoCase(v.name, name))
+        continue;
+      WireLayout to;
+      if (!LayoutOf(p->type, p->length, name, &to))
+        return false;
+      if (p->value == nullptr && p->length > 0) {
+        RfcErrorStore(kRfcGroupProgram, kRfcKeyProgram, name + ": no destination");
+        return false;
+      }
+      MarshalValue(v.layout, v.bytes.data(), v.bytes.size(), to, static_cast<char *>(p->value),
+                   p->length);
+      break;
+    }
+  }
+  return true;
+}
+
+bool ReceiveTables(RfcTable *list, const std::vector<WireTable> &tables) {
+  for (RfcTable *t = list; t != nullptr && t->name != nullptr; ++t) {
+    if (!ItIsLive(t->itab))
+      continue;
+    std::string name = NameOf(t->name, t->nameLength);
+    for (const WireTable &w : tables) {
+      if (!EqualNoCase(w.name, name))
+        continue;
+      uint32_t length = ItLeng(t->itab);
+      WireLayout to;
+      if (!LayoutOf(t->type, length, name, &to))
+        return false;
+      ItFree(t->itab);
+      for (uint32_t i = 0; i < w.rowCount; ++i) {
+        void *line = ItAppLine(t->itab);
+        if (line == nullptr) {
+          RfcErrorStore(kRfcGroupProgram, kRfcKeyMemory, name + ": no memory for a row");
+          return false;
+        }
+        const char *row = w.rows.data() + size_t{i} * w.layout.length;
+        MarshalValue(w.layout, row, w.layout.length, to, static_cast<char *>(line), length);
+      }
+      break;
+    }
+  }
+  return true;
+}
+
+// Exchanges request on c; false with the error record set.
+bool Exchange(Connection &c, const std::string &request, std::string *reply) {
+  if (c.broken) {
+    RfcErrorStore(kRfcGroupCommunication, kRfcKeyCommunication,
+                  "Connection to the partner is broken");
+    return false;
+  }
+  std::string why;
+  if (!c.transport->Exchange(request, reply, &why)) {
+    c.broken = true;
+    RfcErrorStore(kRfcGroupCommunication, kRfcKeyCommunication, why);
+    return false;
+  }
+  return true;
+}
+
+int Call(RfcHandle handle, const char *function, RfcParameter *sending, RfcTable *tables) {
+  Connection *c = Find(handle);
+  if (c == nullptr)
+    return kRfcFailure;
+  if (function == nullptr) {
+    RfcErrorStore(kRfcGroupProgram, kRfcKeyProgram, "No function module name");
+    return kRfcFailure;
+  }
+  if (c->pending) {
+    RfcErrorStore(kRfcGroupProgram, kRfcKeyProgram,
+                  "The call of " + c->function + " still waits for its answer");
+    return kRfcFailure;
+  }
+  WireCall call;
+  call.function = function;
+  if (!SendingToWire(sending, &call.parameters) || !TablesToWire(tables, &call.tables))
+    return kRfcFailure;
+  if (!Exchange(*c, WireEncodeCall(call), &c->reply))
+    return kRfcFailure;
+  c->pending = true;
+  c->function = call.function;
+  return kRfcOk;
+}
+
+int Receive(RfcHandle handle, RfcParameter *receiving, RfcTable *tables, char **exception) {
+  Connection *c = Find(handle);
+  if (c == nullptr)
+    return kRfcFailure;
+  if (!c->pending) {
+    RfcErrorStore(kRfcGroupProgram, kRfcKeyProgram, "No call waits for its answer");
+    return kRfcFailure;
+  }
+  c->pending = false;
+  WireMessage message;
+  WireError error;
+  bool decoded = WireDecode(c->reply, &message, &error);
+  std::string().swap(c->reply);
+  if (!decoded || message.kind != kWireReply) {
+    RfcErrorStore(kRfcGroupProtocol, kWireProtocolKey,
+                  decoded ? "The answer is not a reply" : error.message);
+    return kRfcFailure;
+  }
+  WireReply &reply = message.reply;
+  switch (reply.status) {
+  case kWireOk:
+    if (!ReceiveValues(receiving, reply.values) || !ReceiveTables(tables, reply.tables))
+      return kRfcFailure;
+    return kRfcOk;
+  case kWireException:
+  case kWireSystemException:
+    RfcErrorStore(reply.status == kWireException ? kRfcGroupException : kRfcGroupSystemException,
+                  reply.key, reply.message);
+    ExceptionText() = reply.key.substr(0, kRfcKeySize - 1);
+    if (exception != nullptr)
+      *exception = &ExceptionText()[0];
+    return reply.status == kWireException ? kRfcException : kRfcSysException;
+  default:
+    RfcErrorStore(kRfcGroupProgram, reply.key, reply.message);
+    return kRfcFailure;
+  }
+}
+
+RfcHandle Open(const char *connection, RfcErrorRecord *error) {
+  ConnectionSettings settings;
+  std::string message;
+  auto fail = [&](int32_t group, const char *key, const std::string &text) -> RfcHandle {
+    WireWipe(&settings.password);
+    RfcErrorStore(group, key, text);
+    RfcErrorCopy(error);
+    return 0;
+  };
+  if (!ConnectionStringParse(connection, &settings, &message))
+    return fail(kRfcGroupLogon, kRfcKeyParameter, message);
+  if (!settings.ashost.empty())
+    return fail(kRfcGroupCommunication, kRfcKeyCommunication,
+                "The TCP transport (ASHOST, SYSNR) is not available yet; "
+                "leave ASHOST out to log on to the embedded system");
+  RfcHandle handle = NextHandle();
+  if (handle == 0)
+    return fail(kRfcGroupProgram, kRfcKeyProgram, "No more connection handles");
+  auto c = std::make_unique<Connection>();
+  c->trace = settings.trace;
+  c->transport = TransportOpenEmbedded(settings.simdb, handle, &message);
+  if (!c->transport)
+    return fail(kRfcGroupCommunication, kRfcKeyCommunication, message);
+  ++NextHandle();
+  WireLogon logon{settings.client, settings.user, settings.password, settings.language};
+  WireWipe(&settings.password);
+  std::string request = WireEncodeLogon(logon);
+  WireWipe(&logon.password);
+  std::string replyBytes;
+  bool exchanged = Exchange(*c, request, &replyBytes);
+  WireWipe(&request);
+  if (!exchanged) {
+    RfcErrorCopy(error);
+    return 0;
+  }
+  WireMessage reply;
+  WireError decodeError;
+  if (!WireDecode(replyBytes, &reply, &decodeError) || reply.kind != kWireReply)
+    return fail(kRfcGroupProtocol, kWireProtocolKey,
+                decodeError.message.empty() ? "The answer is not a reply" : decodeError.message);
+  if (reply.reply.status != kWireOk)
+    return fail(kRfcGroupLogon, reply.reply.key.c_str(), reply.reply.message);
+  if (c->trace)
+    std::fprintf(stderr, "RFC trace: handle %u logged on\n", handle);
+  Connections()[handle] = std::move(c);
+  return handle;
+}
+
+} // namespace
+
+extern "C" {
+
+RfcHandle RfcOpenEx(const char *connection, RfcErrorRecord *error) {
+  try {
+    return Open(connection, error);
+  } catch (const std::bad_alloc &) {
+    RfcErrorStore(kRfcGroupProgram, kRfcKeyMemory, "No memory");
+    RfcErrorCopy(error);
+    return 0;
+  }
+}
+
+void RfcClose(RfcHandle handle) {
+  auto it = Connections().find(handle);
+  if (it == Connections().end())
+    return;
+  Connection &c = *it->second;
+  if (!c.broken) {
+    try {
+      std::string reply;
+      c.transport->Exchange(WireEncodeClose(), &reply, &reply);
+    } catch (const std::bad_alloc &) {
+    }
+  }
+  if (c.trace)
+    std::fprintf(stderr, "RFC trace: handle %u closed\n", handle);
+  Connections().erase(it);
+}
+
+int RfcLastErrorEx(RfcErrorRecord *error) {
+  RfcErrorCopy(error);
+  return 0;
+}
+
+int RfcCall(RfcHandle handle, const char *function, RfcParameter *sending, RfcTable *tables) {
+  int result;
+  try {
+    result = Call(handle, function, sending, tables);
+  } catch (const std::bad_alloc &) {
+    RfcErrorStore(kRfcGroupProgram, kRfcKeyMemory, "No memory");
+    result = kRfcFailure;
+  }
+  auto it = Connections().find(handle);
+  if (it != Connections().end())
+    Trace(*it->second, handle, "RfcCall", function != nullptr ? function : "", result);
+  return result;
+}
+
+int RfcReceive(RfcHandle handle, RfcParameter *receiving, RfcTable *tables, char **exception) {
+  std::string function;
+  auto it = Connections().find(handle);
+  if (it != Connections().end())
+    function = it->second->function;
+  int result;
+  try {
+    result = Receive(handle, receiving, tables, exception);
+  } catch (const std::bad_alloc &) {
+    RfcErrorStore(kRfcGroupProgram, kRfcKeyMemory, "No memory");
+    result = kRfcFailure;
+  }
+  if (it != Connections().end())
+    Trace(*it->second, handle, "RfcReceive", function, result);
+  return result;
+}
+
+int RfcCallReceive(RfcHandle handle, const char *function, RfcParameter *sending,
+                   RfcParameter *receiving, RfcTable *tables, char **exception) {
+  int result = RfcCall(handle, function, sending, tables);
+  if (result != kRfcOk)
+    return result;
+  return RfcReceive(handle, receiving, tables, exception);
+}
+
+int RfcListen(RfcHandle handle) {
+  auto it = Connections().find(handle);
+  if (it == Connections().end()) {
+    RfcErrorStore(kRfcGroupProgram, kRfcKeyProgram, "Invalid connection handle");
+    return 1;
+  }
+  if (it->second->broken) {
+    RfcErrorStore(kRfcGroupCommunication, kRfcKeyCommunication,
+                  "Connection to the partner is broken");
+    return 1;
+  }
+  return 0;
+}
+
+} // extern "C"

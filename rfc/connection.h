@@ -1,0 +1,25 @@
+// Connection: logon, calls and logoff (RfcOpenEx, RfcClose, RfcLastErrorEx,
+// RfcCall, RfcReceive, RfcCallReceive, RfcListen; declared in
+// core/rfc_binding.h).
+//
+// A connection handle is a number from 1 up, never reused in the process.
+// RfcCall encodes the call and exchanges it with the partner at once; the
+// reply waits on the handle until RfcReceive decodes it into the receiving
+// parameters and tables. A second call while a reply waits is refused.
+// Results of RfcReceive and RfcCallReceive: 0 done; 1 failure (the error
+// record tells why: program, communication, protocol); 2 an ABAP exception
+// (its name handed back, key = name, message = its text); 3 a system
+// exception (unknown function module, runtime error, no authorization).
+// Exports that the reply does not carry, and tables it does not name, keep
+// what they held; a reply table replaces the rows of the caller's table.
+// With TRACE=1 each operation writes one line to the standard error stream,
+// naming the handle, the function module and the result, never a value.
+//
+// Owns: the open connections and the exception text it hands back (valid
+// until the next call of any operation).
+#ifndef VORTEL_RFC_CONNECTION_H
+#define VORTEL_RFC_CONNECTION_H
+
+#include "core/rfc_binding.h"
+
+#endif

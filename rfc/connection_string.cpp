@@ -1,0 +1,173 @@
+// ConnectionString: a table-driven scan of ID=value words.
+#include "rfc/connection_string.h"
+
+#include "rfc/wire.h"
+
+#include <cctype>
+#include <string_view>
+
+namespace {
+
+enum class Check { kAny, kClient, kLanguage, kSysnr, kTrace };
+
+struct Key {
+  const char *id;
+  std::string ConnectionSettings::*field;
+  Check check;
+};
+
+const Key kKeys[] = {
+    {"CLIENT", &ConnectionSettings::client, Check::kClient},
+    {"USER", &ConnectionSettings::user, Check::kAny},
+    {"PASSWD", &ConnectionSettings::password, Check::kAny},
+    {"LANG", &ConnectionSettings::language, Check::kLanguage},
+    {"ASHOST", &ConnectionSettings::ashost, Check::kAny},
+    {"SYSNR", &ConnectionSettings::sysnr, Check::kSysnr},
+    {"SIMDB", &ConnectionSettings::simdb, Check::kAny},
+    {"TRACE", nullptr, Check::kTrace},
+};
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+bool EqualNoCase(std::string_view a, const char *b) {
+  size_t i = 0;
+  for (; i < a.size() && b[i] != '\0'; ++i)
+    if (std::toupper(static_cast<unsigned char>(a[i])) != b[i])
+      return false;
+  return i == a.size() && b[i] == '\0';
+}
+
+bool AllDigits(const std::string &value, size_t count) {
+  if (value.size() != count)
+    return false;
+  for (char c : value)
+    if (c < '0' || c > '9')
+      return false;
+  return true;
+}
+
+// A key as it may appear in a message: at most 32 printable characters.
+std::string Shown(std::string_view id) {
+  std::string shown;
+  for (char c : id.substr(0, 32))
+    shown.push_back(std::isprint(static_cast<unsigned char>(c)) ? c : '?');
+  return shown;
+}
+
+// Checks and normalises one value; false with *message set.
+bool Accept(const Key &key, std::string *value, bool *trace, std::string *message) {
+  switch (key.check) {
+  case Check::kAny:
+    return true;
+  case Check::kClient:
+    if (AllDigits(*value, 3))
+      return true;
+    *message = "CLIENT must be three digits";
+    return false;
+  case Check::kSysnr:
+    if (AllDigits(*value, 2))
+      return true;
+    *message = "SYSNR must be two digits";
+    return false;
+  case Check::kTrace:
+    if (*value == "0" || *value == "1") {
+      *trace = *value == "1";
+      return true;
+    }
+    *message = "TRACE must be 0 or 1";
+    return false;
+  case Check::kLanguage: {
+    std::string upper;
+    for (char c : *value)
+      upper.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    if (upper == "E" || upper == "EN") {
+      *value = "E";
+      return true;
+    }
+    if (upper == "D" || upper == "DE") {
+      *value = "D";
+      return true;
+    }
+    *message = "LANG must be E, D, EN or DE";
+    return false;
+  }
+  }
+  return false;
+}
+
+} // namespace
+
+bool ConnectionStringParse(const char *text, ConnectionSettings *settings, std::string *message) {
+  *settings = ConnectionSettings();
+  if (text == nullptr) {
+    *message = "No connection parameters";
+    return false;
+  }
+  std::string_view rest(text);
+  bool seen[sizeof kKeys / sizeof kKeys[0]] = {};
+  int word = 0;
+  size_t at = 0;
+  while (true) {
+    while (at < rest.size() && IsBlank(rest[at]))
+      ++at;
+    if (at == rest.size())
+      return true;
+    ++word;
+    size_t start = at;
+    while (at < rest.size() && !IsBlank(rest[at]) && rest[at] != '=')
+      ++at;
+    if (at == rest.size() || rest[at] != '=') {
+      *message = "Entry " + std::to_string(word) + " of the connection parameters has no '='";
+      return false;
+    }
+    std::string_view id = rest.substr(start, at - start);
+    ++at; // the '='
+    if (id.empty()) {
+      *message = "Entry " + std::to_string(word) + " of the connection parameters has no key";
+      return false;
+    }
+    std::string value;
+    if (at < rest.size() && rest[at] == '"') {
+      size_t close = rest.find('"', at + 1);
+      if (close == std::string_view::npos) {
+        *message = "The value of " + Shown(id) + " has no closing '\"'";
+        return false;
+      }
+      value.assign(rest.substr(at + 1, close - at - 1));
+      at = close + 1;
+      if (at < rest.size() && !IsBlank(rest[at])) {
+        WireWipe(&value);
+        *message = "The value of " + Shown(id) + " goes on after its closing '\"'";
+        return false;
+      }
+    } else {
+      size_t end = at;
+      while (end < rest.size() && !IsBlank(rest[end]))
+        ++end;
+      value.assign(rest.substr(at, end - at));
+      at = end;
+    }
+    size_t k = 0;
+    while (k < sizeof kKeys / sizeof kKeys[0] && !EqualNoCase(id, kKeys[k].id))
+      ++k;
+    if (k == sizeof kKeys / sizeof kKeys[0]) {
+      WireWipe(&value);
+      *message = "Unknown key " + Shown(id) + " in the connection parameters";
+      return false;
+    }
+    if (seen[k]) {
+      WireWipe(&value);
+      *message = std::string("Key ") + kKeys[k].id + " is given more than once";
+      return false;
+    }
+    seen[k] = true;
+    if (value.empty())
+      continue;
+    if (!Accept(kKeys[k], &value, &settings->trace, message)) {
+      WireWipe(&value);
+      return false;
+    }
+    if (kKeys[k].field != nullptr)
+      settings->*kKeys[k].field = std::move(value);
+  }
+}

@@ -1,0 +1,10 @@
+// SimAreas: the table of areas.
+#include "sim/sim_areas.h"
+
+const std::vector<SimArea> &SimAreas() {
+  static const std::vector<SimArea> areas = {
+      {"metadata", SimMetadataSeedDictionary, SimMetadataAddFunctions, nullptr},
+      {"demo", SimDemoSeedDictionary, SimDemoAddFunctions, nullptr},
+  };
+  return areas;
+}
