@@ -1,0 +1,69 @@
+// Allocation failures over the session's life: every failing allocation of
+// SessionCreate leaves its code, releases what was taken, and a later
+// allocation that succeeds gives a whole session.
+#include "session/session.h"
+
+#include "core/allocator.h"
+#include "core/error.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// The codes one failed SessionCreate records, in order, read from the trace.
+std::string TracedCreate(const char *name, long failAt, Session **session) {
+  testing::internal::CaptureStderr();
+  ErrorSetTrace(1);
+  AllocatorFailAt(failAt);
+  *session = SessionCreate(name);
+  AllocatorFailAt(0);
+  ErrorSetTrace(0);
+  std::string trace = testing::internal::GetCapturedStderr();
+  const std::string on = "<Trace on>\n", off = "<Trace off>\n";
+  EXPECT_EQ(trace.substr(0, on.size()), on);
+  EXPECT_EQ(trace.substr(trace.size() - off.size()), off);
+  return trace.substr(on.size(), trace.size() - on.size() - off.size());
+}
+
+constexpr const char *kAllocatorTrace = "> Trace: Error in Module Allocator, Error Code 0002.\n";
+constexpr const char *kCreateTrace = "> Trace: Error in Module Session, Error Code 0001.\n";
+constexpr const char *kAllocTrace = "> Trace: Error in Module Session, Error Code 0002.\n";
+constexpr const char *kNullFreeTrace = "> Trace: Error in Module Allocator, Error Code 0004.\n";
+
+TEST(SessionFaultTest, EachAllocationOfCreateFails) {
+  struct Case {
+    long failAt;
+    std::string trace; // codes recorded, in order
+    ErrorCode last;
+  };
+  // 1: the record; 2: the copy of the name (the duplicate records no code of
+  // its own); 3: the systemInfo buffer. A half-built session is released
+  // through SessionDestroy, whose release of the missing buffers records
+  // 0x00010004.
+  const Case cases[] = {
+      {1, std::string(kAllocatorTrace) + kCreateTrace, 0x000A0001},
+      {2, std::string(kAllocTrace) + kNullFreeTrace + kNullFreeTrace, 0x00010004},
+      {3, std::string(kAllocatorTrace) + kAllocTrace + kNullFreeTrace, 0x00010004},
+  };
+  for (const char *name : {"NAMED", static_cast<const char *>(nullptr)}) {
+    for (const Case &c : cases) {
+      long live = AllocatorLiveBlocks();
+      Session *session = nullptr;
+      std::string trace = TracedCreate(name, c.failAt, &session);
+      EXPECT_EQ(session, nullptr) << c.failAt;
+      EXPECT_EQ(trace, c.trace) << c.failAt;
+      EXPECT_EQ(ErrorGetLast(), c.last) << c.failAt;
+      EXPECT_EQ(AllocatorLiveBlocks(), live) << c.failAt;
+    }
+    long live = AllocatorLiveBlocks();
+    Session *session = nullptr;
+    EXPECT_EQ(TracedCreate(name, 4, &session), "");
+    ASSERT_NE(session, nullptr);
+    SessionDestroy(session);
+    EXPECT_EQ(AllocatorLiveBlocks(), live);
+  }
+}
+
+} // namespace
