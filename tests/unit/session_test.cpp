@@ -5,6 +5,7 @@
 #include "core/allocator.h"
 #include "core/error.h"
 #include "core/string.h"
+#include "sim/sim_control.h"
 
 #include <gtest/gtest.h>
 
@@ -244,6 +245,130 @@ TEST_F(SessionTest, InvalidPasswdxStopsTheLogon) {
   EXPECT_EQ(SessionOpen(session_, stray.data()), 1);
   EXPECT_EQ(stray.text(), "PASSWDX USER=" + secret);
   EXPECT_EQ(std::string(session_->message).rfind("INVALID_PASSWDX\n", 0), 0u);
+}
+
+constexpr const char *kDemoLogon = "CLIENT=800 USER=DEMO PASSWD=welcome";
+
+// A fresh in-memory system per test, so failed-logon counts never lock the
+// demo user across tests.
+class SessionLogonTest : public SessionTest {
+protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(SimControlNewSystem("46C", &error)) << error;
+    SessionTest::SetUp();
+    SimControlResetCounts();
+  }
+  void Logon(const std::string &text) {
+    Connection connection(text);
+    ASSERT_EQ(SessionOpen(session_, connection.data()), 0) << session_->message;
+  }
+};
+
+// A logon reads the system information once; the session is then
+// connected and tells its release.
+TEST_F(SessionLogonTest, LogonReadsTheRelease) {
+  Logon(kDemoLogon);
+  EXPECT_NE(session_->rfcHandle, 0u);
+  EXPECT_STREQ(session_->message, "");
+  EXPECT_EQ(SimControlCallCount("RFC_SYSTEM_INFO"), 1);
+  EXPECT_EQ(SessionIsConnected(session_), 1);
+  EXPECT_EQ(SessionPing(session_), 1);
+  char release[5];
+  std::memset(release, 'x', sizeof release);
+  ASSERT_EQ(SessionGetRelease(session_, release), 1);
+  EXPECT_EQ(std::string(release, 3), "46C");
+  EXPECT_EQ(release[4], '\0');
+  int16_t major = 0, minor = 0;
+  char letter = 0;
+  ASSERT_EQ(SessionGetReleaseNumbers(session_, &major, &minor, &letter), 1);
+  EXPECT_EQ(major, 4);
+  EXPECT_EQ(minor, 6);
+  EXPECT_EQ(letter, 'C');
+}
+
+TEST_F(SessionLogonTest, ReleaseThreeSystem) {
+  std::string error;
+  ASSERT_TRUE(SimControlNewSystem("31I", &error)) << error;
+  Logon(kDemoLogon);
+  int16_t major = 0, minor = 0;
+  char letter = 0;
+  ASSERT_EQ(SessionGetReleaseNumbers(session_, &major, &minor, &letter), 1);
+  EXPECT_EQ(major, 3);
+  EXPECT_EQ(minor, 1);
+  EXPECT_EQ(letter, 'I');
+}
+
+// A refused logon leaves handle 0, code 0x000A0006 and the error record's
+// key text and message text on two lines; the password is never in it.
+TEST_F(SessionLogonTest, RefusedLogons) {
+  struct Case {
+    const char *what;
+    const char *connection;
+    const char *message;
+  };
+  const Case cases[] = {
+      {"wrong password", "CLIENT=800 USER=DEMO PASSWD=wrong9",
+       "RFC_ERROR_LOGON_FAILURE\nName or password is incorrect (repeat logon)"},
+      {"unknown user", "CLIENT=800 USER=NOBODY PASSWD=wrong9",
+       "RFC_ERROR_LOGON_FAILURE\nName or password is incorrect (repeat logon)"},
+      {"unknown client", "CLIENT=123 USER=DEMO PASSWD=welcome",
+       "RFC_ERROR_LOGON_FAILURE\nClient is not available in this system"},
+  };
+  for (const Case &c : cases) {
+    Connection connection(c.connection);
+    ErrorSet(0);
+    EXPECT_EQ(SessionOpen(session_, connection.data()), 1) << c.what;
+    EXPECT_EQ(ErrorGetLast(), kSessionRemote) << c.what;
+    EXPECT_EQ(session_->rfcHandle, 0u) << c.what;
+    EXPECT_STREQ(session_->message, c.message) << c.what;
+    EXPECT_EQ(SessionIsConnected(session_), 0) << c.what;
+  }
+}
+
+// The scrambled password logs on in either letter case of key and digits.
+TEST_F(SessionLogonTest, PasswdxLogon) {
+  const std::string value = Scramble("welcome", 0x6B);
+  ASSERT_FALSE(value.empty());
+  for (const std::string &entry : {"PASSWDX=" + value, "passwdx=" + Lower(value)}) {
+    Connection connection("CLIENT=800 USER=DEMO " + entry);
+    EXPECT_EQ(SessionOpen(session_, connection.data()), 0) << entry << ": " << session_->message;
+    EXPECT_EQ(connection.text(), "CLIENT=800 USER=DEMO PASSWD=welcome" + std::string(10, ' '));
+    EXPECT_EQ(SessionIsConnected(session_), 1) << entry;
+  }
+}
+
+// A second logon on a connected session closes the first connection; so
+// does destroying the session.
+TEST_F(SessionLogonTest, ReopenAndDestroyCloseTheConnection) {
+  char exception[kSessionMessageSize];
+  Logon(kDemoLogon);
+  RfcHandle first = session_->rfcHandle;
+  Logon(kDemoLogon);
+  RfcHandle second = session_->rfcHandle;
+  EXPECT_NE(second, first);
+  EXPECT_NE(SessionPingRemote(first, exception), 0);
+  EXPECT_EQ(SessionPingRemote(second, exception), 0);
+  SessionDestroy(session_);
+  session_ = SessionCreate(nullptr);
+  ASSERT_NE(session_, nullptr);
+  EXPECT_NE(SessionPingRemote(second, exception), 0);
+}
+
+// The connection check clears an earlier error text; closing logs off.
+TEST_F(SessionLogonTest, CheckClearsTheMessageAndCloseLogsOff) {
+  Logon(kDemoLogon);
+  SessionCopyMessage(session_->message, "RFC_ERROR_OLD\nan earlier failure");
+  EXPECT_EQ(SessionIsConnected(session_), 1);
+  EXPECT_EQ(std::string(session_->message, kSessionMessageSize), std::string(kSessionMessageSize, '\0'));
+  RfcHandle handle = session_->rfcHandle;
+  EXPECT_EQ(SessionClose(session_), 1);
+  EXPECT_EQ(session_->rfcHandle, 0u);
+  char exception[kSessionMessageSize];
+  EXPECT_NE(SessionPingRemote(handle, exception), 0);
+  // A closed session pinged with handle 0: the RFC library says no.
+  EXPECT_EQ(SessionPing(session_), 0);
+  EXPECT_EQ(SessionIsConnected(session_), 0);
 }
 
 } // namespace
