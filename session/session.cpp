@@ -3,6 +3,7 @@
 #include "core/allocator.h"
 #include "core/error.h"
 #include "core/string.h"
+#include "dictionary/dictionary_cache.h"
 
 #include <cstdio>
 #include <cstring>
@@ -180,8 +181,7 @@ void SessionDestroy(Session *session) {
   }
   if (SessionIsConnected(session))
     SessionClose(session);
-  // The dictionary cache is released here with DictionaryCacheDestroy once
-  // that module exists; until then no session ever holds a cache.
+  DictionaryCacheDestroy(session, StructureDestroy);
   AllocatorFree(session->name);
   AllocatorFree(session->systemInfo);
   AllocatorFree(session);
@@ -219,8 +219,9 @@ int SessionOpen(Session *session, char *connectionString) {
     setMessageFromLastError(session);
     return 1;
   }
-  // The dictionary cache is set up here with DictionaryCacheInit once that
-  // module exists (its result is not looked at); dictionaryCache stays null.
+  // The logon stands even when the cache cannot be set up: the cache's own
+  // operations report that when they are used.
+  DictionaryCacheInit(session);
   return 0;
 }
 

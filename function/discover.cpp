@@ -1,0 +1,185 @@
+#include "function/discover.h"
+
+#include "core/allocator.h"
+#include "core/error.h"
+#include "core/util.h"
+#include "dictionary/dictionary_cache.h"
+#include "function/call.h"
+
+#include <cstring>
+#include <initializer_list>
+
+namespace {
+
+constexpr ErrorCode kNoMemory = ErrorMake(kModuleFunction, kReasonAlloc);
+constexpr ErrorCode kNoParams = ErrorMake(kModuleFunction, kReasonNotFound);
+constexpr ErrorCode kNullArgument = ErrorMake(kModuleFunction, kReasonArgument);
+constexpr ErrorCode kRemote = ErrorMake(kModuleFunction, kReasonRemote);
+constexpr ErrorCode kNoStructure = ErrorMake(kModuleTable, kReasonNotFound);
+
+constexpr const char *kInterfaceFunction = "RFC_GET_FUNCTION_INTERFACE";
+
+// What one row of PARAMS says about one parameter.
+struct InterfaceRow {
+  char *paramClass = nullptr;
+  char *parameter = nullptr;
+  char *tabName = nullptr;
+  char *fieldName = nullptr;
+  char *exid = nullptr;
+  char *defaultText = nullptr;
+  int32_t position = 0;
+  int32_t offset = 0;
+  int32_t intLength = 0;
+  int32_t decimals = 0;
+
+  InterfaceRow() = default;
+  InterfaceRow(const InterfaceRow &) = delete;
+  InterfaceRow &operator=(const InterfaceRow &) = delete;
+  ~InterfaceRow() {
+    for (char *text : {paramClass, parameter, tabName, fieldName, exid, defaultText})
+      if (text)
+        AllocatorFree(text);
+  }
+
+  // Reads row r of params: the six texts, then the four integers. false
+  // when a text cannot be allocated.
+  bool read(Table *params, uint32_t r) {
+    struct TextField {
+      const char *name;
+      char *InterfaceRow::*text;
+    };
+    static constexpr TextField kTexts[] = {
+        {"PARAMCLASS", &InterfaceRow::paramClass}, {"PARAMETER", &InterfaceRow::parameter},
+        {"TABNAME", &InterfaceRow::tabName},       {"FIELDNAME", &InterfaceRow::fieldName},
+        {"EXID", &InterfaceRow::exid},             {"DEFAULT", &InterfaceRow::defaultText},
+    };
+    for (const TextField &field : kTexts)
+      if (!(this->*field.text = TableGetFieldText(params, r, field.name)))
+        return false;
+    position = TableGetFieldInt(params, r, "POSITION");
+    offset = TableGetFieldInt(params, r, "OFFSET");
+    intLength = TableGetFieldInt(params, r, "INTLENGTH");
+    decimals = TableGetFieldInt(params, r, "DECIMALS");
+    return true;
+  }
+
+  uint32_t type() const { return *exid ? UtilTypeFromLetter(*exid) : kRfcTypeChar; }
+};
+
+// The query function with FUNCNAME holding name and PARAMS laid out by the
+// cached RFC_FUNINT; null when it cannot be built (nothing left behind).
+// Without PARAMS the answer could not be read, and an interface read as
+// empty would let a call go ahead without its parameters.
+Function *interfaceQuery(Session *session, const char *name) {
+  Function *query = FunctionCreate(kInterfaceFunction);
+  if (!query)
+    return nullptr;
+  if (FunctionAddNewImport(query, "FUNCNAME", kFunctionNameMax, kRfcTypeChar)) {
+    Table *params = TableCreateForStructure(session, "PARAMS", "RFC_FUNINT");
+    if (params && FunctionAddTable(query, params)) {
+      // The name exactly as given, blank-padded, without a terminator.
+      std::memcpy(FunctionFindImport(query, "FUNCNAME")->value, name, std::strlen(name));
+      return query;
+    }
+    if (params)
+      TableDestroy(params);
+  }
+  FunctionDestroy(query);
+  return nullptr;
+}
+
+// The parameter of an I or E row; null when it cannot be created.
+Parameter *parameterFor(Session *session, const InterfaceRow &row) {
+  Parameter *parameter =
+      ParameterCreateWithDecimals(row.parameter, static_cast<uint32_t>(row.intLength), row.type(),
+                                  static_cast<uint32_t>(row.decimals), *row.defaultText ? row.defaultText : nullptr);
+  if (!parameter || *row.fieldName)
+    return parameter;
+  // Structured. Without a structure from the cache it stays a scalar of
+  // INTLENGTH bytes: the call can still send and receive its bytes.
+  if (Structure *structure = DictionaryCacheGet(session, row.tabName)) {
+    parameter->structure = structure;
+    parameter->type = structure->typeHandle;
+    ParameterReset(parameter); // every field to the initial value of its type
+  }
+  return parameter;
+}
+
+// Adds item to the result unless a parameter of its name is there already
+// (R/3 reports each once; a repeat is dropped). false when it cannot be
+// added for lack of memory; the item is released unless added.
+template <typename Item, typename Add, typename Find, typename Destroy>
+bool addItem(Function *result, Item *item, Add add, Find find, Destroy destroy) {
+  if (find(result, item->name)) {
+    destroy(item);
+    return true;
+  }
+  if (add(result, item))
+    return true;
+  destroy(item);
+  return false;
+}
+
+// Builds what one row stands for into result; false when discovery has to
+// stop for lack of memory.
+bool addRow(Session *session, Function *result, const InterfaceRow &row) {
+  switch (*row.paramClass) {
+  case 'I':
+  case 'E': {
+    Parameter *parameter = parameterFor(session, row);
+    if (!parameter)
+      return false;
+    return *row.paramClass == 'I'
+               ? addItem(result, parameter, FunctionAddImport, FunctionFindImport, ParameterDestroy)
+               : addItem(result, parameter, FunctionAddExport, FunctionFindExport, ParameterDestroy);
+  }
+  case 'T': {
+    Table *table = TableCreateForStructure(session, row.parameter, row.tabName);
+    if (!table) {
+      if (ErrorGetLast() != kNoStructure)
+        return false;
+      ErrorSet(kNullArgument); // left out: the row structure is not to be had
+      return true;
+    }
+    return addItem(result, table, FunctionAddTable, FunctionFindTable, TableDestroy);
+  }
+  default:
+    return true; // other classes are not represented
+  }
+}
+
+Function *fail(Function *query, Function *result, ErrorCode code) {
+  if (query)
+    FunctionDestroy(query);
+  FunctionDestroy(result);
+  ErrorSet(code);
+  return nullptr;
+}
+
+} // namespace
+
+Function *FunctionDiscover(Session *session, const char *name) {
+  if (!session || !name || std::strlen(name) > kFunctionNameMax) {
+    ErrorSet(kNullArgument);
+    return nullptr;
+  }
+  Function *result = FunctionCreate(name);
+  if (!result)
+    return nullptr;
+  Function *query = interfaceQuery(session, name);
+  if (!query)
+    return fail(nullptr, result, kNullArgument);
+  if (FunctionCall(session, query) != 0)
+    return fail(query, result, kRemote);
+  uint32_t rows = TableGetRowCount(FunctionFindTable(query, "PARAMS"));
+  for (uint32_t r = 1; r <= rows; ++r) {
+    Table *params = FunctionFindTable(query, "PARAMS");
+    if (!params)
+      return fail(query, result, kNoParams);
+    InterfaceRow row;
+    if (!row.read(params, r) || !addRow(session, result, row))
+      return fail(query, result, kNoMemory);
+  }
+  FunctionDestroy(query);
+  return result;
+}
