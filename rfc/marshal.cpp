@@ -128,8 +128,11 @@ void MarshalScalar(uint32_t fromType, const char *source, size_t sourceLength, u
     MovePacked(source, sourceLength, destination, destinationLength);
     return;
   }
-  if (fromType == kNumText && toType == kNumText) {
-    MoveNumText(source, sourceLength, destination, destinationLength);
+  if (toType == kNumText && (fromType == kNumText || fromType == kChar)) {
+    size_t n = sourceLength;
+    while (fromType == kChar && n > 0 && source[n - 1] == ' ')
+      --n;
+    MoveNumText(source, n, destination, destinationLength);
     return;
   }
   size_t n = std::min(sourceLength, destinationLength);

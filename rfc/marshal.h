@@ -6,6 +6,7 @@
 //   C (0)           blank, left-aligned
 //   D (1), T (3)    "0" digits, left-aligned
 //   N (6)           "0" digits on the left: right-aligned, cut on the left
+//                   (characters into N lose their trailing blanks first)
 //   P (2)           right-aligned; missing leading bytes are 0x00; a value
 //                   whose digits do not fit becomes the largest magnitude of
 //                   the field with its sign (all 9s)

@@ -6,29 +6,6 @@
 
 namespace {
 
-enum Tag : uint16_t {
-  kTagClient = 1,
-  kTagUser = 2,
-  kTagPassword = 3,
-  kTagLanguage = 4,
-  kTagFunction = 10,
-  kTagValue = 11,
-  kTagTable = 12,
-  kTagName = 20,
-  kTagLayout = 21,
-  kTagBytes = 22,
-  kTagRowCount = 23,
-  kTagRows = 24,
-  kTagType = 30,
-  kTagLength = 31,
-  kTagField = 32,
-  kTagOffset = 33,
-  kTagDecimals = 34,
-  kTagStatus = 40,
-  kTagKey = 41,
-  kTagMessage = 42,
-};
-
 constexpr char kMagic[4] = {'V', 'R', 'F', 'C'};
 
 void PutU32(std::string *out, uint32_t v) {

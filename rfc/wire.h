@@ -34,6 +34,34 @@ constexpr const char *kWireProtocolKey = "RFC_ERROR_PROTOCOL";
 // A layout whose type is this describes a flat structure by its fields.
 constexpr uint32_t kWireStructured = 0xFFFFFFFFu;
 
+// Item tags. A logon carries client, user, password, language; a call its
+// function name, values and tables; a reply status, key, message, values
+// (the exports) and tables. A value holds name, layout, bytes; a table name,
+// layout, row count, rows; a layout type, length, decimals and fields; a
+// field name, type, offset, length, decimals.
+enum WireTag : uint16_t {
+  kTagClient = 1,
+  kTagUser = 2,
+  kTagPassword = 3,
+  kTagLanguage = 4,
+  kTagFunction = 10,
+  kTagValue = 11,
+  kTagTable = 12,
+  kTagName = 20,
+  kTagLayout = 21,
+  kTagBytes = 22,
+  kTagRowCount = 23,
+  kTagRows = 24,
+  kTagType = 30,
+  kTagLength = 31,
+  kTagField = 32,
+  kTagOffset = 33,
+  kTagDecimals = 34,
+  kTagStatus = 40,
+  kTagKey = 41,
+  kTagMessage = 42,
+};
+
 enum WireKind : uint8_t {
   kWireLogon = 1,
   kWireCall = 2,
