@@ -5,6 +5,7 @@
 
 #include "core/allocator.h"
 #include "core/error.h"
+#include "sim/sim_control.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,31 @@ TEST(SessionFaultTest, EachAllocationOfCreateFails) {
     ASSERT_NE(session, nullptr);
     SessionDestroy(session);
     EXPECT_EQ(AllocatorLiveBlocks(), live);
+  }
+}
+
+// Each allocation over a whole life (create, logon, destroy) fails in turn:
+// creation fails with its codes or the session works, a logon that went
+// through leaves a live connection, and nothing is left behind either way.
+TEST(SessionFaultTest, EachAllocationOverALogonFails) {
+  std::string error;
+  ASSERT_TRUE(SimControlNewSystem("46C", &error)) << error;
+  for (long failAt = 1; failAt <= 40; ++failAt) {
+    long live = AllocatorLiveBlocks();
+    char connection[] = "CLIENT=800 USER=DEMO PASSWD=welcome";
+    AllocatorFailAt(failAt);
+    Session *session = SessionCreate(nullptr);
+    int opened = session ? SessionOpen(session, connection) : 1;
+    AllocatorFailAt(0);
+    if (!session) {
+      ErrorCode code = ErrorGetLast();
+      EXPECT_TRUE(code == 0x000A0001 || code == 0x00010004) << failAt << ": " << std::hex << code;
+    } else if (opened == 0) {
+      EXPECT_EQ(SessionIsConnected(session), 1) << failAt;
+    }
+    if (session)
+      SessionDestroy(session);
+    EXPECT_EQ(AllocatorLiveBlocks(), live) << failAt;
   }
 }
 
