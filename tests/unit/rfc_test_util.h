@@ -134,4 +134,60 @@ inline int CallWithTable(RfcHandle handle, const char *function, const char *imp
   return RfcCallReceive(handle, function, sending, receiving, tables, exception);
 }
 
+// One row of RFC_GET_STRUCTURE_DEFINITION's FIELDS.
+struct TestFieldRow {
+  std::string name;
+  int32_t position, offset, intlength, decimals;
+  std::string exid;
+};
+
+struct TestDefinition {
+  int result = -1; // of RfcCallReceive
+  int32_t length = 0;
+  std::vector<TestFieldRow> fields;
+};
+
+// Reads a structure's definition with RFC_GET_STRUCTURE_DEFINITION, its
+// FIELDS rows in the RFC_FIELDS layout of the release (release 3: names of
+// 10 characters at 0 and 10, integers from 20; later: 30 at 0 and 30,
+// integers from 60).
+inline TestDefinition Define(RfcHandle handle, bool release3, const std::string &name) {
+  TestDefinition d;
+  size_t n = release3 ? 10 : 30;
+  RfcTypeHandle rowType = Install("RFC_FIELDS", FieldsFields(release3));
+  TestTable fields("FIELDS", release3 ? 40 : 80);
+  std::string tabname = Fixed(name, n);
+  RfcParameter sending[] = {{"TABNAME", 7, kRfcTypeChar, static_cast<uint32_t>(n), &tabname[0]},
+                            {}};
+  RfcParameter receiving[] = {{"TABLENGTH", 9, kRfcTypeInt, 4, &d.length}, {}};
+  RfcTable tables[] = {{"FIELDS", 6, rowType, ItLeng(fields.itab), fields.itab, 0, 0}, {}};
+  char *exception = nullptr;
+  d.result = RfcCallReceive(handle, "RFC_GET_STRUCTURE_DEFINITION", sending, receiving, tables,
+                            &exception);
+  for (uint32_t i = 1; i <= fields.Fill(); ++i) {
+    std::string row = fields.Line(i);
+    size_t at = 2 * n;
+    d.fields.push_back({FieldText(row, n, n), FieldInt(row, at), FieldInt(row, at + 4),
+                        FieldInt(row, at + 8), FieldInt(row, at + 12),
+                        FieldText(row, at + 16, 1)});
+  }
+  return d;
+}
+
+// The RFC type code of a structure definition's EXID letter.
+inline uint32_t TypeOfLetter(const std::string &exid) {
+  static const std::string letters = "CDPTX?NFIsb";
+  size_t at = exid.empty() ? 0 : letters.find(exid[0]);
+  return at == std::string::npos ? kRfcTypeBytes : static_cast<uint32_t>(at);
+}
+
+// Installs a structure as the access library does from its definition.
+inline RfcTypeHandle InstallDefinition(const std::string &name, const TestDefinition &d) {
+  std::vector<TestField> fields;
+  for (const TestFieldRow &f : d.fields)
+    fields.push_back({f.name.c_str(), TypeOfLetter(f.exid), static_cast<uint32_t>(f.intlength),
+                      static_cast<uint32_t>(f.decimals)});
+  return Install(name.c_str(), fields);
+}
+
 #endif
