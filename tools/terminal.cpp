@@ -25,7 +25,7 @@ public:
     if (active_) {
       termios quiet = saved_;
       quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-      active_ = tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
+      active_ = tcsetattr(STDIN_FILENO, TCSANOW, &quiet) == 0;
     }
 #endif
   }
@@ -35,7 +35,7 @@ public:
 #ifdef _WIN32
     SetConsoleMode(input_, saved_);
 #else
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_);
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
 #endif
   }
   EchoOff(const EchoOff &) = delete;
