@@ -55,7 +55,9 @@ void SessionDestroy(Session *session);
 // A PASSWDX=<scrambled value> entry is rewritten in place to PASSWD= and the
 // plain password followed by blanks (the text keeps its length), and the
 // caller sees the rewritten text afterwards. An open connection is closed
-// first. Returns 0 on success and 1 on failure (the reverse of the library's
+// first. A logon ends by setting up the dictionary cache for the release
+// (DictionaryCacheInit; the logon stands even when that fails). Returns 0 on
+// success and 1 on failure (the reverse of the library's
 // usual sense); on failure message holds the RFC library's key text, a line
 // feed and its message text. Codes: 0x000A0005 for a null argument (message
 // unchanged) or a PASSWDX entry that is not a valid scrambled password (no
