@@ -1,0 +1,129 @@
+// Test helpers for the access library against the embedded simulated
+// system: a session logged on to a fresh in-memory system of a chosen
+// release, and the exchange with STFC_STRUCTURE that the call and the
+// discovery tests both run (a structured import, a structured export, a
+// scalar export and a table that travels both ways).
+#ifndef VORTEL_TESTS_UNIT_SIM_SESSION_H
+#define VORTEL_TESTS_UNIT_SIM_SESSION_H
+
+#include "core/allocator.h"
+#include "core/error.h"
+#include "dictionary/table.h"
+#include "function/call.h"
+#include "function/function.h"
+#include "session/session.h"
+#include "sim/sim_control.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+constexpr const char *kSimLogon = "CLIENT=800 USER=DEMO PASSWD=welcome";
+
+// Logs session on to the embedded system; the session's message on failure.
+inline std::string SimLogon(Session *session, const std::string &connection = kSimLogon) {
+  std::vector<char> text(connection.begin(), connection.end());
+  text.push_back('\0');
+  return SessionOpen(session, text.data()) == 0 ? std::string() : std::string(session->message);
+}
+
+// A session logged on to a fresh in-memory system of release(); every test
+// ends with as many live blocks as it started with.
+class LoggedOnTest : public ::testing::Test {
+protected:
+  virtual const char *release() const { return "46C"; }
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(SimControlNewSystem(release(), &error)) << error;
+    live_ = AllocatorLiveBlocks();
+    session_ = SessionCreate("TEST");
+    ASSERT_NE(session_, nullptr);
+    ASSERT_EQ(SimLogon(session_), "");
+    SimControlResetCounts();
+  }
+  void TearDown() override {
+    if (session_)
+      SessionDestroy(session_);
+    EXPECT_EQ(AllocatorLiveBlocks(), live_);
+  }
+  // The text of a value or of one element of a structured value ("" for
+  // none), released at once.
+  static std::string Text(char *text) {
+    std::string copy = text ? text : "<null>";
+    if (text)
+      AllocatorFree(text);
+    return copy;
+  }
+  Session *session_ = nullptr;
+  long live_ = 0;
+};
+
+// One value of every field type of the demo structure RFCTEST, and how it
+// reads back.
+struct RfcTestValue {
+  const char *field;
+  const char *text;
+  const char *readBack;
+};
+inline const std::vector<RfcTestValue> &RfcTestValues() {
+  static const std::vector<RfcTestValue> values = {
+      {"RFCFLOAT", "1.5", "1.5"},         {"RFCCHAR1", "A", "A"},
+      {"RFCINT2", "-12", "-12"},          {"RFCINT1", "200", "200"},
+      {"RFCCHAR4", "ABCD", "ABCD"},       {"RFCINT4", "-123456", "-123456"},
+      {"RFCHEX3", "0a0B0c", "0A0B0C"},    {"RFCCHAR2", "XY", "XY"},
+      {"RFCTIME", "123456", "123456"},    {"RFCDATE", "20240229", "20240229"},
+      {"RFCDATA1", "data one", "data one"}, {"RFCDATA2", "data two", "data two"},
+      {"RFCNUMC", "42", "0000000042"},    {"RFCPACKED", "-1234.56", "-1234.560000"},
+  };
+  return values;
+}
+
+// Float texts come right-aligned; compare without the leading blanks.
+inline std::string TrimLeft(const std::string &text) {
+  size_t start = text.find_first_not_of(' ');
+  return start == std::string::npos ? std::string() : text.substr(start);
+}
+
+// Calls STFC_STRUCTURE through function (built by hand or discovered): every
+// field type in IMPORTSTRUCT and in two table rows; the export echoes the
+// import, the table comes back with its two rows and the import appended.
+inline void ExerciseStfcStructure(Session *session, Function *function) {
+  Parameter *import = FunctionFindImport(function, "IMPORTSTRUCT");
+  Parameter *echo = FunctionFindExport(function, "ECHOSTRUCT");
+  Parameter *response = FunctionFindExport(function, "RESPTEXT");
+  Table *table = FunctionFindTable(function, "RFCTABLE");
+  ASSERT_TRUE(import && echo && response && table);
+  ASSERT_NE(import->structure, nullptr);
+  for (const RfcTestValue &v : RfcTestValues()) {
+    ASSERT_EQ(ParameterSetElementText(import, v.field, v.text), 1) << v.field;
+    for (uint32_t row : {1u, 2u})
+      ASSERT_EQ(TableSetFieldText(table, v.text, row, v.field), 1) << v.field;
+  }
+  ASSERT_EQ(TableSetFieldText(table, "second row", 2, "RFCDATA1"), 1);
+  const std::string sent(import->value, import->length);
+  const std::string row1(static_cast<char *>(TableGetRow(table, 1)), table->rowLength);
+
+  ASSERT_EQ(FunctionCall(session, function), 0) << session->message;
+  EXPECT_STREQ(session->message, "");
+  EXPECT_EQ(std::string(echo->value, echo->length), sent);
+  for (const RfcTestValue &v : RfcTestValues()) {
+    char *text = ParameterGetElementText(echo, v.field);
+    ASSERT_NE(text, nullptr) << v.field;
+    EXPECT_EQ(TrimLeft(text), v.readBack) << v.field;
+    AllocatorFree(text);
+  }
+  char *responseText = ParameterGetText(response);
+  ASSERT_NE(responseText, nullptr);
+  EXPECT_NE(std::string(responseText).find("2 rows received"), std::string::npos) << responseText;
+  AllocatorFree(responseText);
+  ASSERT_EQ(TableGetRowCount(table), 3u);
+  EXPECT_EQ(std::string(static_cast<char *>(TableGetRow(table, 1)), table->rowLength), row1);
+  char *second = TableGetFieldText(table, 2, "RFCDATA1");
+  EXPECT_STREQ(second, "second row");
+  AllocatorFree(second);
+  EXPECT_EQ(std::string(static_cast<char *>(TableGetRow(table, 3)), table->rowLength), sent);
+}
+
+#endif
