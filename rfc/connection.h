@@ -10,8 +10,13 @@
 // record tells why: program, communication, protocol); 2 an ABAP exception
 // (its name handed back, key = name, message = its text); 3 a system
 // exception (unknown function module, runtime error, no authorization).
-// Exports that the reply does not carry, and tables it does not name, keep
-// what they held; a reply table replaces the rows of the caller's table.
+// Values travel by the receiving side's lengths (rfc/marshal.h): a
+// parameter by its length and type (a type handle lays it out in fields), a
+// table row by the internal table's own line length (ItLeng) and the type
+// handle of the table entry (0: characters). Exports that the reply does not
+// carry, and tables it does not name, keep what they held; a reply table
+// replaces the rows of the caller's table. The exception name handed back
+// has at most 32 characters.
 // With TRACE=1 each operation writes one line to the standard error stream,
 // naming the handle, the function module and the result, never a value.
 //
