@@ -230,7 +230,14 @@ bool DecodeLayout(std::string_view run, WireLayout *layout, WireError *error) {
   return true;
 }
 
-bool DecodeValue(std::string_view run, WireValue *value, WireError *error) {
+// What a value's or table's own tag handler says of an item.
+enum class Took { kYes, kFailed, kUnknown };
+
+// Decodes the items of a value or a table: name and layout here, every
+// other tag by own (which returns whether it took the item).
+template <typename Own>
+bool DecodeNamed(std::string_view run, std::string *name, WireLayout *layout, const char *context,
+                 Own own, WireError *error) {
   std::vector<Item> items;
   if (!SplitItems(run, &items, error))
     return false;
@@ -238,61 +245,78 @@ bool DecodeValue(std::string_view run, WireValue *value, WireError *error) {
   for (const Item &item : items) {
     if (!seen.Once(item.tag, error))
       return false;
-    switch (item.tag) {
-    case kTagName:
-      value->name.assign(item.bytes);
-      break;
-    case kTagLayout:
-      if (!DecodeLayout(item.bytes, &value->layout, error))
+    if (item.tag == kTagName) {
+      name->assign(item.bytes);
+    } else if (item.tag == kTagLayout) {
+      if (!DecodeLayout(item.bytes, layout, error))
         return false;
-      break;
-    case kTagBytes:
-      value->bytes.assign(item.bytes);
-      break;
-    default:
-      return UnknownTag(error, item.tag, "a value");
+    } else {
+      Took took = own(item);
+      if (took == Took::kFailed)
+        return false;
+      if (took == Took::kUnknown)
+        return UnknownTag(error, item.tag, context);
     }
   }
-  if (!seen.Require({kTagName, kTagLayout, kTagBytes}, "a value", error))
+  return seen.Require({kTagName, kTagLayout}, context, error);
+}
+
+bool DecodeValue(std::string_view run, WireValue *value, WireError *error) {
+  bool hasBytes = false;
+  auto own = [&](const Item &item) {
+    if (item.tag != kTagBytes)
+      return Took::kUnknown;
+    value->bytes.assign(item.bytes);
+    hasBytes = true;
+    return Took::kYes;
+  };
+  if (!DecodeNamed(run, &value->name, &value->layout, "a value", own, error))
     return false;
+  if (!hasBytes)
+    return Fail(error, "Missing tag " + std::to_string(kTagBytes) + " in a value");
   if (value->bytes.size() != value->layout.length)
     return Fail(error, "Value " + value->name + " does not match its layout length");
   return true;
 }
 
 bool DecodeTable(std::string_view run, WireTable *table, WireError *error) {
-  std::vector<Item> items;
-  if (!SplitItems(run, &items, error))
-    return false;
-  Seen seen;
-  for (const Item &item : items) {
-    if (!seen.Once(item.tag, error))
-      return false;
-    switch (item.tag) {
-    case kTagName:
-      table->name.assign(item.bytes);
-      break;
-    case kTagLayout:
-      if (!DecodeLayout(item.bytes, &table->layout, error))
-        return false;
-      break;
-    case kTagRowCount:
-      if (!ReadU32(item, &table->rowCount, error))
-        return false;
-      break;
-    case kTagRows:
-      table->rows.assign(item.bytes);
-      break;
-    default:
-      return UnknownTag(error, item.tag, "a table");
+  bool hasCount = false, hasRows = false;
+  auto own = [&](const Item &item) {
+    if (item.tag == kTagRowCount) {
+      hasCount = true;
+      return ReadU32(item, &table->rowCount, error) ? Took::kYes : Took::kFailed;
     }
-  }
-  if (!seen.Require({kTagName, kTagLayout, kTagRowCount, kTagRows}, "a table", error))
+    if (item.tag != kTagRows)
+      return Took::kUnknown;
+    table->rows.assign(item.bytes);
+    hasRows = true;
+    return Took::kYes;
+  };
+  if (!DecodeNamed(run, &table->name, &table->layout, "a table", own, error))
     return false;
+  if (!hasCount || !hasRows)
+    return Fail(error, "Missing row count or rows in a table");
   uint64_t expected = uint64_t{table->rowCount} * table->layout.length;
   if (table->rows.size() != expected)
     return Fail(error, "Rows of table " + table->name + " do not match row count and length");
   return true;
+}
+
+// Values and tables, which calls and replies both carry; false when item
+// is neither (then *ok is untouched).
+bool TakeValueOrTable(const Item &item, std::vector<WireValue> *values,
+                      std::vector<WireTable> *tables, bool *ok, WireError *error) {
+  if (item.tag == kTagValue) {
+    values->emplace_back();
+    *ok = DecodeValue(item.bytes, &values->back(), error);
+    return true;
+  }
+  if (item.tag == kTagTable) {
+    tables->emplace_back();
+    *ok = DecodeTable(item.bytes, &tables->back(), error);
+    return true;
+  }
+  return false;
 }
 
 bool DecodeBody(uint8_t kind, std::string_view body, WireMessage *message, WireError *error) {
@@ -328,24 +352,16 @@ bool DecodeBody(uint8_t kind, std::string_view body, WireMessage *message, WireE
       break;
     case kWireCall:
       context = "a call";
-      switch (item.tag) {
-      case kTagFunction:
-        message->call.function.assign(item.bytes);
+      if (TakeValueOrTable(item, &message->call.parameters, &message->call.tables, &ok, error))
         break;
-      case kTagValue:
-        message->call.parameters.emplace_back();
-        ok = DecodeValue(item.bytes, &message->call.parameters.back(), error);
-        break;
-      case kTagTable:
-        message->call.tables.emplace_back();
-        ok = DecodeTable(item.bytes, &message->call.tables.back(), error);
-        break;
-      default:
+      if (item.tag != kTagFunction)
         return UnknownTag(error, item.tag, context);
-      }
+      message->call.function.assign(item.bytes);
       break;
     case kWireReply:
       context = "a reply";
+      if (TakeValueOrTable(item, &message->reply.values, &message->reply.tables, &ok, error))
+        break;
       switch (item.tag) {
       case kTagStatus:
         ok = ReadU32(item, &message->reply.status, error);
@@ -357,14 +373,6 @@ bool DecodeBody(uint8_t kind, std::string_view body, WireMessage *message, WireE
         break;
       case kTagMessage:
         message->reply.message.assign(item.bytes);
-        break;
-      case kTagValue:
-        message->reply.values.emplace_back();
-        ok = DecodeValue(item.bytes, &message->reply.values.back(), error);
-        break;
-      case kTagTable:
-        message->reply.tables.emplace_back();
-        ok = DecodeTable(item.bytes, &message->reply.tables.back(), error);
         break;
       default:
         return UnknownTag(error, item.tag, context);

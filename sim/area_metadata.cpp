@@ -58,11 +58,9 @@ void FunctionInterface(SimCall &call) {
     SimCallRaise(call, "FU_NOT_FOUND", "Function module " + name + " not found");
     return;
   }
-  SimTableValue *params = SimCallTable(call, "PARAMS");
+  SimTableValue *params = SimCallEmptyTable(call, "PARAMS");
   if (params == nullptr)
     return;
-  params->rowCount = 0;
-  params->rows.clear();
   for (const SimInterfaceRow &r : rows) {
     char *row = SimTableAppend(*params);
     const WireLayout &l = params->layout;
@@ -91,11 +89,9 @@ void StructureDefinition(SimCall &call) {
     return;
   }
   SimCallSetExportInt(call, "TABLENGTH", "", length);
-  SimTableValue *table = SimCallTable(call, "FIELDS");
+  SimTableValue *table = SimCallEmptyTable(call, "FIELDS");
   if (table == nullptr)
     return;
-  table->rowCount = 0;
-  table->rows.clear();
   for (const SimFieldInfo &f : fields) {
     char *row = SimTableAppend(*table);
     const WireLayout &l = table->layout;
@@ -132,11 +128,9 @@ void FieldInfo(SimCall &call) {
     }
     fields = {*it};
   }
-  SimTableValue *table = SimCallTable(call, "DFIES_TAB");
+  SimTableValue *table = SimCallEmptyTable(call, "DFIES_TAB");
   if (table == nullptr)
     return;
-  table->rowCount = 0;
-  table->rows.clear();
   for (const SimFieldInfo &f : fields) {
     char *row = SimTableAppend(*table);
     const WireLayout &l = table->layout;

@@ -44,6 +44,15 @@ bool SimCallSetExportInt(SimCall &call, std::string_view name, std::string_view 
   return p != nullptr && SimValueSetInt(p->layout, &p->bytes[0], field, number);
 }
 
+SimTableValue *SimCallEmptyTable(SimCall &call, std::string_view name) {
+  SimTableValue *table = SimCallTable(call, name);
+  if (table != nullptr) {
+    table->rowCount = 0;
+    table->rows.clear();
+  }
+  return table;
+}
+
 char *SimTableAppend(SimTableValue &table) {
   size_t at = table.rows.size();
   table.rows.resize(at + table.layout.length);

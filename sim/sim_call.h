@@ -66,6 +66,9 @@ bool SimCallSetExportText(SimCall &call, std::string_view name, std::string_view
 bool SimCallSetExportInt(SimCall &call, std::string_view name, std::string_view field,
                          int64_t number);
 
+// The table name emptied, for a handler that fills it; null when unknown.
+SimTableValue *SimCallEmptyTable(SimCall &call, std::string_view name);
+
 // Appends a row with the initial values of the row layout; the pointer is
 // valid until the next append.
 char *SimTableAppend(SimTableValue &table);
