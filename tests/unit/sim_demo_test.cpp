@@ -40,6 +40,21 @@ TEST(SimDemo, ConnectionEchoesAndNamesSystemClientAndUser) {
   EXPECT_EQ(echo, std::string(254, 'a') + "b");
 }
 
+// An import the interface does not have is ignored; one that is not sent
+// starts at its initial value (or its default, see the exception module).
+TEST(SimDemo, UnknownImportsAreIgnoredMissingOnesAreInitial) {
+  TestConnection c;
+  std::string stray = "x";
+  std::string echo(255, '#');
+  RfcParameter sending[] = {{"NOT_IN_THE_INTERFACE", 20, kRfcTypeChar, 1, &stray[0]}, {}};
+  RfcParameter receiving[] = {{"ECHOTEXT", 8, kRfcTypeChar, 255, &echo[0]}, {}};
+  RfcTable tables[] = {{}};
+  char *exception = nullptr;
+  ASSERT_EQ(RfcCallReceive(c.handle, "STFC_CONNECTION", sending, receiving, tables, &exception),
+            kRfcOk);
+  EXPECT_EQ(echo, std::string(255, ' '));
+}
+
 // One RFCTEST value with every type, laid out as the system reports it.
 std::string Sample(char variant) {
   std::string v(168, '\0');
