@@ -166,6 +166,10 @@ Function *FunctionDiscover(Session *session, const char *name) {
   Function *result = FunctionCreate(name);
   if (!result)
     return nullptr;
+  // A list that could not be created would leave a Function that no call
+  // accepts: discovery fails instead of handing it out.
+  if (!result->imports || !result->exports || !result->tables)
+    return fail(nullptr, result, kNoMemory);
   Function *query = interfaceQuery(session, name);
   if (!query)
     return fail(nullptr, result, kNullArgument);

@@ -33,8 +33,8 @@ constexpr size_t kFunctionNameMax = 30;
 //   0x00040006  the call of RFC_GET_FUNCTION_INTERFACE failed (the session's
 //               message holds the error key and text);
 //   0x00040003  the PARAMS table is gone from the query function;
-//   0x00040002  a parameter or table of the interface cannot be created or
-//               added for lack of memory.
+//   0x00040002  a list of the result, or a parameter or table of the
+//               interface, cannot be created or added for lack of memory.
 Function *FunctionDiscover(Session *session, const char *name);
 
 #endif
