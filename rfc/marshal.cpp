@@ -70,10 +70,16 @@ void MovePacked(const char *source, size_t sourceLength, char *destination, size
   destination[length - 1] = static_cast<char>(0x90 | (sign == 0x0D ? 0x0D : 0x0C));
 }
 
-// Right-aligned digits: "0" on the left, cut on the left.
+// Right-aligned digits: "0" on the left. Leading digits that do not fit
+// must be "0"; else the field takes its largest value, all 9s, as a packed
+// number does, rather than a value cut short.
 void MoveNumText(const char *source, size_t sourceLength, char *destination, size_t length) {
   if (sourceLength >= length) {
-    std::memcpy(destination, source + (sourceLength - length), length);
+    size_t cut = sourceLength - length;
+    if (std::all_of(source, source + cut, [](char c) { return c == '0'; }))
+      std::memcpy(destination, source + cut, length);
+    else
+      std::memset(destination, '9', length);
     return;
   }
   std::memset(destination, '0', length - sourceLength);

@@ -5,8 +5,9 @@
 // destination's type:
 //   C (0)           blank, left-aligned
 //   D (1), T (3)    "0" digits, left-aligned
-//   N (6)           "0" digits on the left: right-aligned, cut on the left
-//                   (characters into N lose their trailing blanks first)
+//   N (6)           right-aligned, "0" digits on the left; leading zeros
+//                   may be cut, a value whose digits do not fit becomes all
+//                   9s (characters into N lose their trailing blanks first)
 //   P (2)           right-aligned; missing leading bytes are 0x00; a value
 //                   whose digits do not fit becomes the largest magnitude of
 //                   the field with its sign (all 9s)
