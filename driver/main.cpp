@@ -16,7 +16,7 @@ int main(int argc, char **argv) {
     code = kExitFailure;
     break;
   case kOptionsRun:
-    code = RunInvocation(&settings, stderr);
+    code = RunInvocation(&settings, stdin, stdout, stderr);
     break;
   }
   OptionsDestroy(&settings);

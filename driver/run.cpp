@@ -1,9 +1,131 @@
 #include "driver/run.h"
 
-// The logon is not wired in yet, so every run ends the way a failed logon
-// without connection parameters does: the session's (empty) message on a
-// line of its own, and exit code 1.
-int RunInvocation(Settings *, FILE *err) {
-  std::fputs("\n", err);
-  return kExitFailure;
+#include "core/allocator.h"
+#include "driver/field_text.h"
+#include "driver/input_table.h"
+#include "driver/output_file.h"
+#include "function/call.h"
+#include "function/discover.h"
+#include "session/session.h"
+
+#include <cstring>
+
+namespace {
+
+// Everything the run holds, released in one place whichever way it ends.
+struct Run {
+  Settings *settings;
+  std::FILE *in;
+  std::FILE *out;
+  std::FILE *err;
+  Session *session = nullptr;
+  Function *function = nullptr;
+  FieldText fieldText{};
+
+  ~Run() {
+    FieldTextRelease(&fieldText);
+    if (function)
+      FunctionDestroy(function);
+    if (session)
+      SessionDestroy(session); // logs off
+  }
+
+  int stop(const char *format, const char *text) {
+    std::fprintf(err, format, text);
+    return kExitFailure;
+  }
+  int stopWithSessionMessage() { return stop("%s\n", session->message); }
+};
+
+// parameter=value or parameter.element=value. An element part only counts
+// for a parameter typed by a structure; a scalar takes the value whole.
+int applyImport(Run &run, const Request *request) {
+  const char *dot = std::strchr(request->name, '.');
+  size_t partLength = dot ? static_cast<size_t>(dot - request->name) : std::strlen(request->name);
+  // The parameter part, with the same bytes as the name up to the dot.
+  char *part = AllocatorDuplicate(request->name);
+  if (!part)
+    return run.stop("%s", "No memory.\n");
+  part[partLength] = '\0';
+  Parameter *parameter = FunctionFindImport(run.function, part);
+  if (!parameter) {
+    int code = run.stop("ERROR: Unknown parameter %s.\n", part);
+    AllocatorFree(part);
+    return code;
+  }
+  AllocatorFree(part);
+  int accepted = dot && ParameterIsStructured(parameter)
+                     ? ParameterSetElementText(parameter, dot + 1, request->value)
+                     : ParameterSetText(parameter, request->value);
+  if (accepted != 1)
+    return run.stop("ERROR: Error initializing parameter %s.\n", request->name);
+  return kExitSuccess;
+}
+
+int loadInputTable(Run &run, const Request *request) {
+  Table *table = FunctionFindTable(run.function, request->name);
+  if (!table)
+    return run.stop("ERROR: Unknown table parameter %s.\n", request->name);
+  return InputTableRead(table, request->readFile, run.in, run.err) ? kExitSuccess : kExitFailure;
+}
+
+// Steps up to and including the call; exit code 1 from any of them means
+// the function module was not called or its call failed.
+int callFunction(Run &run) {
+  Settings *settings = run.settings;
+  run.session = SessionCreate(nullptr);
+  if (!run.session)
+    return run.stop("%s", "No memory.\n");
+  if (SessionOpen(run.session, settings->connectionString) != 0)
+    return run.stopWithSessionMessage();
+  FieldTextPrepare(&run.fieldText, run.session, settings->connectionString,
+                   settings->functionName, settings->tableRequests, settings->outputRequests);
+  run.function = FunctionDiscover(run.session, settings->functionName);
+  if (!run.function)
+    return run.stopWithSessionMessage();
+  for (const Request *request = settings->importRequests; request; request = request->next)
+    if (int code = applyImport(run, request))
+      return code;
+  for (const Request *request = settings->tableRequests; request; request = request->next)
+    if (request->readFile)
+      if (int code = loadInputTable(run, request))
+        return code;
+  if (FunctionCall(run.session, run.function) != 0)
+    return run.stopWithSessionMessage();
+  return kExitSuccess;
+}
+
+// Table outputs, then export outputs, each list newest first. Every request
+// is tried; a failed one makes the exit code 2, since the call has run.
+int writeOutputs(Run &run) {
+  const OutputFileContext context{run.settings->delimiter, &run.fieldText, run.out, run.err};
+  bool whole = true;
+  for (const Request *request = run.settings->tableRequests; request; request = request->next) {
+    Table *table = FunctionFindTable(run.function, request->name);
+    if (!table) {
+      std::fprintf(run.err, "ERROR: Unknown table parameter %s.\n", request->name);
+      whole = false;
+    } else if (!OutputFileWriteTable(request, table, context)) {
+      whole = false;
+    }
+  }
+  for (const Request *request = run.settings->outputRequests; request; request = request->next) {
+    Parameter *parameter = FunctionFindExport(run.function, request->name);
+    if (!parameter) {
+      std::fprintf(run.err, "ERROR: Unknown parameter %s.\n", request->name);
+      whole = false;
+    } else if (!OutputFileWriteExport(request, parameter, context)) {
+      whole = false;
+    }
+  }
+  return whole ? kExitSuccess : kExitOutputFailed;
+}
+
+} // namespace
+
+int RunInvocation(Settings *settings, std::FILE *in, std::FILE *out, std::FILE *err) {
+  Run run{settings, in, out, err};
+  if (int code = callFunction(run))
+    return code;
+  return writeOutputs(run);
 }

@@ -1,7 +1,12 @@
 // Run: one invocation of vortel after the option scan, from logon to the
-// last output file.
+// last output file: logon, field texts in the logon language, the function
+// object from the interface R/3 reports, import values, input tables, the
+// call, the table outputs and then the export outputs, logoff.
 //
-// Owns: nothing; settings stay the caller's.
+// Owns, for the length of RunInvocation: the session and its function
+// objects, all released before it returns. The settings stay the caller's
+// (the logon rewrites a PASSWDX entry of connectionString in place, and the
+// field texts fill the requests' dictTable and dictField).
 #ifndef VORTEL_DRIVER_RUN_H
 #define VORTEL_DRIVER_RUN_H
 
@@ -12,12 +17,14 @@
 // Exit codes of the command.
 enum RunExitCode {
   kExitSuccess = 0,      // the run reached its end (or the usage text was asked for)
-  kExitFailure = 1,      // the run stopped: bad command line, logon, call, input
-  kExitOutputFailed = 2, // the call ran, but an output could not be written
+  kExitFailure = 1,      // the run stopped before or at the call: command line, logon,
+                         // interface, import value, input table, the call itself
+  kExitOutputFailed = 2, // the call ran, but an output could not be written whole
 };
 
-// Runs the call that settings describe, writing messages to err; returns
-// the exit code.
-int RunInvocation(Settings *settings, FILE *err);
+// Runs the call that settings describe and returns the exit code. Input
+// table files named "-" are read from in, output files named "-" written to
+// out; every message goes to err.
+int RunInvocation(Settings *settings, std::FILE *in, std::FILE *out, std::FILE *err);
 
 #endif

@@ -1,0 +1,143 @@
+#include "driver/field_text.h"
+
+#include "core/allocator.h"
+#include "core/string.h"
+#include "dictionary/table.h"
+#include "function/call.h"
+#include "function/discover.h"
+
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+// Replaces *slot with a copy of text. Without memory the request keeps what
+// it had: its labels are then looked up with the older (or no) names.
+void replaceText(char **slot, const char *text) {
+  char *copy = AllocatorDuplicate(text ? text : "");
+  if (!copy)
+    return;
+  if (*slot)
+    AllocatorFree(*slot);
+  *slot = copy;
+}
+
+// Gives every request of the list whose name is parameter the row's names.
+void assignNames(Request *requests, const char *parameter, const char *tableName,
+                 const char *fieldName) {
+  for (Request *request = requests; request; request = request->next) {
+    if (StringCompareNoCase(request->name, parameter) != 0)
+      continue;
+    replaceText(&request->dictTable, tableName);
+    replaceText(&request->dictField, fieldName);
+  }
+}
+
+// Asks RFC_GET_FUNCTION_INTERFACE which dictionary table and field each
+// parameter of functionName refers to, and hands them to the requests.
+void assignDictionaryNames(Session *session, const char *functionName, Request *tableRequests,
+                           Request *outputRequests) {
+  Function *query = FunctionDiscover(session, "RFC_GET_FUNCTION_INTERFACE");
+  if (!query)
+    return;
+  Parameter *funcname = FunctionFindImport(query, "FUNCNAME");
+  Table *params = nullptr;
+  if (funcname) {
+    ParameterSetText(funcname, functionName ? functionName : "");
+    if (FunctionCall(session, query) == 0)
+      params = FunctionFindTable(query, "PARAMS");
+  }
+  uint32_t rows = params ? TableGetRowCount(params) : 0;
+  for (uint32_t row = 1; row <= rows; ++row) {
+    char *parameter = TableGetFieldText(params, row, "PARAMETER");
+    char *tableName = TableGetFieldText(params, row, "TABNAME");
+    char *fieldName = TableGetFieldText(params, row, "FIELDNAME");
+    if (parameter) {
+      assignNames(tableRequests, parameter, tableName, fieldName);
+      assignNames(outputRequests, parameter, tableName, fieldName);
+    }
+    for (char *text : {parameter, tableName, fieldName})
+      if (text)
+        AllocatorFree(text);
+  }
+  FunctionDestroy(query);
+}
+
+// Sets an import to text, or back to its initial value for no text.
+void setImport(Function *function, const char *name, const char *text) {
+  Parameter *parameter = FunctionFindImport(function, name);
+  if (!parameter)
+    return;
+  if (text)
+    ParameterSetText(parameter, text);
+  else
+    ParameterReset(parameter);
+}
+
+} // namespace
+
+void FieldTextFindLanguage(const char *connectionString, char *language) {
+  language[0] = '\0';
+  if (!connectionString)
+    return;
+  std::string_view text(connectionString, strnlen(connectionString, kFieldTextSearchMax));
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t blank = text.find(' ', start);
+    if (blank == std::string_view::npos)
+      blank = text.size();
+    std::string_view word = text.substr(start, blank - start);
+    start = blank + 1;
+    size_t equals = word.find('=');
+    if (equals == std::string_view::npos)
+      continue;
+    char id[5] = {};
+    if (equals != 4)
+      continue;
+    std::memcpy(id, word.data(), 4);
+    if (StringCompareNoCase(id, "LANG") != 0)
+      continue;
+    std::string_view value = word.substr(equals + 1, kFieldTextLanguageMax);
+    std::memcpy(language, value.data(), value.size());
+    language[value.size()] = '\0';
+    return;
+  }
+}
+
+void FieldTextPrepare(FieldText *fieldText, Session *session, const char *connectionString,
+                      const char *functionName, Request *tableRequests, Request *outputRequests) {
+  *fieldText = FieldText{};
+  fieldText->session = session;
+  FieldTextFindLanguage(connectionString, fieldText->language);
+  if (fieldText->language[0] == '\0')
+    return;
+  assignDictionaryNames(session, functionName, tableRequests, outputRequests);
+  fieldText->function = FunctionDiscover(session, "DDIF_FIELDINFO_GET");
+}
+
+int FieldTextAvailable(const FieldText *fieldText) {
+  return fieldText && fieldText->function ? 1 : 0;
+}
+
+char *FieldTextLookup(FieldText *fieldText, const char *tableName, const char *fieldName) {
+  if (!FieldTextAvailable(fieldText))
+    return nullptr;
+  Function *function = fieldText->function;
+  if (!FunctionFindImport(function, "TABNAME"))
+    return nullptr;
+  setImport(function, "TABNAME", tableName);
+  setImport(function, "FIELDNAME", fieldName);
+  setImport(function, "LANGU", fieldText->language);
+  if (FunctionCall(fieldText->session, function) != 0)
+    return nullptr;
+  Table *fields = FunctionFindTable(function, "DFIES_TAB");
+  if (!fields || TableGetRowCount(fields) == 0)
+    return nullptr;
+  return TableGetFieldText(fields, 1, "SCRTEXT_L");
+}
+
+void FieldTextRelease(FieldText *fieldText) {
+  if (fieldText->function)
+    FunctionDestroy(fieldText->function);
+  fieldText->function = nullptr;
+}

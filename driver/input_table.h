@@ -1,0 +1,33 @@
+// InputTable: fills a table parameter from an input table file before the
+// call.
+//
+// The file is text: the first line names the fields to fill, separated by
+// blanks (matched to the table's fields without regard to case); every
+// further line is the value of one field, the whole line without its line
+// feed, taking the named fields in turn: with k names, value lines 1 to k
+// fill row 1, lines k+1 to 2k row 2, and so on. Rows are appended as their
+// first value arrives; fields the header leaves out keep the initial value
+// of a new row. Lines of any length are read whole, and the header may name
+// any number of fields.
+//
+// Owns: nothing after a call returns; a file it opens it closes (standard
+// input is left open). The caller keeps the table and the streams.
+#ifndef VORTEL_DRIVER_INPUT_TABLE_H
+#define VORTEL_DRIVER_INPUT_TABLE_H
+
+#include "dictionary/table.h"
+
+#include <cstdio>
+
+// Reads readFile into table; a name beginning with '-' reads
+// standardInput. 1 when the file was read to its end, else 0 after writing
+// to err:
+//   "ERROR: Cannot open file %s.\n"       the file cannot be opened;
+//   "ERROR: Cannot read file %s.\n"       reading failed before the end;
+//   "ERROR: Error initializing input table parameters.\n"
+//                                         a header name is no field of the
+//                                         table (found with its first value);
+//   "No memory.\n"                        a line or the names cannot be held.
+int InputTableRead(Table *table, const char *readFile, std::FILE *standardInput, std::FILE *err);
+
+#endif

@@ -1,0 +1,246 @@
+#include "driver/output_file.h"
+
+#include "core/allocator.h"
+#include "driver/platform.h"
+
+#include <cstdarg>
+#include <cstring>
+
+namespace {
+
+// One file being written, or standard output, remembering whether every
+// write, flush and close succeeded: a file cut short by a full disk must not
+// pass for a whole one.
+class Sink {
+public:
+  Sink(const char *name, bool binary, const OutputFileContext &context)
+      : standard_(name[0] == '-'), binary_(binary) {
+    if (standard_) {
+      stream_ = context.standardOutput;
+      if (binary_ && !PlatformSetBinaryMode(stream_, 1))
+        failed_ = true;
+    } else {
+      stream_ = std::fopen(name, binary ? "wb" : "w");
+    }
+  }
+  ~Sink() { close(); }
+  Sink(const Sink &) = delete;
+  Sink &operator=(const Sink &) = delete;
+
+  bool isOpen() const { return stream_ != nullptr; }
+
+  void write(const void *bytes, size_t size) {
+    if (size > 0 && std::fwrite(bytes, 1, size, stream_) != size)
+      failed_ = true;
+  }
+  void write(const char *text) { write(text, std::strlen(text)); }
+
+  __attribute__((format(printf, 2, 3))) void print(const char *format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    if (std::vfprintf(stream_, format, arguments) < 0)
+      failed_ = true;
+    va_end(arguments);
+  }
+
+  // Flushes and closes (standard output is flushed, put back into text mode
+  // and left open). true when everything written reached the file.
+  bool close() {
+    if (!stream_)
+      return !failed_;
+    if (standard_) {
+      if (std::fflush(stream_) != 0 || (binary_ && !PlatformSetBinaryMode(stream_, 0)))
+        failed_ = true;
+    } else {
+      if (std::fflush(stream_) != 0)
+        failed_ = true;
+      if (std::fclose(stream_) != 0)
+        failed_ = true;
+    }
+    stream_ = nullptr;
+    return !failed_;
+  }
+
+private:
+  std::FILE *stream_ = nullptr;
+  bool standard_;
+  bool binary_;
+  bool failed_ = false;
+};
+
+// What one request writes from: a table parameter or an export parameter.
+struct Source {
+  Table *table;
+  Parameter *parameter;
+
+  Structure *structure() const {
+    if (table)
+      return table->structure;
+    return ParameterIsStructured(parameter) ? parameter->structure : nullptr;
+  }
+};
+
+// Calls visit for each element of structure in order. Walks the nodes
+// itself, so the element lookups inside the readings (which move the list's
+// cursor) cannot disturb the walk.
+template <typename Visit> void forEachElement(const Structure *structure, Visit visit) {
+  if (!structure || !structure->elements)
+    return;
+  for (LinkedListNode *node = structure->elements->head; node; node = node->next)
+    visit(static_cast<Element *>(node->item));
+}
+
+// A text returned by the library, released when it goes out of scope.
+class OwnedText {
+public:
+  explicit OwnedText(char *text) : text_(text) {}
+  ~OwnedText() {
+    if (text_)
+      AllocatorFree(text_);
+  }
+  OwnedText(const OwnedText &) = delete;
+  OwnedText &operator=(const OwnedText &) = delete;
+  const char *get() const { return text_; }
+  bool empty() const { return !text_ || text_[0] == '\0'; }
+
+private:
+  char *text_;
+};
+
+long long number(uint32_t value) { return static_cast<long long>(value); }
+
+// The label of an element: its own text, else its long text in the logon
+// language, else nothing.
+void writeElementLabel(Sink &sink, const Element *element, const Request *request,
+                       FieldText *fieldText) {
+  if (element->text) {
+    sink.write(element->text);
+    return;
+  }
+  OwnedText label(FieldTextLookup(fieldText, request->dictTable, element->name));
+  if (label.get())
+    sink.write(label.get());
+}
+
+void writeDescription(Sink &sink, const Source &source, const Request *request,
+                      FieldText *fieldText) {
+  Structure *structure = source.structure();
+  if (structure) {
+    uint32_t total = source.table ? TableGetRowLength(source.table) : source.parameter->length;
+    forEachElement(structure, [&](Element *element) {
+      sink.print("%s,%lld,%lld,%lld,%lld,%lld,", element->name, number(element->length),
+                 number(element->offset), number(element->decimals), number(element->type),
+                 number(total));
+      writeElementLabel(sink, element, request, fieldText);
+      sink.write("\n");
+    });
+    return;
+  }
+  if (!source.parameter)
+    return; // a table without row layout has no fields to describe
+  Parameter *parameter = source.parameter;
+  sink.print("%s,%lld,0,%lld,%lld,%lld,", parameter->name, number(parameter->length),
+             number(parameter->decimals), number(parameter->type), number(parameter->length));
+  if (request->dictField && request->dictField[0] != '\0') {
+    OwnedText label(FieldTextLookup(fieldText, request->dictTable, request->dictField));
+    if (label.get())
+      sink.write(label.get());
+  }
+  sink.write("\n");
+}
+
+void writeBinary(Sink &sink, const Source &source) {
+  if (source.table) {
+    uint32_t rows = TableGetRowCount(source.table);
+    uint32_t length = TableGetRowLength(source.table);
+    for (uint32_t row = 1; row <= rows; ++row) {
+      const void *bytes = TableGetRow(source.table, row);
+      if (bytes)
+        sink.write(bytes, length);
+    }
+    return;
+  }
+  if (source.parameter->value)
+    sink.write(source.parameter->value, source.parameter->length);
+}
+
+// One field of a delimited line: an absent or empty text is a blank, so two
+// delimiters never stand side by side. Texts are not quoted.
+void writeField(Sink &sink, const OwnedText &text) { sink.write(text.empty() ? " " : text.get()); }
+
+template <typename Read>
+void writeDelimitedLine(Sink &sink, const Structure *structure, char delimiter, Read read) {
+  bool first = true;
+  forEachElement(structure, [&](Element *element) {
+    if (!first)
+      sink.write(&delimiter, 1);
+    first = false;
+    OwnedText text(read(element->name));
+    writeField(sink, text);
+  });
+  sink.write("\n");
+}
+
+void writeDelimited(Sink &sink, const Source &source, char delimiter) {
+  if (source.table) {
+    uint32_t rows = TableGetRowCount(source.table);
+    for (uint32_t row = 1; row <= rows; ++row)
+      writeDelimitedLine(sink, source.table->structure, delimiter, [&](const char *name) {
+        return TableGetFieldText(source.table, row, name);
+      });
+    return;
+  }
+  Parameter *parameter = source.parameter;
+  if (Structure *structure = source.structure()) {
+    writeDelimitedLine(sink, structure, delimiter, [&](const char *name) {
+      return ParameterGetElementText(parameter, name);
+    });
+    return;
+  }
+  // A scalar: its text and a line feed, or a lone blank without one.
+  OwnedText text(ParameterGetText(parameter));
+  writeField(sink, text);
+  if (!text.empty())
+    sink.write("\n");
+}
+
+int report(const char *format, const char *name, const OutputFileContext &context) {
+  std::fprintf(context.err, format, name);
+  return 0;
+}
+
+int writeRequest(const Request *request, const Source &source, const OutputFileContext &context) {
+  int written = 1;
+  if (request->structureFile) {
+    Sink sink(request->structureFile, false, context);
+    if (!sink.isOpen())
+      return report("ERROR: Cannot open file %s.\n", request->structureFile, context);
+    writeDescription(sink, source, request, context.fieldText);
+    if (!sink.close())
+      written = report("ERROR: Cannot write file %s.\n", request->structureFile, context);
+  }
+  if (request->dataFile) {
+    bool binary = context.delimiter == ' ';
+    Sink sink(request->dataFile, binary, context);
+    if (!sink.isOpen())
+      return report("ERROR: Cannot open file %s.\n", request->dataFile, context);
+    if (binary)
+      writeBinary(sink, source);
+    else
+      writeDelimited(sink, source, context.delimiter);
+    if (!sink.close())
+      written = report("ERROR: Cannot write file %s.\n", request->dataFile, context);
+  }
+  return written;
+}
+
+} // namespace
+
+int OutputFileWriteTable(const Request *request, Table *table, const OutputFileContext &context) {
+  return writeRequest(request, Source{table, nullptr}, context);
+}
+
+int OutputFileWriteExport(const Request *request, Parameter *parameter,
+                          const OutputFileContext &context) {
+  return writeRequest(request, Source{nullptr, parameter}, context);
+}
