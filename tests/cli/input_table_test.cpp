@@ -1,0 +1,86 @@
+// vortel run as a process: input table files (-T table,r=file) read into
+// RFCTABLE of STFC_STRUCTURE, which sends its rows back followed by one copy
+// of IMPORTSTRUCT (here at its initial value), written as delimited text.
+#include "tests/cli/vortel_run.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// One delimited RFCTABLE line with the four fields the tests fill; an empty
+// text is written as a blank.
+std::string Row(const std::string &char4, const std::string &int4, const std::string &data1,
+                const std::string &data2 = "") {
+  auto field = [](const std::string &text) { return text.empty() ? std::string(" ") : text; };
+  return std::string(31, ' ') + "0| |0|0|" + field(char4) + "|" + int4 +
+         "|000000| |000000|00000000|" + field(data1) + "|" + field(data2) + "|0000000000|0.000000\n";
+}
+const std::string kImportRow = Row("", "0", "");
+
+std::vector<std::string> ReadInto(std::vector<std::string> tableOptions) {
+  std::vector<std::string> words{"-c", kLogon, "-F", "STFC_STRUCTURE", "-D", "|"};
+  for (const std::string &option : tableOptions)
+    words.insert(words.end(), {"-T", option});
+  return words;
+}
+
+const std::string kLongValue(5000, 'x');
+
+const VortelCase kInputs[] = {
+    {"two names and four value lines: two rows",
+     ReadInto({"RFCTABLE,r=in.txt,w=-"}), {{"in.txt", "RFCCHAR4 RFCINT4\nAB\n1\nCD\n2\n"}}, {}, 0,
+     Row("AB", "1", "") + Row("CD", "2", "") + kImportRow, "", {}},
+    {"five value lines: a third row with its first named field only",
+     ReadInto({"RFCTABLE,r=in.txt,w=-"}), {{"in.txt", "RFCCHAR4 RFCINT4\nAB\n1\nCD\n2\nEF"}}, {}, 0,
+     Row("AB", "1", "") + Row("CD", "2", "") + Row("EF", "0", "") + kImportRow, "", {}},
+    {"names in any case, separated by any number of blanks",
+     ReadInto({"RFCTABLE,r=in.txt,w=-"}), {{"in.txt", "  rfcData1   RfcChar4 \nvalue\nAB\n"}}, {},
+     0, Row("AB", "0", "value") + kImportRow, "", {}},
+    {"leading blanks belong to the value; an empty line is an empty value",
+     ReadInto({"RFCTABLE,r=in.txt,w=-"}), {{"in.txt", "RFCDATA1 RFCCHAR4 RFCDATA2\n  two\n\nz\n"}}, {},
+     0, Row("", "0", "  two", "z") + kImportRow, "", {}},
+    {"a line of any length is one value",
+     ReadInto({"RFCTABLE,r=in.txt,w=-"}), {{"in.txt", "RFCDATA1 RFCCHAR4\n" + kLongValue + "\nAB\n"}},
+     {}, 0, Row("AB", "0", std::string(50, 'x')) + kImportRow, "", {}},
+    {"a header of any length; a name given twice fills one field",
+     ReadInto({"RFCTABLE,r=in.txt,w=-"}),
+     {{"in.txt", [] {
+         std::string text;
+         for (int i = 0; i < 40; ++i)
+           text += "RFCINT4 ";
+         text += "RFCDATA2\n";
+         for (int i = 1; i <= 40; ++i)
+           text += std::to_string(i) + "\n";
+         return text + "last\n";
+       }()}},
+     {}, 0, Row("", "40", "", "last") + kImportRow, "", {}},
+    {"an empty file fills nothing", ReadInto({"RFCTABLE,r=in.txt,w=-"}), {{"in.txt", ""}}, {}, 0,
+     kImportRow, "", {}},
+    {"a header of blanks passes every value line over",
+     ReadInto({"RFCTABLE,r=in.txt,w=-"}), {{"in.txt", "   \nAB\nCD\n"}}, {}, 0, kImportRow, "", {}},
+    {"a tab belongs to the name",
+     ReadInto({"RFCTABLE,r=in.txt,w=-"}), {{"in.txt", "RFCCHAR4\tRFCINT4\nAB\n"}}, {}, 1, "",
+     "ERROR: Error initializing input table parameters.\n", {}},
+    {"a name that is no field goes unnoticed without values",
+     ReadInto({"RFCTABLE,r=in.txt,w=-"}), {{"in.txt", "NOSUCH\n"}}, {}, 0, kImportRow, "", {}},
+    {"rows from standard input",
+     ReadInto({"RFCTABLE,r=-,w=-"}), {}, std::string("RFCCHAR4\nAB\nCD\n"), 0,
+     Row("AB", "0", "") + Row("CD", "0", "") + kImportRow, "", {}},
+    {"a second request on standard input finds it at its end",
+     ReadInto({"RFCTABLE,r=-", "RFCTABLE,r=-,w=-"}), {}, std::string("RFCCHAR4\nAB\n"), 0,
+     Row("AB", "0", "") + kImportRow, "", {}},
+    {"two files into one table both start at row 1: the first given writes last",
+     ReadInto({"RFCTABLE,r=first.txt,w=-", "RFCTABLE,r=second.txt"}),
+     {{"first.txt", "RFCCHAR4\nAB\n"}, {"second.txt", "RFCCHAR4 RFCINT4\nXY\n1\nZZ\n2\n"}}, {}, 0,
+     Row("AB", "1", "") + Row("ZZ", "2", "") + kImportRow, "", {}},
+    {"a file that cannot be read (a directory) stops the run",
+     ReadInto({"RFCTABLE,r=/,w=-"}), {}, {}, 1, "", "ERROR: Cannot read file /.\n", {}},
+};
+
+TEST(VortelInputTable, FilesAndStandardInput) {
+  for (const VortelCase &c : kInputs)
+    ExpectVortelCase(c);
+}
+
+} // namespace

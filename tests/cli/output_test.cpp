@@ -1,0 +1,163 @@
+// vortel run as a process: the structure description files and data files
+// of -T and -O requests, in delimited and binary form, with and without
+// field texts in the logon language, to files and to standard output.
+#include "tests/cli/vortel_run.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The layout of the demo structure RFCTEST as the embedded system reports
+// it, with the field texts of its dictionary.
+struct Field {
+  const char *line; // name, length, offset, decimals, type code
+  const char *english;
+  const char *german;
+};
+const Field kRfcTest[] = {
+    {"RFCFLOAT,8,0,0,7", "Floating point number", "Gleitpunktzahl"},
+    {"RFCCHAR1,1,8,0,0", "Character field of length 1", "Zeichenfeld der Länge 1"},
+    {"RFCINT2,2,10,0,9", "2-byte integer", "2-Byte-Ganzzahl"},
+    {"RFCINT1,1,12,0,10", "1-byte integer", "1-Byte-Ganzzahl"},
+    {"RFCCHAR4,4,13,0,0", "Character field of length 4", "Zeichenfeld der Länge 4"},
+    {"RFCINT4,4,20,0,8", "4-byte integer", "4-Byte-Ganzzahl"},
+    {"RFCHEX3,3,24,0,4", "Raw bytes of length 3", "Rohdaten der Länge 3"},
+    {"RFCCHAR2,2,27,0,0", "Character field of length 2", "Zeichenfeld der Länge 2"},
+    {"RFCTIME,6,29,0,3", "Time", "Uhrzeit"},
+    {"RFCDATE,8,35,0,1", "Date", "Datum"},
+    {"RFCDATA1,50,43,0,0", "Character field of length 50", "Zeichenfeld der Länge 50"},
+    {"RFCDATA2,50,93,0,0", "Character field of length 50", "Zeichenfeld der Länge 50"},
+    {"RFCNUMC,10,143,0,6", "Numeric text of length 10", "Numerischer Text der Länge 10"},
+    {"RFCPACKED,8,153,2,2", "Packed number with 2 decimals", "Gepackte Zahl mit 2 Dezimalstellen"},
+};
+
+enum class Labels { kNone, kEnglish, kGerman };
+
+// The structure description of RFCTEST (168 bytes a record).
+std::string RfcTestDescription(Labels labels) {
+  std::string text;
+  for (const Field &f : kRfcTest) {
+    text += std::string(f.line) + ",168,";
+    if (labels == Labels::kEnglish)
+      text += f.english;
+    if (labels == Labels::kGerman)
+      text += f.german;
+    text += "\n";
+  }
+  return text;
+}
+
+// An RFCTEST record in the RFC layout: every field at its initial bytes
+// (padding bytes zero), then the given character and 4-byte integer fields.
+struct RfcTestRecord {
+  std::string bytes;
+  RfcTestRecord() : bytes(168, '\0') {
+    put(8, " ");
+    put(27, "  ");
+    put(29, "000000");
+    put(35, "00000000");
+    put(43, std::string(100, ' '));
+    put(143, "0000000000");
+  }
+  RfcTestRecord &put(size_t offset, const std::string &text) {
+    bytes.replace(offset, text.size(), text);
+    return *this;
+  }
+  RfcTestRecord &int4(int32_t value) {
+    char raw[4];
+    std::memcpy(raw, &value, 4); // the host's byte order, as the RFC library keeps it
+    return put(20, std::string(raw, 4));
+  }
+};
+
+const std::string kInitialFloat(31, ' ');
+const std::string kResponse = "SAP R/3 Rel. 46C   Sysid: SIM   Logon_Data: 800/DEMO/E   2 rows received";
+
+// Two rows of input for RFCTABLE: RFCCHAR4, RFCINT4 and RFCDATA1 named in
+// the header (lower case too), the others left at their initial values.
+const FileMap kTableInput = {{"in.txt", "rfcchar4 RFCINT4  RfcData1\nABCD\n12\nfirst; row\nWXYZ\n-7\n\n"}};
+
+const std::vector<std::string> StructureCall(const std::string &logon,
+                                             std::vector<std::string> outputs) {
+  std::vector<std::string> words{"-c", logon, "-F", "STFC_STRUCTURE", "-I",
+                                 "IMPORTSTRUCT.RFCCHAR4=IMPO", "-I", "IMPORTSTRUCT.RFCINT4=5"};
+  words.insert(words.end(), outputs.begin(), outputs.end());
+  return words;
+}
+
+const VortelCase kOutputs[] = {
+    {"delimited text: table, structure and scalar exports",
+     StructureCall(kLogon, {"-T", "RFCTABLE,r=in.txt,s=t.s,w=t.d", "-O", "ECHOSTRUCT,s=e.s,w=e.d",
+                            "-O", "RESPTEXT,s=r.s,w=r.d", "-D", ";"}),
+     kTableInput, {}, 0, "", "",
+     {{"t.s", RfcTestDescription(Labels::kNone)},
+      {"t.d", kInitialFloat + "0; ;0;0;ABCD;12;000000; ;000000;00000000;first; row; ;0000000000;0.000000\n" +
+                  kInitialFloat + "0; ;0;0;WXYZ;-7;000000; ;000000;00000000; ; ;0000000000;0.000000\n" +
+                  kInitialFloat + "0; ;0;0;IMPO;5;000000; ;000000;00000000; ; ;0000000000;0.000000\n"},
+      {"e.s", RfcTestDescription(Labels::kNone)},
+      {"e.d", kInitialFloat + "0; ;0;0;IMPO;5;000000; ;000000;00000000; ; ;0000000000;0.000000\n"},
+      {"r.s", "RESPTEXT,255,0,0,0,255,\n"},
+      {"r.d", kResponse + "\n"}}},
+    {"binary: rows and values as the RFC library holds them",
+     StructureCall(kLogon, {"-T", "RFCTABLE,r=in.txt,w=t.d", "-O", "ECHOSTRUCT,w=e.d", "-O",
+                            "RESPTEXT,w=r.d"}),
+     kTableInput, {}, 0, "", "",
+     {{"t.d", RfcTestRecord().put(13, "ABCD").int4(12).put(43, "first; row").bytes +
+                  RfcTestRecord().put(13, "WXYZ").int4(-7).bytes +
+                  RfcTestRecord().put(13, "IMPO").int4(5).bytes},
+      {"e.d", RfcTestRecord().put(13, "IMPO").int4(5).bytes},
+      {"r.d", kResponse + std::string(255 - kResponse.size(), ' ')}}},
+    {"a delimiter beginning with a blank selects the binary form",
+     StructureCall(kLogon, {"-O", "ECHOSTRUCT,w=e.d", "-D", " ;"}), {}, {}, 0, "", "",
+     {{"e.d", RfcTestRecord().put(13, "IMPO").int4(5).bytes}}},
+    {"field texts in English",
+     StructureCall(kLogon + " LANG=E", {"-T", "RFCTABLE,s=t.s", "-O", "ECHOSTRUCT,s=e.s", "-O",
+                                        "RESPTEXT,s=r.s"}),
+     {}, {}, 0, "", "",
+     {{"t.s", RfcTestDescription(Labels::kEnglish)},
+      {"e.s", RfcTestDescription(Labels::kEnglish)},
+      {"r.s", "RESPTEXT,255,0,0,0,255,Text line\n"}}},
+    {"field texts in German, the ID in any case",
+     StructureCall(kLogon + " lang=D", {"-T", "RFCTABLE,s=t.s", "-O", "RESPTEXT,s=r.s"}), {}, {},
+     0, "", "",
+     {{"t.s", RfcTestDescription(Labels::kGerman)}, {"r.s", "RESPTEXT,255,0,0,0,255,Textzeile\n"}}},
+    {"an empty LANG gives no field texts",
+     StructureCall(kLogon + " LANG=", {"-O", "RESPTEXT,s=r.s"}), {}, {}, 0, "", "",
+     {{"r.s", "RESPTEXT,255,0,0,0,255,\n"}}},
+    {"scalar: a value and a line feed; an empty value is one blank without line feed",
+     {"-c", kLogon, "-F", "STFC_CONNECTION", "-D", ",", "-O", "ECHOTEXT,w=e.d", "-O",
+      "RESPTEXT,w=r.d"},
+     {}, {}, 0, "", "",
+     {{"e.d", " "}, {"r.d", "SAP R/3 Rel. 46C   Sysid: SIM   Logon_Data: 800/DEMO/E\n"}}},
+    {"texts are not quoted: a delimiter inside a value stays as it is",
+     {"-c", kLogon, "-F", "STFC_CONNECTION", "-I", "REQUTEXT=a,b \"c\"", "-D", ",", "-O",
+      "ECHOTEXT,w=e.d"},
+     {}, {}, 0, "", "", {{"e.d", "a,b \"c\"\n"}}},
+};
+
+TEST(VortelOutput, FilesInBothFormsWithAndWithoutFieldTexts) {
+  for (const VortelCase &c : kOutputs)
+    ExpectVortelCase(c);
+}
+
+// Several outputs on standard output: table requests before export
+// requests, each list in the reverse of its order on the command line, and
+// per request the structure description before the data.
+TEST(VortelOutput, StandardOutputInTheOrderOfWriting) {
+  ExpectVortelCase(
+      {"order on standard output",
+       {"-c", kLogon + " LANG=E", "-F", "STFC_STRUCTURE", "-I", "IMPORTSTRUCT.RFCCHAR4=IMPO", "-O",
+        "ECHOSTRUCT,w=-", "-T", "RFCTABLE,s=-,w=-", "-O", "RESPTEXT,s=-,w=-", "-D", "|"},
+       {}, {}, 0,
+       RfcTestDescription(Labels::kEnglish) + kInitialFloat +
+           "0| |0|0|IMPO|0|000000| |000000|00000000| | |0000000000|0.000000\n" +
+           "RESPTEXT,255,0,0,0,255,Text line\n" +
+           "SAP R/3 Rel. 46C   Sysid: SIM   Logon_Data: 800/DEMO/E   0 rows received\n" +
+           kInitialFloat + "0| |0|0|IMPO|0|000000| |000000|00000000| | |0000000000|0.000000\n",
+       "", {}});
+}
+
+} // namespace

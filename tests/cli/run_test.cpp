@@ -1,0 +1,158 @@
+// vortel run as a process: the road from logon to the call and its every
+// failure, the import values, and the exit codes that tell a script whether
+// the function module was called (1: stopped before or at the call; 2: the
+// call ran but an output failed).
+#include "tests/cli/vortel_run.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Each failure of the road, in order; outputs requested with them must not
+// appear when the run stops before or at the call.
+const VortelCase kStops[] = {
+    {"no connection parameters", {"-F", "STFC_CONNECTION"}, {}, {}, 1, "", "\n", {}},
+    {"logon refused",
+     {"-c", "CLIENT=800 USER=DEMO PASSWD=wrong", "-F", "STFC_CONNECTION", "-O", "ECHOTEXT,w=e.txt"},
+     {}, {}, 1, "",
+     "RFC_ERROR_LOGON_FAILURE\nName or password is incorrect (repeat logon)\n", {}},
+    {"no function module named", {"-c", kLogon, "-O", "ECHOTEXT,w=e.txt"}, {}, {}, 1, "", "\n", {}},
+    {"no such function module",
+     {"-c", kLogon, "-F", "NO_SUCH_FUNCTION"}, {}, {}, 1, "",
+     "FU_NOT_FOUND\nFunction module NO_SUCH_FUNCTION not found\n", {}},
+    {"unknown import names the parameter part alone",
+     {"-c", kLogon, "-F", "STFC_STRUCTURE", "-I", "S.F=1"}, {}, {}, 1, "",
+     "ERROR: Unknown parameter S.\n", {}},
+    {"value rejected by an element names the whole name",
+     {"-c", kLogon, "-F", "STFC_STRUCTURE", "-I", "IMPORTSTRUCT.RFCHEX3=zz"}, {}, {}, 1, "",
+     "ERROR: Error initializing parameter IMPORTSTRUCT.RFCHEX3.\n", {}},
+    {"element the structure lacks",
+     {"-c", kLogon, "-F", "STFC_STRUCTURE", "-I", "importstruct.NOSUCH=1"}, {}, {}, 1, "",
+     "ERROR: Error initializing parameter importstruct.NOSUCH.\n", {}},
+    {"a rejected import stops before any input file is opened",
+     {"-c", kLogon, "-F", "STFC_STRUCTURE", "-T", "RFCTABLE,r=missing.txt", "-I",
+      "IMPORTSTRUCT.RFCHEX3=zz"},
+     {}, {}, 1, "", "ERROR: Error initializing parameter IMPORTSTRUCT.RFCHEX3.\n", {}},
+    {"input for a table the function module lacks stops before the call",
+     {"-c", kLogon, "-F", "STFC_STRUCTURE", "-T", "NOSUCH,r=in.txt", "-T", "OTHER,w=o.txt"},
+     {{"in.txt", "RFCCHAR4\nABCD\n"}}, {}, 1, "", "ERROR: Unknown table parameter NOSUCH.\n", {}},
+    {"input file cannot be opened",
+     {"-c", kLogon, "-F", "STFC_STRUCTURE", "-T", "RFCTABLE,r=missing.txt,w=t.txt"}, {}, {}, 1, "",
+     "ERROR: Cannot open file missing.txt.\n", {}},
+    {"input header names no field of the table",
+     {"-c", kLogon, "-F", "STFC_STRUCTURE", "-T", "RFCTABLE,r=in.txt,w=t.txt"},
+     {{"in.txt", "RFCCHAR4 NOSUCH\nABCD\nx\n"}}, {}, 1, "",
+     "ERROR: Error initializing input table parameters.\n", {}},
+    {"the call ends in an exception",
+     {"-c", kLogon, "-F", "Z_RAISE_EXCEPTION", "-I", "MESSAGE=went wrong", "-O", "X,w=x.txt"}, {},
+     {}, 1, "", "EXAMPLE\nwent wrong\n", {}},
+    {"the user may not call the function module",
+     {"-c", "CLIENT=800 USER=LIMITED PASSWD=limited", "-F", "STFC_CONNECTION"}, {}, {}, 1, "",
+     "RFC_NO_AUTHORITY\nNo RFC authorization for function module STFC_CONNECTION\n", {}},
+};
+
+TEST(VortelRun, StopsBeforeOrAtTheCallWithExitCode1) {
+  for (const VortelCase &c : kStops)
+    ExpectVortelCase(c);
+}
+
+// After the call every output request is tried; one that fails is reported
+// and makes the exit code 2, the others are written all the same.
+const VortelCase kOutputFailures[] = {
+    {"unknown table after the call",
+     {"-c", kLogon, "-F", "STFC_CONNECTION", "-I", "REQUTEXT=hi", "-D", ",", "-T", "NOSUCH,w=t.txt",
+      "-O", "ECHOTEXT,w=e.txt"},
+     {}, {}, 2, "", "ERROR: Unknown table parameter NOSUCH.\n", {{"e.txt", "hi\n"}}},
+    {"unknown export after the call",
+     {"-c", kLogon, "-F", "STFC_CONNECTION", "-I", "REQUTEXT=hi", "-D", ",", "-O", "ECHOTEXT,w=e.txt",
+      "-O", "NOSUCH,w=n.txt"},
+     {}, {}, 2, "", "ERROR: Unknown parameter NOSUCH.\n", {{"e.txt", "hi\n"}}},
+    {"structure description file cannot be opened: its data file is skipped",
+     {"-c", kLogon, "-F", "STFC_CONNECTION", "-I", "REQUTEXT=hi", "-D", ",", "-O",
+      "ECHOTEXT,s=nodir/s.txt,w=e.txt", "-O", "RESPTEXT,s=r.txt"},
+     {}, {}, 2, "", "ERROR: Cannot open file nodir/s.txt.\n", {{"r.txt", "RESPTEXT,255,0,0,0,255,\n"}}},
+    {"data file cannot be opened",
+     {"-c", kLogon, "-F", "STFC_CONNECTION", "-I", "REQUTEXT=hi", "-D", ",", "-O",
+      "ECHOTEXT,s=s.txt,w=nodir/e.txt"},
+     {}, {}, 2, "", "ERROR: Cannot open file nodir/e.txt.\n", {{"s.txt", "ECHOTEXT,255,0,0,0,255,\n"}}},
+    {"a full disk: the write fails",
+     {"-c", kLogon, "-F", "STFC_CONNECTION", "-I", "REQUTEXT=hi", "-D", ",", "-O",
+      "ECHOTEXT,s=/dev/full,w=e.txt", "-O", "RESPTEXT,w=/dev/full"},
+     {}, {}, 2, "", "ERROR: Cannot write file /dev/full.\nERROR: Cannot write file /dev/full.\n",
+     {{"e.txt", "hi\n"}}},
+};
+
+TEST(VortelRun, OutputFailuresAfterTheCallGiveExitCode2) {
+  for (const VortelCase &c : kOutputFailures)
+    ExpectVortelCase(c);
+}
+
+// Standard output that cannot take the data (a full disk behind a
+// redirection) is a failed write as well.
+TEST(VortelRun, FullStandardOutputGivesExitCode2) {
+  TempDir dir;
+  std::string command = BuildPath("driver/vortel") + " -c '" + kLogon +
+                        "' -F STFC_CONNECTION -I REQUTEXT=hi -D , -O ECHOTEXT,w=- >/dev/full";
+  ProcessResult r = RunProcess({"sh", "-c", command}, std::nullopt, dir.path().string());
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.stderrText, "ERROR: Cannot write file -.\n");
+}
+
+const VortelCase kRuns[] = {
+    {"connection and function module only: called, nothing written",
+     {"-c", kLogon, "-F", "STFC_CONNECTION"}, {}, {}, 0, "", "", {}},
+    {"an element part of a scalar parameter is ignored",
+     {"-c", kLogon, "-F", "stfc_connection", "-I", "requtext.X=5", "-D", ",", "-O", "ECHOTEXT,w=-"},
+     {}, {}, 0, "5\n", "", {}},
+    {"of two values for one parameter the first given is sent",
+     {"-c", kLogon, "-F", "STFC_CONNECTION", "-I", "REQUTEXT=first", "-I", "REQUTEXT=second", "-D",
+      ",", "-O", "ECHOTEXT,w=-"},
+     {}, {}, 0, "first\n", "", {}},
+    {"a value keeps its blanks, commas and further '='",
+     {"-c", kLogon, "-F", "STFC_CONNECTION", "-I", "REQUTEXT= a=b, c", "-D", ";", "-O",
+      "ECHOTEXT,w=-"},
+     {}, {}, 0, " a=b, c\n", "", {}},
+    {"element values of a structured import",
+     {"-c", kLogon, "-F", "STFC_STRUCTURE", "-I", "IMPORTSTRUCT.RFCCHAR4=ABCD", "-I",
+      "ImportStruct.rfcint4=-42", "-I", "IMPORTSTRUCT.RFCDATE=20240229", "-I",
+      "IMPORTSTRUCT.RFCPACKED=-12.5", "-I", "IMPORTSTRUCT.RFCHEX3=0a0b0c", "-D", "|", "-O",
+      "ECHOSTRUCT,w=-"},
+     {}, {}, 0,
+     "                               0| |0|0|ABCD|-42|0A0B0C| |000000|20240229| | |0000000000|"
+     "-12.500000\n",
+     "", {}},
+};
+
+TEST(VortelRun, CallsAndImportValues) {
+  for (const VortelCase &c : kRuns)
+    ExpectVortelCase(c);
+}
+
+// A structured import named without an element takes the whole text from
+// its first byte (here the float RFCFLOAT and the character RFCCHAR1); the
+// rest of the value keeps its initial bytes.
+TEST(VortelRun, StructuredImportWithoutElementTakesTheWholeText) {
+  TempDir dir;
+  std::vector<std::string> words{"-c", kLogon, "-F", "STFC_STRUCTURE", "-O", "ECHOSTRUCT,w=-"};
+  ProcessResult initial = RunVortel(words, dir);
+  words.insert(words.end(), {"-I", "IMPORTSTRUCT=ABCDEFGHI"});
+  ProcessResult whole = RunVortel(words, dir);
+  ASSERT_EQ(initial.exitCode, 0) << initial.stderrText;
+  ASSERT_EQ(whole.exitCode, 0) << whole.stderrText;
+  ASSERT_EQ(initial.stdoutText.size(), 168u);
+  EXPECT_EQ(whole.stdoutText, "ABCDEFGHI" + initial.stdoutText.substr(9));
+}
+
+// A PASSWDX entry from vortel-passwdx logs on like the plain password.
+TEST(VortelRun, ScrambledPasswordFromThePasswdxTool) {
+  ProcessResult scrambled = RunProcess({BuildPath("tools/vortel-passwdx")}, std::string("welcome\n"));
+  ASSERT_EQ(scrambled.exitCode, 0) << scrambled.stderrText;
+  std::string value = scrambled.stdoutText.substr(0, scrambled.stdoutText.find('\n'));
+  ExpectVortelCase({"PASSWDX",
+                    {"-c", "CLIENT=800 USER=DEMO PASSWDX=" + value, "-F", "STFC_CONNECTION", "-I",
+                     "REQUTEXT=hidden", "-D", ",", "-O", "ECHOTEXT,w=-"},
+                    {}, {}, 0, "hidden\n", "", {}});
+}
+
+} // namespace
