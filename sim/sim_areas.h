@@ -31,5 +31,12 @@ bool SimMetadataSeedDictionary(SimDb &db, bool release3, std::string *error);
 void SimMetadataAddFunctions(std::vector<SimFunctionSpec> *specs);
 bool SimDemoSeedDictionary(SimDb &db, bool release3, std::string *error);
 void SimDemoAddFunctions(std::vector<SimFunctionSpec> *specs);
+bool SimReadTableSeedDictionary(SimDb &db, bool release3, std::string *error);
+void SimReadTableAddFunctions(std::vector<SimFunctionSpec> *specs);
+// The flight area's dictionary seeding also creates its application tables
+// (and seeds their demo rows) when they are missing, so that files of older
+// builds gain them too.
+bool SimFlightSeedDictionary(SimDb &db, bool release3, std::string *error);
+void SimFlightAddFunctions(std::vector<SimFunctionSpec> *specs);
 
 #endif

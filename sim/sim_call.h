@@ -14,9 +14,12 @@
 #include "sim/sim_db.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+struct SimReadCursors; // sim_read_cursor.h
 
 struct SimParamValue {
   std::string name;
@@ -43,6 +46,9 @@ struct SimLogonInfo {
 struct SimCall {
   SimDb *db = nullptr;
   SimLogonInfo logon;
+  // The connection's RFC_READ_TABLE positions, kept between its calls
+  // (created by the first read); null when the call has no connection.
+  std::shared_ptr<SimReadCursors> *readCursors = nullptr;
   std::string function;
   std::vector<SimParamValue> imports;
   std::vector<SimParamValue> exports;

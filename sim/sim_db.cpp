@@ -51,6 +51,30 @@ SimStatement &SimStatement::Bind(int index, int64_t value) {
   return *this;
 }
 
+SimStatement &SimStatement::Bind(int index, const SimSqlValue &value) {
+  if (stmt_ == nullptr)
+    return *this;
+  const int size = static_cast<int>(value.bytes.size());
+  switch (value.kind) {
+  case SimSqlValue::kInteger:
+    sqlite3_bind_int64(stmt_, index, value.integer);
+    break;
+  case SimSqlValue::kReal:
+    sqlite3_bind_double(stmt_, index, value.real);
+    break;
+  case SimSqlValue::kText:
+    sqlite3_bind_text(stmt_, index, value.bytes.data(), size, SQLITE_TRANSIENT);
+    break;
+  case SimSqlValue::kBlob:
+    sqlite3_bind_blob(stmt_, index, value.bytes.data(), size, SQLITE_TRANSIENT);
+    break;
+  default:
+    sqlite3_bind_null(stmt_, index);
+    break;
+  }
+  return *this;
+}
+
 bool SimStatement::Row() { return stmt_ != nullptr && sqlite3_step(stmt_) == SQLITE_ROW; }
 
 bool SimStatement::Run() {
@@ -69,6 +93,27 @@ std::string SimStatement::Text(int column) const {
 }
 
 int64_t SimStatement::Int(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+SimSqlValue SimStatement::Value(int column) const {
+  switch (sqlite3_column_type(stmt_, column)) {
+  case SQLITE_INTEGER:
+    return SimSqlValue::Integer(sqlite3_column_int64(stmt_, column));
+  case SQLITE_FLOAT:
+    return SimSqlValue::Real(sqlite3_column_double(stmt_, column));
+  case SQLITE_TEXT:
+    return SimSqlValue::Text(Text(column));
+  case SQLITE_BLOB: {
+    const void *blob = sqlite3_column_blob(stmt_, column);
+    int size = sqlite3_column_bytes(stmt_, column);
+    return SimSqlValue::Text(
+        blob != nullptr ? std::string(static_cast<const char *>(blob), static_cast<size_t>(size))
+                        : std::string(),
+        SimSqlValue::kBlob);
+  }
+  default:
+    return SimSqlValue();
+  }
+}
 
 void SimStatement::Reset() {
   if (stmt_ != nullptr) {

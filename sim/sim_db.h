@@ -15,6 +15,37 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+// One value as SQLite holds it in a column or a parameter.
+struct SimSqlValue {
+  enum Kind { kNull, kInteger, kReal, kText, kBlob };
+  Kind kind = kNull;
+  int64_t integer = 0;
+  double real = 0;
+  std::string bytes; // text or blob
+
+  static SimSqlValue Integer(int64_t v) {
+    SimSqlValue s;
+    s.kind = kInteger;
+    s.integer = v;
+    return s;
+  }
+  static SimSqlValue Real(double v) {
+    SimSqlValue s;
+    s.kind = kReal;
+    s.real = v;
+    return s;
+  }
+  static SimSqlValue Text(std::string v, Kind kind = kText) {
+    SimSqlValue s;
+    s.kind = kind;
+    s.bytes = std::move(v);
+    return s;
+  }
+  bool operator==(const SimSqlValue &o) const {
+    return kind == o.kind && integer == o.integer && real == o.real && bytes == o.bytes;
+  }
+};
+
 class SimDb {
 public:
   SimDb() = default;
@@ -45,12 +76,15 @@ public:
   // Binds parameter index (from 1).
   SimStatement &Bind(int index, std::string_view text);
   SimStatement &Bind(int index, int64_t value);
+  SimStatement &Bind(int index, const SimSqlValue &value);
   // Steps once: true while a row is there.
   bool Row();
   // Runs a statement that returns no rows; false on failure.
   bool Run();
   std::string Text(int column) const;
   int64_t Int(int column) const;
+  // A column of the current row with its storage class.
+  SimSqlValue Value(int column) const;
   void Reset();
 
 private:

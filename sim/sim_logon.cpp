@@ -25,11 +25,13 @@ struct Seed {
   const char *rights;
 };
 
-// Demo data: documented in README.md. RESTRICTED is limited further by the
-// application area that reads tables.
+// Demo data: documented in README.md. S_TABU_DIS values are the
+// authorization groups of the application tables (sim_app_table.h):
+// RESTRICTED may read every table but the bookings (SBOO), which hold
+// passenger names.
 const Seed kSeedUsers[] = {
     {"800", "DEMO", "welcome", "S_RFC=*,S_TABU_DIS=*"},
-    {"800", "RESTRICTED", "restricted", "S_RFC=*,S_TABU_DIS=*"},
+    {"800", "RESTRICTED", "restricted", "S_RFC=*,S_TABU_DIS=SFLI,S_TABU_DIS=ZDEM"},
     {"800", "LIMITED", "limited", "S_RFC=RFC*"},
     {"000", "ADMIN", "admin123", "S_RFC=*,S_TABU_DIS=*"},
 };

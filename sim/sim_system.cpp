@@ -166,6 +166,7 @@ std::string Call(SimSystem &system, SimConnection &connection, const WireCall &r
   SimCall call;
   call.db = &system.db;
   call.logon = connection.logon;
+  call.readCursors = &connection.readCursors;
   call.function = function;
   std::vector<SimInterfaceRow> rows;
   const SimFunctionSpec *spec = SimRepositoryFind(function);

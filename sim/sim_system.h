@@ -18,6 +18,7 @@
 struct SimConnection {
   bool loggedOn = false;
   SimLogonInfo logon;
+  std::shared_ptr<SimReadCursors> readCursors; // see SimCall
 };
 
 struct SimSystem {
