@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -56,6 +57,19 @@ ErrorCode storeFieldNames(Table *fields, const char *const *fieldNames) {
   return 0;
 }
 
+// The number in column of a FIELDS row (OFFSET, LENGTH: numeric text).
+// Read as text, so that a reading that runs out of memory is told from a 0:
+// a length silently read as 0 would shift every field behind it.
+bool readNumber(Table *fields, uint32_t row, const char *column, uint32_t *value) {
+  char *text = TableGetFieldText(fields, row, column);
+  if (!text)
+    return false;
+  unsigned long number = std::strtoul(text, nullptr, 10);
+  AllocatorFree(text);
+  *value = number > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(number);
+  return true;
+}
+
 // One field as R/3 describes it in a row of FIELDS.
 struct FieldDescription {
   char *name = nullptr;
@@ -74,17 +88,11 @@ struct FieldDescription {
     name = TableGetFieldText(fields, row, "FIELDNAME");
     type = TableGetFieldText(fields, row, "TYPE");
     text = TableGetFieldText(fields, row, "FIELDTEXT");
-    int32_t value = TableGetFieldInt(fields, row, "LENGTH");
-    length = value > 0 ? static_cast<uint32_t>(value) : 0;
-    return name && type && text;
+    return name && type && text && readNumber(fields, row, "LENGTH", &length);
   }
   uint32_t typeCode() const { return type[0] ? UtilTypeFromLetter(type[0]) : 0; }
 };
 
-uint32_t readLength(Table *fields, uint32_t row, const char *column) {
-  int32_t value = TableGetFieldInt(fields, row, column);
-  return value > 0 ? static_cast<uint32_t>(value) : 0;
-}
 
 // Whether the row must be split into field groups: the last field ends at
 // 512 or later by R/3's offsets, or the lengths add up to 512 or more (an
@@ -93,11 +101,15 @@ uint32_t readLength(Table *fields, uint32_t row, const char *column) {
 // a row too wide, and refused.
 ErrorCode measureRow(DataTable *dataTable, uint32_t count, bool *split) {
   Table *fields = dataTable->fieldsTable;
-  uint64_t end = static_cast<uint64_t>(readLength(fields, count, "OFFSET")) +
-                 readLength(fields, count, "LENGTH");
+  uint32_t lastOffset = 0, lastLength = 0;
+  if (!readNumber(fields, count, "OFFSET", &lastOffset) || !readNumber(fields, count, "LENGTH", &lastLength))
+    return kNoMemory;
+  uint64_t end = static_cast<uint64_t>(lastOffset) + lastLength;
   uint64_t sum = 0;
   for (uint32_t row = 1; row <= count; ++row) {
-    uint32_t length = readLength(fields, row, "LENGTH");
+    uint32_t length = 0;
+    if (!readNumber(fields, row, "LENGTH", &length))
+      return kNoMemory;
     if (length > kDataTableLineMax) {
       char *name = TableGetFieldText(fields, row, "FIELDNAME");
       char message[kSessionMessageSize];
