@@ -7,6 +7,7 @@
 
 #include "core/allocator.h"
 #include "core/error.h"
+#include "tests/unit/data_table_read.h"
 #include "tests/unit/sim_session.h"
 
 #include <gtest/gtest.h>
@@ -23,19 +24,6 @@ constexpr ErrorCode kArgument = 0x00020005;
 constexpr ErrorCode kRemote = 0x00020006;
 constexpr ErrorCode kChunksCreate = 0x000F0001;
 
-std::vector<std::string> ReadAll(DataTable *table) {
-  std::vector<std::string> rows;
-  for (uint32_t n = 1;; ++n) {
-    ErrorSet(0);
-    char *row = DataTableGetRow(table, n);
-    if (!row) {
-      EXPECT_EQ(ErrorGetLast(), 0u) << "row " << n;
-      return rows;
-    }
-    rows.emplace_back(row, DataTableRowWidth(table));
-  }
-}
-
 class DataTableFaultTest : public LoggedOnTest {
 protected:
   // The rows read without faults; the first creation also brings the
@@ -45,7 +33,7 @@ protected:
     EXPECT_NE(table, nullptr) << session_->message;
     if (!table)
       return {};
-    std::vector<std::string> rows = ReadAll(table);
+    std::vector<std::string> rows = ReadAllRows(table);
     DataTableDestroy(table);
     return rows;
   }
@@ -77,7 +65,7 @@ TEST_F(DataTableFaultTest, AllocationFailuresWhileCreating) {
       // Built despite the armed failure only when it lay beyond the operation.
       EXPECT_EQ(code, 0u) << "allocation " << n;
       completed = true;
-      EXPECT_EQ(ReadAll(table), reference);
+      EXPECT_EQ(ReadAllRows(table), reference);
       DataTableDestroy(table);
       EXPECT_EQ(AllocatorLiveBlocks(), live);
     }

@@ -9,6 +9,7 @@
 #include "dictionary/conversion.h"
 #include "dictionary/table.h"
 #include "function/function.h"
+#include "tests/unit/data_table_read.h"
 #include "tests/unit/sim_session.h"
 
 #include <gtest/gtest.h>
@@ -53,21 +54,6 @@ std::vector<uint32_t> GroupLengths(DataTable *table) {
   return lengths;
 }
 
-// Every row from 1 until the end, as bytes; the end must record nothing.
-std::vector<std::string> ReadAll(DataTable *table) {
-  std::vector<std::string> rows;
-  for (uint32_t n = 1;; ++n) {
-    ErrorSet(0);
-    char *row = DataTableGetRow(table, n);
-    if (!row) {
-      EXPECT_EQ(ErrorGetLast(), 0u) << "row " << n;
-      return rows;
-    }
-    EXPECT_EQ(row[DataTableRowWidth(table)], '\0');
-    rows.emplace_back(row, DataTableRowWidth(table));
-  }
-}
-
 std::string FieldText(DataTable *table, const std::string &row, const char *field) {
   const Element *e = StructureFindElement(table->rowStructure, field);
   if (!e)
@@ -97,7 +83,7 @@ protected:
       offset += e->length;
       Reader single(Open(table->tableName, {e->name}));
       ASSERT_NE(single.table, nullptr) << e->name << " " << session_->message;
-      std::vector<std::string> alone = ReadAll(single.table);
+      std::vector<std::string> alone = ReadAllRows(single.table);
       ASSERT_EQ(alone.size(), rows.size()) << e->name;
       for (size_t i = 0; i < rows.size(); ++i)
         EXPECT_EQ(rows[i].substr(e->offset, e->length), alone[i]) << e->name << " row " << i + 1;
@@ -120,7 +106,7 @@ TEST_F(DataTableTest, NarrowTableReadWholeInOneBlock) {
   EXPECT_STREQ(url->text, "Airline web site");
   EXPECT_EQ(ReadTableCalls(), 1); // the field descriptions only
 
-  std::vector<std::string> rows = ReadAll(scarr.table);
+  std::vector<std::string> rows = ReadAllRows(scarr.table);
   ASSERT_EQ(rows.size(), 6u);
   EXPECT_EQ(FieldText(scarr.table, rows[0], "CARRID"), "AA");
   EXPECT_EQ(FieldText(scarr.table, rows[3], "CARRNAME"), "Lufthansa");
@@ -141,7 +127,7 @@ TEST_F(DataTableTest, WideRowsAssembledFromFieldGroups) {
   while (auto *group = static_cast<Structure *>(LinkedListNext(wide.table->groups)))
     EXPECT_STREQ(group->name, "__READ_TABLE__");
   long before = ReadTableCalls();
-  std::vector<std::string> rows = ReadAll(wide.table);
+  std::vector<std::string> rows = ReadAllRows(wide.table);
   EXPECT_EQ(ReadTableCalls() - before, 2); // one block, one call per group
   ASSERT_EQ(rows.size(), 12u);
   EXPECT_EQ(FieldText(wide.table, rows[0], "TITLE"), "Wide row 1");
@@ -168,7 +154,7 @@ TEST_F(DataTableTest, SplitFromWidth512On) {
     ASSERT_NE(wide.table, nullptr) << session_->message;
     EXPECT_EQ(GroupLengths(wide.table), c.groups) << c.fields.size() << " fields from " << c.fields[0];
     EXPECT_EQ(LinkedListCount(wide.table->chunks), c.groups.empty() ? 1 : static_cast<int32_t>(c.groups.size()));
-    std::vector<std::string> rows = ReadAll(wide.table);
+    std::vector<std::string> rows = ReadAllRows(wide.table);
     ASSERT_EQ(rows.size(), 12u);
     ExpectFieldsSideBySide(wide.table, rows);
   }
@@ -187,7 +173,7 @@ TEST_F(DataTableTest, BlockBoundaries) {
     {
       Reader whole(Open(name));
       ASSERT_NE(whole.table, nullptr) << session_->message;
-      reference = ReadAll(whole.table);
+      reference = ReadAllRows(whole.table);
       width = DataTableRowWidth(whole.table);
     }
     const uint32_t rowCount = static_cast<uint32_t>(reference.size());
@@ -272,7 +258,7 @@ TEST_F(DataTableTest, FieldLists) {
   {
     Reader all(Open("SCARR"));
     ASSERT_NE(all.table, nullptr);
-    whole = ReadAll(all.table);
+    whole = ReadAllRows(all.table);
   }
   const struct {
     std::vector<const char *> fields;
@@ -286,7 +272,7 @@ TEST_F(DataTableTest, FieldLists) {
     Reader some(Open("SCARR", c.fields));
     ASSERT_NE(some.table, nullptr) << session_->message;
     EXPECT_EQ(FieldNames(some.table), c.names);
-    std::vector<std::string> rows = ReadAll(some.table);
+    std::vector<std::string> rows = ReadAllRows(some.table);
     ASSERT_EQ(rows.size(), whole.size());
     EXPECT_EQ(FieldText(some.table, rows[3], c.names[0].c_str()),
               c.names[0] == "CARRNAME" ? "Lufthansa" : c.names[0] == "URL" ? "http://www.lufthansa.com" : "LH");
@@ -306,7 +292,7 @@ TEST_F(DataTableTest, Conditions) {
   ASSERT_NE(options, nullptr);
   ASSERT_EQ(TableSetFieldText(options, "CARRID = 'LH' AND", 1, "TEXT"), 1);
   ASSERT_EQ(TableSetFieldText(options, "CITYTO <> 'BERLIN'", 2, "TEXT"), 1);
-  std::vector<std::string> rows = ReadAll(lh.table);
+  std::vector<std::string> rows = ReadAllRows(lh.table);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(FieldText(lh.table, rows[0], "CONNID"), "0400");
   EXPECT_EQ(FieldText(lh.table, rows[1], "CITYTO"), "FRANKFURT");
@@ -351,7 +337,7 @@ TEST_F(DataTableTest, CreationRefused) {
   // Its shorter fields can be read.
   Reader shortOnes(Open("ZLONGDEMO", {"ID", "SHORTTEXT"}));
   ASSERT_NE(shortOnes.table, nullptr);
-  std::vector<std::string> rows = ReadAll(shortOnes.table);
+  std::vector<std::string> rows = ReadAllRows(shortOnes.table);
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(FieldText(shortOnes.table, rows[2], "SHORTTEXT"), "Short 3");
 }
