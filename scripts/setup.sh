@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsqlite3-dev sqlite3 libcrypt-dev
+  libsqlite3-dev sqlite3 libcrypt-dev time
 )
 
 missing=()
