@@ -86,20 +86,7 @@ const struct {
     {"UA", "0941", "DE", "FRANKFURT", "FRA", "US", "SAN FRANCISCO", "SFO", "725", "143000", "170100", "5685", "KM", "0"},
 };
 
-// Plane types with economy, business and first class seats.
-struct Plane {
-  const char *type;
-  int seats, business, first;
-};
-const Plane kPlanes[] = {
-    {"747-400", 385, 31, 21}, {"A340-600", 330, 30, 20}, {"767-200", 260, 21, 11},
-    {"A319", 120, 12, 0},
-};
-
-const char *const kFirstNames[] = {"Anna", "Ben", "Clara", "David", "Eva", "Felix", "Greta",
-                                   "Hans", "Ida", "Jakob", "Karin", "Lukas"};
-const char *const kLastNames[] = {"Meier", "Schmidt", "Smith", "Rossi", "Tanaka", "Lee",
-                                  "Miller", "Weber", "Bianchi", "Sato", "Brown", "Koch"};
+using Plane = SimFlightPlane;
 
 // Three flights per connection; every flight has a few bookings, and the
 // last flight of LH 2402 is full (3 seats, all booked).
@@ -146,7 +133,7 @@ bool SeedFlights(SimDb &db, std::string *error) {
       ++flight;
       bool full = std::string(c.carrier) == "LH" && std::string(c.connection) == "2402" &&
                   std::string(date) == kFlightDates[2];
-      Plane plane = full ? Plane{"DHC-8-100", 3, 0, 0} : kPlanes[flight % 4];
+      Plane plane = full ? Plane{"DHC-8-100", 3, 0, 0} : SimFlightPlanes()[flight % 4];
       int64_t price = 20000 + 1000 * std::atoi(c.flightTime) / 10 + 1337 * (flight % 7);
       int economy = full ? 3 : 2 + flight % 3, business = full ? 0 : flight % 2,
           first = full || plane.first == 0 ? 0 : (flight % 5 == 0);
@@ -157,8 +144,7 @@ bool SeedFlights(SimDb &db, std::string *error) {
           int64_t cost = price * SimFlightClassFactor(cls);
           payments += cost;
           std::string id = SimFlightNextBookingId(db, "800", c.carrier);
-          std::string name = std::string(kFirstNames[person % 12]) + " " +
-                             kLastNames[(person * 5 + 3) % 12];
+          std::string name = SimFlightPassengerName(static_cast<uint64_t>(person));
           if (!Insert(db, "SBOOK",
                       {{"MANDT", "800"}, {"CARRID", c.carrier}, {"CONNID", c.connection},
                        {"FLDATE", date}, {"BOOKID", id}, {"CUSTOMID", Digits(1 + person * 7 % 4000, 8)},
@@ -477,6 +463,21 @@ std::string SimFlightAddDays(std::string_view date, int64_t days) {
   if (y < 1 || y > 9999)
     return std::string();
   return Digits(y, 4) + Digits(m, 2) + Digits(d, 2);
+}
+
+const std::vector<SimFlightPlane> &SimFlightPlanes() {
+  static const std::vector<SimFlightPlane> planes = {
+      {"747-400", 385, 31, 21}, {"A340-600", 330, 30, 20}, {"767-200", 260, 21, 11},
+      {"A319", 120, 12, 0}};
+  return planes;
+}
+
+std::string SimFlightPassengerName(uint64_t n) {
+  static const char *const kFirst[] = {"Anna", "Ben",   "Clara", "David", "Eva",   "Felix",
+                                       "Greta", "Hans", "Ida",   "Jakob", "Karin", "Lukas"};
+  static const char *const kLast[] = {"Meier",  "Schmidt", "Smith",   "Rossi", "Tanaka", "Lee",
+                                      "Miller", "Weber",   "Bianchi", "Sato",  "Brown",  "Koch"};
+  return std::string(kFirst[n % 12]) + " " + kLast[(n / 12 + n * 5 + 3) % 12];
 }
 
 std::string SimFlightAmount(int64_t cents) {

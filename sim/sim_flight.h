@@ -23,6 +23,17 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+// A plane type with its seats in economy, business and first class.
+struct SimFlightPlane {
+  const char *type;
+  int seats, business, first;
+};
+const std::vector<SimFlightPlane> &SimFlightPlanes();
+
+// The n-th of the demo passengers' names (first and last name).
+std::string SimFlightPassengerName(uint64_t n);
 
 // "YYYYMMDD" moved by days; "" when date is no valid calendar date.
 std::string SimFlightAddDays(std::string_view date, int64_t days);

@@ -10,8 +10,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <stdlib.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 constexpr const char *kDemoLogon = "CLIENT=800 USER=DEMO PASSWD=welcome";
@@ -29,6 +32,30 @@ struct TestConnection {
   }
   TestConnection(const TestConnection &) = delete;
   TestConnection &operator=(const TestConnection &) = delete;
+};
+
+// A fresh directory for SIMDB files; the files named through File() and
+// the directory are removed at scope end.
+struct TempDir {
+  std::string path;
+  std::vector<std::string> files;
+  explicit TempDir(const std::string &prefix = "vorteltest") {
+    std::string pattern = testing::TempDir() + prefix + "XXXXXX";
+    if (mkdtemp(&pattern[0]) != nullptr)
+      path = pattern;
+    EXPECT_FALSE(path.empty()) << "cannot create a temporary directory";
+  }
+  ~TempDir() {
+    for (const std::string &f : files)
+      std::remove(f.c_str());
+    rmdir(path.c_str());
+  }
+  TempDir(const TempDir &) = delete;
+  TempDir &operator=(const TempDir &) = delete;
+  std::string File(const std::string &name) {
+    files.push_back(path + "/" + name);
+    return files.back();
+  }
 };
 
 // An internal table, deleted at scope end.

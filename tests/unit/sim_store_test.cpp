@@ -19,20 +19,7 @@ namespace {
 
 class SimStore : public ::testing::Test {
 protected:
-  void SetUp() override {
-    std::string pattern = testing::TempDir() + "simstoreXXXXXX";
-    ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    for (const std::string &f : files_)
-      std::remove(f.c_str());
-    rmdir(dir_.c_str());
-  }
-  std::string File(const std::string &name) {
-    files_.push_back(dir_ + "/" + name);
-    return files_.back();
-  }
+  std::string File(const std::string &name) { return dir_.File(name); }
   static std::string Logon(const std::string &file, const std::string &rest = "USER=DEMO PASSWD=welcome") {
     return "SIMDB=\"" + file + "\" " + rest;
   }
@@ -53,8 +40,7 @@ protected:
     return info.substr(111, 3);
   }
 
-  std::string dir_;
-  std::vector<std::string> files_;
+  TempDir dir_{"simstore"};
 };
 
 TEST_F(SimStore, FirstLogonCreatesAndSeedsTheFile) {
@@ -114,7 +100,7 @@ TEST_F(SimStore, FilesThatAreNoSystemAreRefused) {
   EXPECT_EQ(std::string(c.error.key), "RFC_ERROR_COMMUNICATION");
   EXPECT_EQ(std::string(c.error.message).rfind("Cannot open the simulated system: ", 0), 0u)
       << c.error.message;
-  TestConnection missingDir(Logon(dir_ + "/no/such/dir/x.db"));
+  TestConnection missingDir(Logon(dir_.path + "/no/such/dir/x.db"));
   EXPECT_EQ(missingDir.handle, 0u);
   EXPECT_EQ(std::string(missingDir.error.key), "RFC_ERROR_COMMUNICATION");
 }
@@ -159,7 +145,8 @@ TEST_F(SimStore, VortelSimInit) {
        {std::vector<std::string>{tool}, {tool, "init"}, {tool, "frobnicate"}}) {
     ProcessResult usage = RunProcess(args);
     EXPECT_EQ(usage.exitCode, 2);
-    EXPECT_EQ(usage.stderrText, "usage: vortel-sim init FILE [--release 46C|31I]\n");
+    EXPECT_EQ(usage.stderrText, "usage: vortel-sim init FILE [--release 46C|31I]\n"
+                                "       vortel-sim generate FILE --bookings N [--client NNN]\n");
   }
 }
 
