@@ -20,7 +20,6 @@
 namespace {
 
 constexpr ErrorCode kArgument = 0x00020005;
-constexpr ErrorCode kNotFound = 0x00020003;
 constexpr ErrorCode kRemote = 0x00020006;
 constexpr ErrorCode kNotConnected = 0x00020007;
 
@@ -367,6 +366,14 @@ TEST_F(DataTableTest, MissingArgumentsAndConnection) {
   EXPECT_EQ(chunks->fieldsTable, nullptr);
   EXPECT_EQ(chunks->linesTable, nullptr);
   DataChunksDestroy(chunks);
+
+  // A record that describes no field (width 0, no rows per fetch) is
+  // refused rather than divided by.
+  DataTable empty{};
+  ErrorSet(0);
+  EXPECT_EQ(DataTableGetRow(&empty, 1), nullptr);
+  EXPECT_EQ(ErrorGetLast(), kArgument);
+  EXPECT_EQ(DataTableRowWidth(&empty), 0u);
 
   ASSERT_EQ(SessionClose(session_), 1);
   ErrorSet(0);
