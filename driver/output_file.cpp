@@ -29,6 +29,9 @@ public:
 
   bool isOpen() const { return stream_ != nullptr; }
 
+  // Marks the file as not whole although every byte handed over was written.
+  void fail() { failed_ = true; }
+
   void write(const void *bytes, size_t size) {
     if (size > 0 && std::fwrite(bytes, 1, size, stream_) != size)
       failed_ = true;
@@ -164,6 +167,37 @@ void writeBinary(Sink &sink, const Source &source) {
     sink.write(source.parameter->value, source.parameter->length);
 }
 
+// Whether values of this type and length have a text form. The conversion
+// gives no text, and records nothing, for the table type, codes above the
+// scalar ones, and binary numbers of a length other than their own.
+bool hasTextForm(uint32_t type, uint32_t length) {
+  switch (type) {
+  case kRfcTypeTable:
+    return false;
+  case kRfcTypeFloat:
+    return length == 8;
+  case kRfcTypeInt:
+    return length == 4;
+  case kRfcTypeInt2:
+    return length == 2;
+  case kRfcTypeInt1:
+    return length == 1;
+  default:
+    return type <= kRfcTypeLastScalar;
+  }
+}
+
+// A reading of a value's text. A value without a text form is written as a
+// blank; one that has a text form but gave none (memory ran out, or the
+// field does not lie inside the value) was lost, and the file is not whole.
+template <typename Read>
+char *readText(Sink &sink, uint32_t type, uint32_t length, Read read) {
+  char *text = read();
+  if (!text && hasTextForm(type, length))
+    sink.fail();
+  return text;
+}
+
 // One field of a delimited line: an absent or empty text is a blank, so two
 // delimiters never stand side by side. Texts are not quoted.
 void writeField(Sink &sink, const OwnedText &text) { sink.write(text.empty() ? " " : text.get()); }
@@ -175,7 +209,8 @@ void writeDelimitedLine(Sink &sink, const Structure *structure, char delimiter, 
     if (!first)
       sink.write(&delimiter, 1);
     first = false;
-    OwnedText text(read(element->name));
+    OwnedText text(readText(sink, element->type, element->length,
+                            [&] { return read(element->name); }));
     writeField(sink, text);
   });
   sink.write("\n");
@@ -198,7 +233,8 @@ void writeDelimited(Sink &sink, const Source &source, char delimiter) {
     return;
   }
   // A scalar: its text and a line feed, or a lone blank without one.
-  OwnedText text(ParameterGetText(parameter));
+  OwnedText text(readText(sink, parameter->type, parameter->length,
+                          [&] { return ParameterGetText(parameter); }));
   writeField(sink, text);
   if (!text.empty())
     sink.write("\n");

@@ -35,7 +35,9 @@ struct OutputFileContext {
 // 1 when every file asked for was written whole; 0 after writing
 // "ERROR: Cannot open file %s.\n" (a structure description file that cannot
 // be opened also skips the data file) or "ERROR: Cannot write file %s.\n"
-// (a write, flush or close failed) to context.err.
+// (a write, flush or close failed, or a value that has a text form could not
+// be read, for lack of memory) to context.err. A value without a text form
+// (an internal table, a binary number of a foreign length) is a blank.
 int OutputFileWriteTable(const Request *request, Table *table, const OutputFileContext &context);
 
 // The same for an export parameter, scalar or typed by a structure.
