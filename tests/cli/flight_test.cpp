@@ -1,0 +1,135 @@
+// vortel run as a process on the flight data model: RFC_READ_TABLE with its
+// condition and field list from input files, the flight list of one airline,
+// and the round trip a user makes against a SIMDB file: read the flights,
+// book a seat with BAPI_FLBOOKING_CREATEFROMDATA from element values, and
+// find the booking and the taken seat again in later invocations.
+#include "tests/cli/vortel_run.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// RFC_READ_TABLE on table with the condition and the fields as input files.
+std::vector<std::string> ReadTable(const std::string &logon, const std::string &table,
+                                   std::vector<std::string> more) {
+  std::vector<std::string> words{"-c",     logon,           "-F", "RFC_READ_TABLE",
+                                 "-I",     "QUERY_TABLE=" + table, "-T", "OPTIONS,r=where.txt",
+                                 "-T",     "FIELDS,r=fields.txt"};
+  words.insert(words.end(), more.begin(), more.end());
+  return words;
+}
+
+FileMap Query(const std::string &condition, const std::vector<std::string> &fields) {
+  std::string names = "FIELDNAME\n";
+  for (const std::string &field : fields)
+    names += field + "\n";
+  return {{"where.txt", "TEXT\n" + condition + "\n"}, {"fields.txt", names}};
+}
+
+const std::vector<std::string> kFlightFields{"CARRID", "CONNID", "FLDATE", "SEATSMAX", "SEATSOCC"};
+
+std::string Seats(int occupiedOnTheFifteenth) {
+  return "LH ;0400;20250115;        120;          " + std::to_string(occupiedOnTheFifteenth) +
+         "\n"
+         "LH ;0400;20250215;        385;          4\n"
+         "LH ;0400;20250315;        330;          2\n";
+}
+
+TEST(VortelFlight, BookingRoundTripAgainstASimdbFile) {
+  TempDir database;
+  const std::string logon = kLogon + " SIMDB=" + database.file("flights.db");
+  const FileMap flights = Query("CARRID = 'LH' AND CONNID = '0400'", kFlightFields);
+  ExpectVortelCase({"the flights before",
+                    ReadTable(logon, "SFLIGHT", {"-I", "DELIMITER=;", "-T", "DATA,w=-", "-D", ","}),
+                    flights, {}, 0, Seats(3), "", {}});
+  ExpectVortelCase(
+      {"the booking",
+       {"-c", logon, "-F", "BAPI_FLBOOKING_CREATEFROMDATA", "-I", "BOOKING_DATA.AIRLINEID=LH", "-I",
+        "BOOKING_DATA.CONNECTID=0400", "-I", "BOOKING_DATA.FLIGHTDATE=20250115", "-I",
+        "BOOKING_DATA.CUSTOMERID=1", "-I", "booking_data.class=Y", "-I",
+        "BOOKING_DATA.PASSNAME=Ada Lovelace", "-O", "BOOKINGNUMBER,w=-", "-T", "RETURN,w=return.txt",
+        "-D", ";"},
+       {}, {}, 0, "00000035\n", "",
+       {{"return.txt", "S;BC_IBF;010;Booking LH 00000035 created; ;000000;LH;00000035; ; ; ;0; ;"
+                       "SIMCLNT800\n"}}});
+  ExpectVortelCase({"the booking read back",
+                    ReadTable(logon, "SBOOK", {"-I", "DELIMITER=;", "-T", "DATA,w=-", "-D", ","}),
+                    Query("CARRID = 'LH' AND BOOKID = '00000035'",
+                          {"CARRID", "CONNID", "FLDATE", "BOOKID", "CUSTOMID", "CLASS", "PASSNAME"}),
+                    {}, 0, "LH ;0400;20250115;00000035;00000001;Y;Ada Lovelace\n", "", {}});
+  ExpectVortelCase({"the seat is taken",
+                    ReadTable(logon, "SFLIGHT", {"-I", "DELIMITER=;", "-T", "DATA,w=-", "-D", ","}),
+                    flights, {}, 0, Seats(4), "", {}});
+}
+
+const std::string kWa = "WA,512,0,0,0,512,\n";
+const std::string kFieldsDescription = "FIELDNAME,30,0,0,0,103,\n"
+                                       "OFFSET,6,30,0,6,103,\n"
+                                       "LENGTH,6,36,0,6,103,\n"
+                                       "TYPE,1,42,0,0,103,\n"
+                                       "FIELDTEXT,60,43,0,0,103,\n";
+
+std::string Wa(const std::string &text) { return text + std::string(512 - text.size(), ' '); }
+
+const VortelCase kReads[] = {
+    {"no row matches: the description lists every field, the data file is empty",
+     ReadTable(kLogon, "SFLIGHT", {"-T", "DATA,s=d.s,w=d.txt", "-D", ","}),
+     Query("CARRID = 'XX'", {"CARRID"}), {}, 0, "", "", {{"d.s", kWa}, {"d.txt", ""}}},
+    {"no row matches, binary form", ReadTable(kLogon, "SFLIGHT", {"-T", "DATA,w=d.bin"}),
+     Query("CARRID = 'XX'", {"CARRID"}), {}, 0, "", "", {{"d.bin", ""}}},
+    {"rows of 512 characters in binary form",
+     ReadTable(kLogon, "SFLIGHT", {"-T", "DATA,w=d.bin"}),
+     Query("CARRID = 'LH' AND CONNID = '0400'", {"CARRID", "CONNID", "FLDATE"}), {}, 0, "", "",
+     {{"d.bin", Wa("LH 040020250115") + Wa("LH 040020250215") + Wa("LH 040020250315")}}},
+    {"the field list comes back described, with field texts, before the data",
+     ReadTable(kLogon + " LANG=E", "SFLIGHT",
+               {"-I", "DELIMITER=|", "-T", "FIELDS,s=-,w=-", "-T", "DATA,s=-,w=-", "-D", ";"}),
+     Query("CARRID = 'LH' AND CONNID = '0400' AND FLDATE = '20250215'", {"CARRID", "PRICE"}), {}, 0,
+     "WA,512,0,0,0,512,Line of 512 characters\n"
+     "LH |           724.22\n"
+     "FIELDNAME,30,0,0,0,103,Field name\n"
+     "OFFSET,6,30,0,6,103,Offset of the field in the line\n"
+     "LENGTH,6,36,0,6,103,Length of the field in the line\n"
+     "TYPE,1,42,0,0,103,ABAP data type\n"
+     "FIELDTEXT,60,43,0,0,103,Short description\n"
+     "CARRID;000000;000003;C;Airline code\n"
+     "PRICE;000004;000017;P;Airfare\n",
+     "", {}},
+};
+
+TEST(VortelFlight, ReadTableOutputs) {
+  for (const VortelCase &c : kReads)
+    ExpectVortelCase(c);
+}
+
+// The flight list of one airline: the structure description and the data on
+// standard output (the example of the README and of scripts/demo.sh).
+TEST(VortelFlight, FlightListOfOneAirline) {
+  ExpectVortelCase(
+      {"BAPI_FLIGHT_GETLIST for Lufthansa",
+       {"-c", kLogon + " LANG=E", "-F", "BAPI_FLIGHT_GETLIST", "-I", "AIRLINE=LH", "-I", "MAX_ROWS=4",
+        "-T", "FLIGHT_LIST,s=-,w=-", "-D", ";"},
+       {}, {}, 0,
+       "AIRLINEID,3,0,0,0,121,Airline code\n"
+       "AIRLINE,20,3,0,0,121,Airline name\n"
+       "CONNECTID,4,23,0,6,121,Flight connection number\n"
+       "FLIGHTDATE,8,27,0,1,121,Flight date\n"
+       "AIRPORTFR,3,35,0,0,121,Airport of departure\n"
+       "CITYFROM,20,38,0,0,121,City of departure\n"
+       "AIRPORTTO,3,58,0,0,121,Airport of arrival\n"
+       "CITYTO,20,61,0,0,121,City of arrival\n"
+       "DEPTIME,6,81,0,3,121,Departure time\n"
+       "ARRTIME,6,87,0,3,121,Arrival time\n"
+       "ARRDATE,8,93,0,1,121,Arrival date\n"
+       "PRICE,12,101,4,2,121,Airfare\n"
+       "CURR,5,113,0,0,121,Currency\n"
+       "CURR_ISO,3,118,0,0,121,ISO code of the currency\n"
+       "LH;Lufthansa;0400;20250115;FRA;FRANKFURT;JFK;NEW YORK;101000;113400;20250115;710.850000;EUR;EUR\n"
+       "LH;Lufthansa;0400;20250215;FRA;FRANKFURT;JFK;NEW YORK;101000;113400;20250215;724.220000;EUR;EUR\n"
+       "LH;Lufthansa;0400;20250315;FRA;FRANKFURT;JFK;NEW YORK;101000;113400;20250315;644.000000;EUR;EUR\n"
+       "LH;Lufthansa;0401;20250115;JFK;NEW YORK;FRA;FRANKFURT;183000;074500;20250116;648.370000;EUR;EUR\n",
+       "", {}});
+}
+
+} // namespace
