@@ -36,22 +36,22 @@ struct TestConnection {
 
 // A fresh directory for SIMDB files; the files named through File() and
 // the directory are removed at scope end.
-struct TempDir {
+struct SimFileDir {
   std::string path;
   std::vector<std::string> files;
-  explicit TempDir(const std::string &prefix = "vorteltest") {
+  explicit SimFileDir(const std::string &prefix = "vorteltest") {
     std::string pattern = testing::TempDir() + prefix + "XXXXXX";
     if (mkdtemp(&pattern[0]) != nullptr)
       path = pattern;
     EXPECT_FALSE(path.empty()) << "cannot create a temporary directory";
   }
-  ~TempDir() {
+  ~SimFileDir() {
     for (const std::string &f : files)
       std::remove(f.c_str());
     rmdir(path.c_str());
   }
-  TempDir(const TempDir &) = delete;
-  TempDir &operator=(const TempDir &) = delete;
+  SimFileDir(const SimFileDir &) = delete;
+  SimFileDir &operator=(const SimFileDir &) = delete;
   std::string File(const std::string &name) {
     files.push_back(path + "/" + name);
     return files.back();

@@ -468,7 +468,7 @@ protected:
   static std::string Logon(const std::string &file) {
     return "SIMDB=" + file + " USER=DEMO PASSWD=welcome";
   }
-  TempDir dir_{"simgen"};
+  SimFileDir dir_{"simgen"};
 };
 
 // The same count on the same start gives the same rows, in this process or

@@ -217,7 +217,7 @@ TEST_F(SimReadTable, PagingReturnsTheSameRowsHoweverTheBlocksAreCut) {
 // A row written between two blocks (by another connection to the file):
 // the next block skips its rows from the current table, as a fresh read.
 TEST_F(SimReadTable, AWriteBetweenBlocksIsSeenByTheNextBlock) {
-  TempDir dir("simread");
+  SimFileDir dir("simread");
   std::string file = dir.File("paging.db");
   {
     TestConnection c("SIMDB=" + file + " USER=DEMO PASSWD=welcome");

@@ -40,7 +40,7 @@ protected:
     return info.substr(111, 3);
   }
 
-  TempDir dir_{"simstore"};
+  SimFileDir dir_{"simstore"};
 };
 
 TEST_F(SimStore, FirstLogonCreatesAndSeedsTheFile) {
