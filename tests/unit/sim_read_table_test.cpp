@@ -4,6 +4,7 @@
 // logon client, the 512-character line, and rights.
 #include "sim/sim_control.h"
 #include "sim/sim_db.h"
+#include "sim/sim_read_cursor.h"
 #include "tests/unit/sim_read_table_util.h"
 
 #include <gtest/gtest.h>
@@ -368,6 +369,43 @@ TEST_F(SimReadTable, StructuresOfTheInterface) {
       EXPECT_EQ(d.fields[i].exid, k.fields[i].second);
     }
   }
+}
+
+// The positions behind the paging: the nearest one at or before a block's
+// start, per query, within bounds, and none after the database changed.
+TEST(SimReadCursors, NearestPositionPerQueryWithinBounds) {
+  std::shared_ptr<SimReadCursors> cursors = SimReadCursorsCreate();
+  const std::pair<int64_t, int64_t> now{7, 3};
+  SimReadPosition found;
+  EXPECT_FALSE(SimReadCursorsFind(*cursors, "q", now, 0, &found));
+  for (uint64_t rows : {10, 30, 20})
+    SimReadCursorsRemember(*cursors, "q", now, {rows, {SimSqlValue::Integer(static_cast<int64_t>(rows))}});
+  struct Case {
+    uint64_t skip;
+    bool found;
+    uint64_t rows;
+  } cases[] = {{5, false, 0}, {10, true, 10}, {25, true, 20}, {30, true, 30}, {1000, true, 30}};
+  for (const Case &k : cases) {
+    SimReadPosition p;
+    EXPECT_EQ(SimReadCursorsFind(*cursors, "q", now, k.skip, &p), k.found) << k.skip;
+    if (k.found) {
+      EXPECT_EQ(p.rows, k.rows) << k.skip;
+      EXPECT_EQ(p.key.at(0).integer, static_cast<int64_t>(k.rows)) << k.skip;
+    }
+  }
+  EXPECT_FALSE(SimReadCursorsFind(*cursors, "another query", now, 30, &found));
+
+  for (uint64_t rows = 100; rows < 100 + 2 * kSimReadMaxPositions; ++rows)
+    SimReadCursorsRemember(*cursors, "q", now, {rows, {}});
+  EXPECT_EQ(SimReadCursorsSize(*cursors), kSimReadMaxPositions);
+  EXPECT_TRUE(SimReadCursorsFind(*cursors, "q", now, 1000, &found));
+  EXPECT_EQ(found.rows, 100 + 2 * kSimReadMaxPositions - 1); // the newest are kept
+  for (size_t i = 0; i < 2 * kSimReadMaxQueries; ++i)
+    SimReadCursorsRemember(*cursors, "query " + std::to_string(i), now, {1, {}});
+  EXPECT_EQ(SimReadCursorsSize(*cursors), kSimReadMaxQueries);
+
+  EXPECT_FALSE(SimReadCursorsFind(*cursors, "query 15", {8, 3}, 1, &found));
+  EXPECT_EQ(SimReadCursorsSize(*cursors), 0u);
 }
 
 } // namespace
