@@ -21,6 +21,8 @@ struct Example {
 // with their continuation lines, and the lines shown after each.
 std::vector<Example> GuideExamples(const std::string &readme) {
   size_t start = readme.find("\n## Guide\n");
+  if (start == std::string::npos)
+    return {};
   size_t end = readme.find("\n## ", start + 1);
   std::istringstream section(readme.substr(start, end - start));
   std::vector<Example> examples;
@@ -45,8 +47,14 @@ std::vector<Example> GuideExamples(const std::string &readme) {
   return examples;
 }
 
+// The README of the source tree this test was compiled from.
+std::string Readme() {
+  std::filesystem::path source(__FILE__);
+  return ReadBytes(source.parent_path().parent_path().parent_path() / "README.md");
+}
+
 TEST(Readme, GuideExamplesRunAsShown) {
-  std::vector<Example> examples = GuideExamples(ReadBytes(SourcePath("README.md")));
+  std::vector<Example> examples = GuideExamples(Readme());
   ASSERT_GE(examples.size(), 15u);
   TempDir dir;
   const char *path = std::getenv("PATH");
