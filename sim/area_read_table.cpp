@@ -115,8 +115,9 @@ void Put(const Column &c, const SimSqlValue &value, char delimiter, char *line) 
     return;
   }
   std::string text = SimAppValueToText(*c.field, value);
-  if (text.size() > c.length)
-    text.resize(c.length);
+  if (text.size() > c.length) // only a value edited into the file from outside: a
+    // number becomes stars, as R/3 writes one that overflows its column
+    text = SimAppTextRightAligned(*c.field) ? std::string(c.length, '*') : text.substr(0, c.length);
   uint32_t pad = SimAppTextRightAligned(*c.field) ? c.length - static_cast<uint32_t>(text.size()) : 0;
   std::memcpy(line + c.offset + pad, text.data(), text.size());
   if (c.offset > 0)

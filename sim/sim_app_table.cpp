@@ -5,6 +5,7 @@
 #include "sim/sim_dictionary.h"
 #include "sim/sim_value.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -396,7 +397,22 @@ bool SimAppValueFromText(const SimAppField &f, std::string_view text, SimSqlValu
 void SimAppValueToInternal(const SimAppField &f, const SimSqlValue &value, char *destination) {
   WireLayout layout = ScalarLayout(f);
   switch (f.inttype) {
-  case 'P':
+  case 'P': {
+    // A stored number with more digits than the field holds (only an edit
+    // of the file from outside makes one) becomes all 9s with its sign, as
+    // a packed value that does not fit its receiver does, never a number
+    // with its leading digits lost.
+    int64_t v = AsInteger(value);
+    uint32_t digits = 2 * f.intlength - 1;
+    if (digits < kMaxPackedDigits) {
+      int64_t largest = 1;
+      for (uint32_t i = 0; i < digits; ++i)
+        largest *= 10;
+      v = std::clamp(v, 1 - largest, largest - 1);
+    }
+    SimValueSetInt(layout, destination, "", v);
+    return;
+  }
   case 'I':
   case 's':
   case 'b':

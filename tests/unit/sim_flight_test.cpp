@@ -3,6 +3,7 @@
 // rows on success and failure, a created booking read back and counted, a
 // rejected one leaving nothing behind, and the booking generator.
 #include "sim/sim_control.h"
+#include "sim/sim_db.h"
 #include "sim/sim_generate.h"
 #include "tests/support/process.h"
 #include "tests/unit/sim_read_table_util.h"
@@ -503,6 +504,32 @@ TEST_F(SimGenerate, BookingsAreDeterministicAndCounted) {
   std::vector<TextRow> more = AllRows(b.handle, "SBOOK");
   EXPECT_EQ(more.size(), bookings.size() + 11);
   ExpectFlightsCountTheirBookings(b.handle);
+}
+
+// A file of a build without the flight model gains its tables and demo
+// rows when it is attached.
+TEST_F(SimGenerate, AnOlderFileGainsTheFlightTables) {
+  std::string file = File("old.db");
+  std::string error;
+  ASSERT_TRUE(SimControlCreateDatabase(file, "46C", &error)) << error;
+  {
+    SimDb db;
+    ASSERT_TRUE(db.Open(file, false, &error)) << error;
+    ASSERT_TRUE(db.Execute("DROP TABLE SCARR; DROP TABLE SPFLI; DROP TABLE SFLIGHT; DROP TABLE SBOOK; "
+                           "DROP TABLE ZWIDEDEMO; DROP TABLE ZLONGDEMO; "
+                           "UPDATE sim_system SET value = '1' WHERE key = 'repository_version';",
+                           &error))
+        << error;
+  }
+  TestConnection c(Logon(file));
+  ASSERT_NE(c.handle, 0u) << c.error.message;
+  EXPECT_EQ(AllRows(c.handle, "SBOOK").size(), 121u);
+  ReadRequest r;
+  r.fields = {"ID"};
+  for (auto [table, rows] : {std::pair{"ZWIDEDEMO", 12u}, std::pair{"ZLONGDEMO", 3u}}) {
+    r.table = table;
+    EXPECT_EQ(ReadTable(c.handle, r).lines.size(), rows) << table;
+  }
 }
 
 TEST_F(SimGenerate, RefusedArguments) {

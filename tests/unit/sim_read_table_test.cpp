@@ -251,6 +251,35 @@ TEST_F(SimReadTable, AWriteBetweenBlocksIsSeenByTheNextBlock) {
   }
 }
 
+// A number edited into the file beyond what its field holds comes back as
+// the field's largest value (internal form) or as stars (text), never with
+// its leading digits lost.
+TEST_F(SimReadTable, NumbersTooLongForTheirFieldAreNeverCut) {
+  SimFileDir dir("simread");
+  std::string file = dir.File("edited.db");
+  TestConnection c("SIMDB=" + file + " USER=DEMO PASSWD=welcome");
+  ASSERT_NE(c.handle, 0u) << c.error.message;
+  {
+    SimDb db;
+    std::string error;
+    ASSERT_TRUE(db.Open(file, false, &error)) << error;
+    ASSERT_TRUE(db.Execute("UPDATE SFLIGHT SET PRICE = -123456789012345678, SEATSMAX = 123456789012 "
+                           "WHERE CARRID = 'AA' AND CONNID = '0017' AND FLDATE = '20250115'",
+                           &error))
+        << error;
+  }
+  ReadRequest r = Request("SFLIGHT", {"PRICE", "SEATSMAX"});
+  r.count = 1;
+  ReadResult internal = ReadTable(c.handle, r);
+  ASSERT_EQ(internal.lines.size(), 1u);
+  EXPECT_EQ(PackedText(internal.lines[0].substr(0, 8), 2), "9999999999999.99-");
+  EXPECT_EQ(FieldInt(internal.lines[0], 8), 2147483647);
+  r.delimiter = '|';
+  ReadResult text = ReadTable(c.handle, r);
+  ASSERT_EQ(text.lines.size(), 1u);
+  EXPECT_EQ(text.lines[0].substr(0, 29), std::string(17, '*') + "|" + std::string(11, '*'));
+}
+
 TEST_F(SimReadTable, RowsOfTheLogonClientOnly) {
   TestConnection admin("CLIENT=000 USER=ADMIN PASSWD=admin123");
   ASSERT_NE(admin.handle, 0u);
