@@ -48,12 +48,10 @@ int applyImport(Run &run, const Request *request) {
     return run.stop("%s", "No memory.\n");
   part[partLength] = '\0';
   Parameter *parameter = FunctionFindImport(run.function, part);
-  if (!parameter) {
-    int code = run.stop("ERROR: Unknown parameter %s.\n", part);
-    AllocatorFree(part);
-    return code;
-  }
+  int unknown = parameter ? kExitSuccess : run.stop("ERROR: Unknown parameter %s.\n", part);
   AllocatorFree(part);
+  if (unknown)
+    return unknown;
   int accepted = dot && ParameterIsStructured(parameter)
                      ? ParameterSetElementText(parameter, dot + 1, request->value)
                      : ParameterSetText(parameter, request->value);
