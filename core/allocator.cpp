@@ -10,17 +10,21 @@ namespace {
 long countdown = 0;  // allocations left before the injected failure; 0 = off
 bool sticky = false; // keep failing after the countdown ran out
 long liveBlocks = 0;
+long failures = 0;
 
 // Every allocation of the library passes here, so the seam covers them all.
 void *rawAlloc(size_t size) {
+  void *block = nullptr;
   if (countdown > 0 && --countdown == 0) {
     if (sticky)
       countdown = 1;
-    return nullptr;
+  } else {
+    block = std::malloc(size == 0 ? 1 : size);
   }
-  void *block = std::malloc(size == 0 ? 1 : size);
   if (block)
     ++liveBlocks;
+  else
+    ++failures;
   return block;
 }
 
@@ -64,3 +68,5 @@ void AllocatorFailFrom(long n) {
 }
 
 long AllocatorLiveBlocks(void) { return liveBlocks; }
+
+long AllocatorFailures(void) { return failures; }

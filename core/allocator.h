@@ -34,4 +34,9 @@ void AllocatorFailFrom(long n);
 // Blocks handed out and not released since the process started.
 long AllocatorLiveBlocks(void);
 
+// Allocations that failed since the process started. A caller compares it
+// before and after a step whose failure codes cannot tell "not found" from
+// "out of memory".
+long AllocatorFailures(void);
+
 #endif

@@ -96,11 +96,17 @@ Parameter *parameterFor(Session *session, const InterfaceRow &row) {
   if (!parameter || *row.fieldName)
     return parameter;
   // Structured. Without a structure from the cache it stays a scalar of
-  // INTLENGTH bytes: the call can still send and receive its bytes.
+  // INTLENGTH bytes: the call can still send and receive its bytes. When the
+  // cache failed for lack of memory, though, the structure exists in R/3 and
+  // a scalar would send wrong bytes: discovery stops instead.
+  long failures = AllocatorFailures();
   if (Structure *structure = DictionaryCacheGet(session, row.tabName)) {
     parameter->structure = structure;
     parameter->type = structure->typeHandle;
     ParameterReset(parameter); // every field to the initial value of its type
+  } else if (AllocatorFailures() != failures) {
+    ParameterDestroy(parameter);
+    return nullptr;
   }
   return parameter;
 }
@@ -134,9 +140,10 @@ bool addRow(Session *session, Function *result, const InterfaceRow &row) {
                : addItem(result, parameter, FunctionAddExport, FunctionFindExport, ParameterDestroy);
   }
   case 'T': {
+    long failures = AllocatorFailures();
     Table *table = TableCreateForStructure(session, row.parameter, row.tabName);
     if (!table) {
-      if (ErrorGetLast() != kNoStructure)
+      if (ErrorGetLast() != kNoStructure || AllocatorFailures() != failures)
         return false;
       ErrorSet(kNullArgument); // left out: the row structure is not to be had
       return true;

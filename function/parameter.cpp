@@ -162,18 +162,37 @@ int ParameterIsStructured(Parameter *parameter) {
   return parameter->structure ? 1 : 0;
 }
 
-int ParameterReset(Parameter *parameter) {
-  if (!usable(parameter))
-    return 0;
-  if (parameter->defaultValue) {
-    std::memcpy(parameter->value, parameter->defaultValue, parameter->length);
-  } else if (parameter->structure) {
-    // Bytes between fields are zero; every field starts as its type does.
+namespace {
+
+// The value every field of the parameter's type starts from, ignoring any
+// default. Bytes between the fields of a structure are zero.
+void fillInitial(Parameter *parameter) {
+  if (parameter->structure) {
     std::memset(parameter->value, 0, parameter->length);
     StructureFillInitial(parameter->structure, parameter->value, parameter->length, 0x00);
   } else {
     ConversionFillInitial(parameter->type, parameter->value, parameter->length);
   }
+}
+
+// A value the caller sets replaces the whole value: it starts from the
+// type's initial bytes, not from the default, so that a text shorter than
+// the default leaves none of the default's characters behind it.
+int setFromText(Parameter *parameter, const char *text) {
+  fillInitial(parameter);
+  return ConversionFromText(parameter->value, parameter->type, parameter->length,
+                            parameter->decimals, text);
+}
+
+} // namespace
+
+int ParameterReset(Parameter *parameter) {
+  if (!usable(parameter))
+    return 0;
+  if (parameter->defaultValue)
+    std::memcpy(parameter->value, parameter->defaultValue, parameter->length);
+  else
+    fillInitial(parameter);
   return 1;
 }
 
@@ -184,9 +203,7 @@ int ParameterSetText(Parameter *parameter, const char *text) {
     ErrorSet(kNullArgument);
     return 0;
   }
-  ParameterReset(parameter);
-  return ConversionFromText(parameter->value, parameter->type, parameter->length,
-                            parameter->decimals, text);
+  return setFromText(parameter, text);
 }
 
 int ParameterSetInt(Parameter *parameter, int32_t number) {
@@ -195,9 +212,7 @@ int ParameterSetInt(Parameter *parameter, int32_t number) {
   NumberText written(number);
   if (!numberFits(number, written.text, parameter->type, parameter->length, parameter->decimals))
     return 0;
-  ParameterReset(parameter);
-  return ConversionFromText(parameter->value, parameter->type, parameter->length,
-                            parameter->decimals, written.text);
+  return setFromText(parameter, written.text);
 }
 
 char *ParameterGetText(Parameter *parameter) {

@@ -55,12 +55,15 @@ int ParameterIsStructured(Parameter *parameter);
 // 0x00070005 for a null parameter or one without value.
 int ParameterReset(Parameter *parameter);
 
-// Resets, then converts text into the value (ConversionFromText). 1, or 0:
+// Fills the value with its type's initial bytes (not the default: the text
+// replaces the whole value, so a short text leaves nothing of a longer
+// default behind), then converts text into it (ConversionFromText). 1, or 0:
 // 0x00070005 for a null parameter or text (value unchanged); a failed
-// conversion leaves the reset value with what the conversion wrote.
+// conversion leaves the initial value with what the conversion wrote.
 int ParameterSetText(Parameter *parameter, const char *text);
 
-// Resets, then writes number: as decimal text at the start of a character
+// Fills the value with its type's initial bytes as ParameterSetText does,
+// then writes number: as decimal text at the start of a character
 // value or right-aligned in numeric text (00-5 for -5), as the number in the
 // integer, float and packed types. 0 with the value unchanged (no code) when
 // the number does not fit: its text is longer than a character or numeric

@@ -51,23 +51,42 @@ struct Sweep {
   const char *title;
   std::vector<std::string> words;
   std::string input;
-  // Whether a run that ends with 0 must have written exactly what the clean
-  // run wrote. Not so where a structured parameter is involved: when the
-  // dictionary cache cannot provide its structure for lack of memory, the
-  // interface discovery keeps the parameter as an unstructured value (its
-  // documented degraded result), so the call goes ahead with other bytes.
-  bool sameOutput;
+  // Field texts are optional: a preparation or look-up that runs out of
+  // memory leaves the labels empty and the run goes on, so with LANG the
+  // description lines are compared without their labels.
+  bool labelsMayBeLost;
 };
+
+// text with every structure description line cut after its sixth comma.
+std::string WithoutLabels(const std::string &text) {
+  std::string result;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    std::string line = text.substr(start, end - start);
+    size_t comma = std::string::npos;
+    int commas = 0;
+    for (size_t i = 0; i < line.size() && commas < 6; ++i)
+      if (line[i] == ',') {
+        comma = i;
+        ++commas;
+      }
+    result += commas == 6 ? line.substr(0, comma + 1) + "\n" : line;
+    start = end;
+  }
+  return result;
+}
 
 const Sweep kSweeps[] = {
     {"scalars and a table of a built-in layout",
      {"-c", kLogon, "-F", "RFC_GET_FUNCTION_INTERFACE", "-I", "FUNCNAME=STFC_CONNECTION", "-T",
       "PARAMS,s=-,w=-", "-D", ";"},
-     "", true},
+     "", false},
     {"structured import, input table, structured and scalar exports",
      {"-c", kLogon + " LANG=E", "-F", "STFC_STRUCTURE", "-I", "IMPORTSTRUCT.RFCCHAR4=IMPO", "-T",
       "RFCTABLE,r=-,s=-,w=-", "-O", "ECHOSTRUCT,w=-", "-O", "RESPTEXT,s=-,w=-", "-D", ";"},
-     "RFCCHAR4 RFCDATA1\nAB\nfirst\nCD\nsecond\n", false},
+     "RFCCHAR4 RFCDATA1\nAB\nfirst\nCD\nsecond\n", true},
 };
 
 TEST_F(RunFault, EveryAllocationOfAWholeRun) {
@@ -96,11 +115,13 @@ TEST_F(RunFault, EveryAllocationOfAWholeRun) {
       } else {
         EXPECT_EQ(SimControlCallCount(function), calls) << r.stderrText;
       }
+      // A run that ends with 0 wrote exactly what the clean run wrote.
       if (r.exitCode == 0) {
         EXPECT_EQ(r.stderrText, "");
-        if (sweep.sameOutput) {
+        if (sweep.labelsMayBeLost)
+          EXPECT_EQ(WithoutLabels(r.stdoutText), WithoutLabels(clean.stdoutText));
+        else
           EXPECT_EQ(r.stdoutText, clean.stdoutText);
-        }
       }
       if (r.exitCode == 2) {
         EXPECT_EQ(r.stderrText, "ERROR: Cannot write file -.\n");

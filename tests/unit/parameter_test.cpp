@@ -129,6 +129,20 @@ TEST_F(ParameterTest, ResetRestoresTheDefaultAfterANewText) {
   EXPECT_EQ(bytesOf(parameter), "X");
 }
 
+// A value set as text or number replaces the whole value: nothing of a
+// longer default stays behind it (OTHER over NOTHING must not give OTHERNG).
+TEST_F(ParameterTest, ANewValueLeavesNothingOfTheDefault) {
+  Parameter *text = make("EXCEPTION", 8, kRfcTypeChar, "'NOTHING'");
+  EXPECT_EQ(ParameterSetText(text, "OTHER"), 1);
+  EXPECT_EQ(bytesOf(text), "OTHER   ");
+  Parameter *number = make("COUNT", 6, kRfcTypeChar, "'999999'");
+  EXPECT_EQ(ParameterSetInt(number, 7), 1);
+  EXPECT_EQ(bytesOf(number), "7     ");
+  Parameter *digits = make("NUMBER", 4, kRfcTypeNumText, "'9999'");
+  EXPECT_EQ(ParameterSetText(digits, "5"), 1);
+  EXPECT_EQ(bytesOf(digits), "0005");
+}
+
 TEST_F(ParameterTest, PackedDefaultReadsBackWithItsDecimals) {
   Parameter *parameter = make("AMOUNT", 3, kRfcTypePacked, "'1.5'", 2);
   EXPECT_EQ(textOf(ParameterGetText(parameter)), "1.500000");
