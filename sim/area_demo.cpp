@@ -71,14 +71,14 @@ bool SimDemoSeedDictionary(SimDb &db, bool, std::string *error) {
       error);
 }
 
-void SimDemoAddFunctions(std::vector<SimFunctionSpec> *specs) {
-  specs->push_back({"STFC_CONNECTION",
+void SimDemoAddFunctions(std::vector<SimFunctionDef> *defs) {
+  defs->push_back({"STFC_CONNECTION",
                     Connection,
                     {{'I', "REQUTEXT", "SYST-LISEL", nullptr, "Text to echo", "Zu spiegelnder Text"},
                      {'E', "ECHOTEXT", "SYST-LISEL", nullptr, "The text sent", "Der gesendete Text"},
                      {'E', "RESPTEXT", "SYST-LISEL", nullptr, "System, client and user",
                       "System, Mandant und Benutzer"}}});
-  specs->push_back(
+  defs->push_back(
       {"STFC_STRUCTURE",
        Structure,
        {{'I', "IMPORTSTRUCT", "RFCTEST", nullptr, "Structure to echo", "Zu spiegelnde Struktur"},
@@ -87,7 +87,7 @@ void SimDemoAddFunctions(std::vector<SimFunctionSpec> *specs) {
          "System und empfangene Zeilen"},
         {'T', "RFCTABLE", "RFCTEST", nullptr, "Rows sent, and IMPORTSTRUCT",
          "Gesendete Zeilen und IMPORTSTRUCT"}}});
-  specs->push_back(
+  defs->push_back(
       {"Z_RAISE_EXCEPTION",
        RaiseException,
        {{'I', "EXCEPTION", "DFIES-FIELDNAME", "'EXAMPLE'", "Exception to raise",

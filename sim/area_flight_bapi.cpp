@@ -421,8 +421,8 @@ void BookingCreate(SimCall &call) {
 
 } // namespace
 
-void SimFlightAddFunctions(std::vector<SimFunctionSpec> *specs) {
-  specs->push_back(
+void SimFlightAddFunctions(std::vector<SimFunctionDef> *defs) {
+  defs->push_back(
       {"BAPI_FLIGHT_GETLIST",
        FlightGetList,
        {{'I', "AIRLINE", "BAPISFLDAT-AIRLINEID", nullptr, "Airline (blank: all)",
@@ -432,7 +432,7 @@ void SimFlightAddFunctions(std::vector<SimFunctionSpec> *specs) {
         {'T', "DATE_RANGE", "BAPISFLDRA", nullptr, "Flight dates", "Flugdaten"},
         {'T', "FLIGHT_LIST", "BAPISFLDAT", nullptr, "Flights found", "Gefundene Flüge"},
         {'T', "RETURN", "BAPIRET2", nullptr, "Messages", "Meldungen"}}});
-  specs->push_back(
+  defs->push_back(
       {"BAPI_FLIGHT_GETDETAIL",
        FlightGetDetail,
        {{'I', "AIRLINEID", "BAPISFLDAT-AIRLINEID", nullptr, "Airline", "Fluggesellschaft"},
@@ -445,7 +445,7 @@ void SimFlightAddFunctions(std::vector<SimFunctionSpec> *specs) {
         {'E', "AVAILIBILITY", "BAPISFAVAI", nullptr, "Seats and free seats",
          "Plätze und freie Plätze"},
         {'T', "RETURN", "BAPIRET2", nullptr, "Messages", "Meldungen"}}});
-  specs->push_back(
+  defs->push_back(
       {"BAPI_FLBOOKING_CREATEFROMDATA",
        BookingCreate,
        {{'I', "RESERVE_ONLY", "BAPISFLAUX-RESERVONLY", "SPACE", "X: reserve only",

@@ -262,9 +262,9 @@ bool SimMetadataSeedDictionary(SimDb &db, bool release3, std::string *error) {
                              {{"TABNAME", "CHAR", name, 0, "Table name", "Tabellenname"}}, error);
 }
 
-void SimMetadataAddFunctions(std::vector<SimFunctionSpec> *specs) {
-  specs->push_back({"RFCPING", Ping, {}});
-  specs->push_back(
+void SimMetadataAddFunctions(std::vector<SimFunctionDef> *defs) {
+  defs->push_back({"RFCPING", Ping, {}});
+  defs->push_back(
       {"RFC_SYSTEM_INFO",
        SystemInfo,
        {{'E', "CURRENT_RESOURCES", "SYST-INDEX", nullptr, "Currently free resources",
@@ -276,7 +276,7 @@ void SimMetadataAddFunctions(std::vector<SimFunctionSpec> *specs) {
         {'E', "RFCSI_EXPORT", "RFCSI", nullptr, "System information", "Systeminformation"},
         {'E', "RFC_LOGIN_COMPLETE", "SONV-FLAG", nullptr, "Logon complete",
          "Anmeldung vollständig"}}});
-  specs->push_back(
+  defs->push_back(
       {"RFC_GET_FUNCTION_INTERFACE",
        FunctionInterface,
        {{'I', "FUNCNAME", "RS38L-NAME", nullptr, "Name of the function module",
@@ -287,7 +287,7 @@ void SimMetadataAddFunctions(std::vector<SimFunctionSpec> *specs) {
          "Parameter der Schnittstelle"},
         {'X', "FU_NOT_FOUND", nullptr, nullptr, "Function module not found",
          "Funktionsbaustein nicht gefunden"}}});
-  specs->push_back(
+  defs->push_back(
       {"RFC_GET_STRUCTURE_DEFINITION",
        StructureDefinition,
        {{'I', "TABNAME", "DD02L-TABNAME", nullptr, "Name of the table or structure",
@@ -297,7 +297,7 @@ void SimMetadataAddFunctions(std::vector<SimFunctionSpec> *specs) {
          "Felder der Struktur"},
         {'X', "TABLE_NOT_ACTIVE", nullptr, nullptr, "Table is not active",
          "Tabelle ist nicht aktiv"}}});
-  specs->push_back(
+  defs->push_back(
       {"DDIF_FIELDINFO_GET",
        FieldInfo,
        {{'I', "TABNAME", "DFIES-TABNAME", nullptr, "Name of the table or structure",

@@ -293,8 +293,8 @@ bool SimReadTableSeedDictionary(SimDb &db, bool, std::string *error) {
                              error);
 }
 
-void SimReadTableAddFunctions(std::vector<SimFunctionSpec> *specs) {
-  specs->push_back(
+void SimReadTableAddFunctions(std::vector<SimFunctionDef> *defs) {
+  defs->push_back(
       {"RFC_READ_TABLE",
        ReadTable,
        {{'I', "QUERY_TABLE", "DFIES-TABNAME", nullptr, "Table to read", "Zu lesende Tabelle"},

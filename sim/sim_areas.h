@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-struct SimFunctionSpec;
+struct SimFunctionDef;
 
 struct SimArea {
   const char *name;
@@ -19,7 +19,7 @@ struct SimArea {
   // release 3 layouts where they differ.
   bool (*seedDictionary)(SimDb &db, bool release3, std::string *error);
   // Adds the area's function modules to the registration list.
-  void (*addFunctions)(std::vector<SimFunctionSpec> *specs);
+  void (*addFunctions)(std::vector<SimFunctionDef> *defs);
   // Fills the area's tables with demo data (null: none).
   bool (*seedData)(SimDb &db, std::string *error);
 };
@@ -28,15 +28,15 @@ const std::vector<SimArea> &SimAreas();
 
 // The areas' entry points (area_*.cpp).
 bool SimMetadataSeedDictionary(SimDb &db, bool release3, std::string *error);
-void SimMetadataAddFunctions(std::vector<SimFunctionSpec> *specs);
+void SimMetadataAddFunctions(std::vector<SimFunctionDef> *defs);
 bool SimDemoSeedDictionary(SimDb &db, bool release3, std::string *error);
-void SimDemoAddFunctions(std::vector<SimFunctionSpec> *specs);
+void SimDemoAddFunctions(std::vector<SimFunctionDef> *defs);
 bool SimReadTableSeedDictionary(SimDb &db, bool release3, std::string *error);
-void SimReadTableAddFunctions(std::vector<SimFunctionSpec> *specs);
+void SimReadTableAddFunctions(std::vector<SimFunctionDef> *defs);
 // The flight area's dictionary seeding also creates its application tables
 // (and seeds their demo rows) when they are missing, so that files of older
 // builds gain them too.
 bool SimFlightSeedDictionary(SimDb &db, bool release3, std::string *error);
-void SimFlightAddFunctions(std::vector<SimFunctionSpec> *specs);
+void SimFlightAddFunctions(std::vector<SimFunctionDef> *defs);
 
 #endif

@@ -6,28 +6,28 @@
 
 #include <cstring>
 
-const std::vector<SimFunctionSpec> &SimRepositorySpecs() {
-  static const std::vector<SimFunctionSpec> specs = [] {
-    std::vector<SimFunctionSpec> all;
+const std::vector<SimFunctionDef> &SimRepositoryDefs() {
+  static const std::vector<SimFunctionDef> defs = [] {
+    std::vector<SimFunctionDef> all;
     for (const SimArea &area : SimAreas())
       if (area.addFunctions != nullptr)
         area.addFunctions(&all);
     return all;
   }();
-  return specs;
+  return defs;
 }
 
-const SimFunctionSpec *SimRepositoryFind(std::string_view name) {
-  for (const SimFunctionSpec &spec : SimRepositorySpecs())
-    if (name == spec.name)
-      return &spec;
+const SimFunctionDef *SimRepositoryFind(std::string_view name) {
+  for (const SimFunctionDef &def : SimRepositoryDefs())
+    if (name == def.name)
+      return &def;
   return nullptr;
 }
 
 namespace {
 
 // Fills type, length and dictionary names of a row from its reference.
-bool Resolve(SimDb &db, const SimFunctionSpec &spec, const SimParameterSpec &p,
+bool Resolve(SimDb &db, const SimFunctionDef &def, const SimParameterDef &p,
              SimInterfaceRow *row, std::string *error) {
   if (p.paramClass == 'X')
     return true;
@@ -37,7 +37,7 @@ bool Resolve(SimDb &db, const SimFunctionSpec &spec, const SimParameterSpec &p,
   std::vector<SimFieldInfo> fields;
   uint32_t length = 0;
   if (!SimDictionaryFields(db, table, "E", &fields, &length)) {
-    *error = std::string(spec.name) + "-" + p.name + ": " + table + " is not in the dictionary";
+    *error = std::string(def.name) + "-" + p.name + ": " + table + " is not in the dictionary";
     return false;
   }
   row->tabname = table;
@@ -56,19 +56,19 @@ bool Resolve(SimDb &db, const SimFunctionSpec &spec, const SimParameterSpec &p,
       return true;
     }
   }
-  *error = std::string(spec.name) + "-" + p.name + ": " + reference + " is not in the dictionary";
+  *error = std::string(def.name) + "-" + p.name + ": " + reference + " is not in the dictionary";
   return false;
 }
 
 } // namespace
 
-bool SimRepositoryStore(SimDb &db, const SimFunctionSpec &spec, std::string *error) {
-  SimStatement(db, "DELETE FROM sim_function_param WHERE funcname = ?1").Bind(1, spec.name).Run();
+bool SimRepositoryStore(SimDb &db, const SimFunctionDef &def, std::string *error) {
+  SimStatement(db, "DELETE FROM sim_function_param WHERE funcname = ?1").Bind(1, def.name).Run();
   SimStatement(db, "DELETE FROM sim_function_param_text WHERE funcname = ?1")
-      .Bind(1, spec.name)
+      .Bind(1, def.name)
       .Run();
   SimStatement(db, "INSERT OR REPLACE INTO sim_function(funcname) VALUES(?1)")
-      .Bind(1, spec.name)
+      .Bind(1, def.name)
       .Run();
   SimStatement insert(db, "INSERT INTO sim_function_param(funcname, seq, paramclass, parameter, "
                           "tabname, fieldname, exid, position, offset, intlength, decimals, "
@@ -81,17 +81,17 @@ bool SimRepositoryStore(SimDb &db, const SimFunctionSpec &spec, std::string *err
   for (char cls : {'I', 'E', 'T', 'X'}) {
     uint32_t position = 0;
     uint32_t offset = 0;
-    for (const SimParameterSpec &p : spec.parameters) {
+    for (const SimParameterDef &p : def.parameters) {
       if (p.paramClass != cls)
         continue;
       SimInterfaceRow row;
-      if (!Resolve(db, spec, p, &row, error))
+      if (!Resolve(db, def, p, &row, error))
         return false;
       row.position = ++position;
       row.offset = cls == 'X' ? 0 : offset;
       offset += row.intlength;
       insert.Reset();
-      insert.Bind(1, spec.name)
+      insert.Bind(1, def.name)
           .Bind(2, ++rowNumber)
           .Bind(3, std::string_view(&cls, 1))
           .Bind(4, p.name)
@@ -104,14 +104,14 @@ bool SimRepositoryStore(SimDb &db, const SimFunctionSpec &spec, std::string *err
           .Bind(11, int64_t{row.decimals})
           .Bind(12, p.defaultValue != nullptr ? p.defaultValue : "");
       if (!insert.Run()) {
-        *error = std::string("cannot store the interface of ") + spec.name;
+        *error = std::string("cannot store the interface of ") + def.name;
         return false;
       }
       for (const auto &[language, t] : {std::pair{"E", p.textE}, std::pair{"D", p.textD}}) {
         if (t == nullptr)
           continue;
         text.Reset();
-        text.Bind(1, spec.name).Bind(2, p.name).Bind(3, language).Bind(4, t).Run();
+        text.Bind(1, def.name).Bind(2, p.name).Bind(3, language).Bind(4, t).Run();
       }
     }
   }

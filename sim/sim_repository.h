@@ -1,7 +1,7 @@
 // SimRepository: the function repository of the simulated system.
 //
 // Function modules are C++ handlers registered with their interface
-// (SimFunctionSpec, one registration list per area, sim_areas.h). Seeding
+// (SimFunctionDef, one registration list per area, sim_areas.h). Seeding
 // turns each interface into the rows that RFC_GET_FUNCTION_INTERFACE
 // reports (class, parameter, dictionary table and field, type letter,
 // position, offset, length, decimals, default, text) and stores them; a
@@ -26,7 +26,7 @@ using SimHandler = void (*)(SimCall &call);
 // like a dictionary field, "STRUCTURE" for a structured parameter or a
 // table's rows, null for an exception. defaultValue: an ABAP default
 // ('X', SPACE, SY-LANGU, a number) or null.
-struct SimParameterSpec {
+struct SimParameterDef {
   char paramClass;
   const char *name;
   const char *reference;
@@ -35,10 +35,10 @@ struct SimParameterSpec {
   const char *textD;
 };
 
-struct SimFunctionSpec {
+struct SimFunctionDef {
   const char *name;
   SimHandler handler;
-  std::vector<SimParameterSpec> parameters;
+  std::vector<SimParameterDef> parameters;
 };
 
 // One row as RFC_GET_FUNCTION_INTERFACE reports it.
@@ -57,13 +57,13 @@ struct SimInterfaceRow {
 };
 
 // Every registered function module, of every area.
-const std::vector<SimFunctionSpec> &SimRepositorySpecs();
+const std::vector<SimFunctionDef> &SimRepositoryDefs();
 // The registration of name; null when no handler has that name.
-const SimFunctionSpec *SimRepositoryFind(std::string_view name);
+const SimFunctionDef *SimRepositoryFind(std::string_view name);
 
-// Stores the interface rows of spec, computed from the dictionary; false
+// Stores the interface rows of def, computed from the dictionary; false
 // with *error set when a reference is not in the dictionary.
-bool SimRepositoryStore(SimDb &db, const SimFunctionSpec &spec, std::string *error);
+bool SimRepositoryStore(SimDb &db, const SimFunctionDef &def, std::string *error);
 
 // The stored rows of name with texts in language; false when the
 // repository does not hold name.

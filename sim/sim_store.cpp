@@ -53,8 +53,8 @@ bool SeedDefinitions(SimDb &db, std::string *error) {
   for (const SimArea &area : SimAreas())
     if (area.seedDictionary != nullptr && !area.seedDictionary(db, release3, error))
       return false;
-  for (const SimFunctionSpec &spec : SimRepositorySpecs())
-    if (!SimRepositoryStore(db, spec, error))
+  for (const SimFunctionDef &def : SimRepositoryDefs())
+    if (!SimRepositoryStore(db, def, error))
       return false;
   PutSetting(db, "repository_version", std::to_string(kRepositoryVersion));
   return true;

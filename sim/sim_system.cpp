@@ -169,8 +169,8 @@ std::string Call(SimSystem &system, SimConnection &connection, const WireCall &r
   call.readCursors = &connection.readCursors;
   call.function = function;
   std::vector<SimInterfaceRow> rows;
-  const SimFunctionSpec *spec = SimRepositoryFind(function);
-  if (spec == nullptr || !SimRepositoryInterface(system.db, function, "E", &rows))
+  const SimFunctionDef *def = SimRepositoryFind(function);
+  if (def == nullptr || !SimRepositoryInterface(system.db, function, "E", &rows))
     return Reply(kWireSystemException, "CALL_FUNCTION_NOT_FOUND",
                  "Function module \"" + function + "\" not found");
   if (!Exempt(function) && !SimLogonAuthorized(system.db, connection.logon.client,
@@ -178,7 +178,7 @@ std::string Call(SimSystem &system, SimConnection &connection, const WireCall &r
     return Reply(kWireSystemException, "RFC_NO_AUTHORITY",
                  "No RFC authorization for function module " + function);
   if (Prepare(system, rows, request, &call))
-    spec->handler(call);
+    def->handler(call);
   return ReplyOf(call);
 }
 

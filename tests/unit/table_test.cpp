@@ -19,11 +19,11 @@ constexpr ErrorCode kTableGrow = 0x000E0002;
 constexpr uint32_t kRowLength = 64;
 
 // One field of every kind; bytes 51 and 60..63 belong to no field.
-struct FieldSpec {
+struct FieldDef {
   const char *name;
   uint32_t offset, length, type, decimals;
 };
-constexpr FieldSpec kFields[] = {
+constexpr FieldDef kFields[] = {
     {"CHAR", 0, 10, kRfcTypeChar, 0},    {"DATE", 10, 8, kRfcTypeDate, 0},
     {"TIME", 18, 6, kRfcTypeTime, 0},    {"NUMC", 24, 6, kRfcTypeNumText, 0},
     {"PACKED", 30, 3, kRfcTypePacked, 2}, {"RAW", 33, 3, kRfcTypeBytes, 0},
@@ -49,7 +49,7 @@ protected:
   void SetUp() override {
     live_ = AllocatorLiveBlocks();
     structure_ = StructureCreate("ROW", kRowLength, 0);
-    for (const FieldSpec &f : kFields)
+    for (const FieldDef &f : kFields)
       StructureAddNewElement(structure_, f.name, f.length, f.offset, f.type, f.decimals);
     table_ = TableCreate("Rows", kRowLength);
     ASSERT_NE(table_, nullptr);
@@ -100,7 +100,7 @@ TEST_F(TableTest, SettingARowBeyondTheEndAppendsInitialisedRows) {
 }
 
 TEST_F(TableTest, SettingAFieldChangesOnlyItsBytes) {
-  for (const FieldSpec &f : kFields) {
+  for (const FieldDef &f : kFields) {
     if (f.type == kRfcTypeTable || f.type > kRfcTypeLastScalar)
       continue;
     ASSERT_EQ(TableSetFieldText(table_, "7", 1, "CHAR"), 1);
