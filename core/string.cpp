@@ -6,9 +6,7 @@
 #include <cctype>
 #include <cstring>
 
-namespace {
-
-int hexDigit(char c) {
+int StringHexDigit(char c) {
   if (c >= '0' && c <= '9')
     return c - '0';
   if (c >= 'a' && c <= 'f')
@@ -18,10 +16,12 @@ int hexDigit(char c) {
   return -1;
 }
 
+namespace {
+
 // The byte value of two hexadecimal digits, or -1.
 int hexPair(const char *pair) {
-  int high = hexDigit(pair[0]);
-  int low = high < 0 ? -1 : hexDigit(pair[1]);
+  int high = StringHexDigit(pair[0]);
+  int low = high < 0 ? -1 : StringHexDigit(pair[1]);
   return low < 0 ? -1 : high * 16 + low;
 }
 

@@ -48,6 +48,9 @@ int StringIsEmpty(const char *text);
 // A new copy with a..z raised to A..Z; null when memory is exhausted.
 char *StringUpperCopy(const char *text);
 
+// The value of one hexadecimal digit (either case), or -1.
+int StringHexDigit(char c);
+
 // 0 when both texts are equal without regard to case (ASCII letters only).
 int StringCompareNoCase(const char *first, const char *second);
 

@@ -317,22 +317,12 @@ void packedFromText(unsigned char *destination, uint32_t length, uint32_t decima
   }
 }
 
-int hexValue(char c) {
-  if (isDigit(c))
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-
 int bytesFromText(unsigned char *destination, uint32_t length, const char *text) {
   size_t used = boundedLength(text, 2 * static_cast<size_t>(length));
   unsigned pending = 0;
   size_t written = 0;
   for (size_t i = 0; i < used; ++i) {
-    int digit = hexValue(text[i]);
+    int digit = StringHexDigit(text[i]);
     if (digit < 0)
       return 0;
     if ((used - 1 - i) % 2 == 1) {
