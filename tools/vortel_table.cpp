@@ -214,14 +214,29 @@ const OptionEntry *findOption(std::string_view word, std::string_view *inlineVal
 
 enum class ScanOutcome { kRun, kHelp, kRefused };
 
+// Says that word is neither an option nor an option's value, without its
+// text after an "=" or, for a word that is no option, any of it: a
+// connection string given without quotes leaves words such as PASSWD=...
+// behind, and a password must never reach a message.
+void refuseUnknown(std::string_view word) {
+  if (word.size() > 1 && word[0] == '-') {
+    std::string_view name = word.substr(0, word.find('='));
+    std::fprintf(stderr, "vortel-table: unknown option %.*s (see vortel-table --help)\n",
+                 static_cast<int>(name.size()), name.data());
+    return;
+  }
+  std::fputs("vortel-table: a stray word that is no option (not shown, as it may hold a password: put "
+             "the connection parameters in quotes after -c; see vortel-table --help)\n",
+             stderr);
+}
+
 ScanOutcome scanOptions(int argc, char **argv, Settings &settings) {
   for (int i = 1; i < argc; ++i) {
     std::string_view inlineValue;
     bool hasInline = false;
     const OptionEntry *entry = findOption(argv[i], &inlineValue, &hasInline);
     if (!entry) {
-      std::fprintf(stderr, "vortel-table: unknown option or stray word \"%s\" (see vortel-table --help)\n",
-                   argv[i]);
+      refuseUnknown(argv[i]);
       return ScanOutcome::kRefused;
     }
     if (!entry->handler)
@@ -237,7 +252,8 @@ ScanOutcome scanOptions(int argc, char **argv, Settings &settings) {
         return ScanOutcome::kRefused;
       }
     } else if (hasInline) {
-      std::fprintf(stderr, "vortel-table: %s takes no value\n", argv[i]);
+      std::string name(std::string_view(argv[i]).substr(0, std::string_view(argv[i]).find('=')));
+      std::fprintf(stderr, "vortel-table: %s takes no value\n", name.c_str());
       return ScanOutcome::kRefused;
     }
     if (const char *problem = entry->handler(settings, value.c_str())) {

@@ -276,6 +276,12 @@ TEST_F(VortelTableTest, RefusalsSayWhy) {
       {{"-t", "SCARR", "-f", "CARRID,,URL"}, Connection(), "-f has an empty field name"},
       {{"-t", "SCARR", "-f", "carrid,CARRID"}, Connection(), "-f names a field twice"},
       {{"-t", "SCARR", "--bogus"}, Connection(), "unknown option"},
+      // A connection string given without quotes leaves its words behind,
+      // password included: the refusal must not show them.
+      {{"-t", "SCARR", "PASSWD=welcome"}, Connection(), "stray word"},
+      {{"-t", "SCARR", "welcome"}, Connection(), "stray word"},
+      {{"-t", "SCARR", "--passwd=welcome"}, Connection(), "unknown option --passwd"},
+      {{"-t", "SCARR", "--header=welcome"}, Connection(), "--header takes no value"},
       {{"-t"}, Connection(), "-t needs a value"},
       {{"-f", "CARRID"}, Connection(), "-t TABLE is required"},
   };
