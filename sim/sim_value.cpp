@@ -31,11 +31,28 @@ int64_t PackedToInt(const unsigned char *p, size_t length) {
   return (p[length - 1] & 0x0F) == 0x0D ? -n : n;
 }
 
+// A number with more digits than the field holds becomes all 9s with its
+// sign, as a packed value that does not fit its receiver does, never a
+// number with its leading digits lost.
 void IntToPacked(int64_t number, unsigned char *p, size_t length) {
   if (length == 0)
     return;
   bool negative = number < 0;
   uint64_t v = negative ? 0 - static_cast<uint64_t>(number) : static_cast<uint64_t>(number);
+  uint64_t largest = 0; // all 9s in the field's 2 * length - 1 digits, when below 2^64
+  bool bounded = true;
+  for (size_t digits = 0; digits < 2 * length - 1; ++digits) {
+    if (largest > (UINT64_MAX - 9) / 10) {
+      bounded = false;
+      break;
+    }
+    largest = largest * 10 + 9;
+  }
+  if (bounded && v > largest) {
+    std::memset(p, 0x99, length);
+    p[length - 1] = negative ? 0x9D : 0x9C;
+    return;
+  }
   std::memset(p, 0, length);
   p[length - 1] = static_cast<unsigned char>(((v % 10) << 4) | (negative ? 0x0D : 0x0C));
   v /= 10;
