@@ -40,7 +40,7 @@ constexpr size_t kMaxDataBytes = size_t{128} << 20;
 // One chosen field and its place in the line.
 struct Column {
   const SimAppField *field;
-  uint32_t offset;
+  uint64_t offset;
   uint32_t length;
 };
 
@@ -78,10 +78,12 @@ bool ChooseFields(SimCall &call, const SimAppTable &table, std::vector<const Sim
   return true;
 }
 
+// The width counts in 64 bits: a caller may name a field millions of times,
+// and a sum that wrapped would pass the 512-character check.
 std::vector<Column> LayOut(const std::vector<const SimAppField *> &fields, bool delimited,
-                           uint32_t *width) {
+                           uint64_t *width) {
   std::vector<Column> columns;
-  uint32_t at = 0;
+  uint64_t at = 0;
   for (const SimAppField *f : fields) {
     if (delimited && !columns.empty())
       ++at;
@@ -238,7 +240,7 @@ void ReadTable(SimCall &call) {
   std::string delimiterText = SimCallImportText(call, "DELIMITER");
   char delimiter = delimiterText.empty() ? '\0' : delimiterText[0];
   bool noData = !SimCallImportText(call, "NO_DATA").empty();
-  uint32_t width = 0;
+  uint64_t width = 0;
   std::vector<Column> columns = LayOut(chosen, delimiter != '\0', &width);
   if (!noData && width > kLineLength) {
     SimCallRaise(call, "DATA_BUFFER_EXCEEDED",
