@@ -2,7 +2,7 @@
 #include "rfc/wire.h"
 
 #include <cstring>
-#include <functional>
+#include <initializer_list>
 
 namespace {
 
@@ -156,6 +156,22 @@ private:
   std::vector<uint16_t> tags_;
 };
 
+// An integer item of a record and where its value goes.
+struct U32Slot {
+  uint16_t tag;
+  uint32_t *value;
+};
+
+// Reads an integer item into the slot of its tag; false with *error for a
+// tag that no slot has (named with context) or a malformed integer.
+bool ReadU32Item(const Item &item, std::initializer_list<U32Slot> slots, const char *context,
+                 WireError *error) {
+  for (const U32Slot &slot : slots)
+    if (slot.tag == item.tag)
+      return ReadU32(item, slot.value, error);
+  return UnknownTag(error, item.tag, context);
+}
+
 bool DecodeField(std::string_view run, WireField *field, WireError *error) {
   std::vector<Item> items;
   if (!SplitItems(run, &items, error))
@@ -164,27 +180,14 @@ bool DecodeField(std::string_view run, WireField *field, WireError *error) {
   for (const Item &item : items) {
     if (!seen.Once(item.tag, error))
       return false;
-    bool ok = true;
-    switch (item.tag) {
-    case kTagName:
+    if (item.tag == kTagName)
       field->name.assign(item.bytes);
-      break;
-    case kTagType:
-      ok = ReadU32(item, &field->type, error);
-      break;
-    case kTagOffset:
-      ok = ReadU32(item, &field->offset, error);
-      break;
-    case kTagLength:
-      ok = ReadU32(item, &field->length, error);
-      break;
-    case kTagDecimals:
-      ok = ReadU32(item, &field->decimals, error);
-      break;
-    default:
-      return UnknownTag(error, item.tag, "a field");
-    }
-    if (!ok)
+    else if (!ReadU32Item(item,
+                          {{kTagType, &field->type},
+                           {kTagOffset, &field->offset},
+                           {kTagLength, &field->length},
+                           {kTagDecimals, &field->decimals}},
+                          "a field", error))
       return false;
   }
   return seen.Require({kTagName, kTagType, kTagOffset, kTagLength}, "a field", error);
@@ -203,23 +206,12 @@ bool DecodeLayout(std::string_view run, WireLayout *layout, WireError *error) {
       layout->fields.push_back(std::move(field));
       continue;
     }
-    if (!seen.Once(item.tag, error))
-      return false;
-    bool ok = true;
-    switch (item.tag) {
-    case kTagType:
-      ok = ReadU32(item, &layout->type, error);
-      break;
-    case kTagLength:
-      ok = ReadU32(item, &layout->length, error);
-      break;
-    case kTagDecimals:
-      ok = ReadU32(item, &layout->decimals, error);
-      break;
-    default:
-      return UnknownTag(error, item.tag, "a layout");
-    }
-    if (!ok)
+    if (!seen.Once(item.tag, error) ||
+        !ReadU32Item(item,
+                     {{kTagType, &layout->type},
+                      {kTagLength, &layout->length},
+                      {kTagDecimals, &layout->decimals}},
+                     "a layout", error))
       return false;
   }
   if (!seen.Require({kTagType, kTagLength}, "a layout", error))
