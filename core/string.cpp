@@ -62,6 +62,10 @@ int StringScrambleCheck(const char *value, size_t length) {
   return 1;
 }
 
+int StringIsPlainValue(const char *text) {
+  return text[0] != '"' && std::strpbrk(text, " \t") == nullptr ? 1 : 0;
+}
+
 char *StringCopyTrimmed(const char *field, size_t n) {
   size_t kept = n;
   while (kept > 0 && std::isspace(static_cast<unsigned char>(field[kept - 1])))

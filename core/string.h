@@ -38,6 +38,12 @@ void StringUnscramble(char *password, const char *value);
 // stands for the NUL character. 0 otherwise.
 int StringScrambleCheck(const char *value, size_t length);
 
+// 1 when text can stand as a plain (unquoted) value of a connection
+// string: no blank or tab, which would end the value there and make the
+// rest an entry of its own, and no double quote at its start, which would
+// open a quoted value. 0 otherwise.
+int StringIsPlainValue(const char *text);
+
 // A new copy of the first n bytes of a fixed-width field without its
 // trailing white space; null after recording 0x000B0002.
 char *StringCopyTrimmed(const char *field, size_t n);

@@ -69,7 +69,8 @@ void setPasswdxMessage(Session *session, const char *text) {
 // of the text is needed. Returns 1 when there was nothing to rewrite or the
 // rewrite is done; 0, with the session's message set and connection left as
 // it was, when the entry cannot be read whole: a value that StringUnscramble
-// would cut or misread must not reach the logon as a wrong password.
+// would cut or misread must not reach the logon as a wrong password, nor a
+// password that would not stand in the text as one plain value.
 int rewritePasswdx(Session *session, char *connection) {
   std::string_view text(connection);
   size_t key = findNoCase(text, kPasswdxKey);
@@ -101,6 +102,13 @@ int rewritePasswdx(Session *session, char *connection) {
   char password[kScrambleMaxPassword + 1] = {};
   std::memcpy(value, connection + start, end - start);
   StringUnscramble(password, value);
+  if (!StringIsPlainValue(password)) {
+    wipe(password, sizeof password);
+    wipe(value, sizeof value);
+    setPasswdxMessage(session, "The password that PASSWDX stands for has a blank or a tab, or starts with a "
+                               "double quote: the connection string cannot carry it as a plain value.");
+    return 0;
+  }
   // The whole span after the key (blanks, "=", the value) becomes blanks,
   // then the key turns into PASSWD= and the password follows it directly.
   std::memset(connection + afterKey, ' ', end - afterKey);

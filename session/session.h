@@ -62,7 +62,9 @@ void SessionDestroy(Session *session);
 // feed and its message text. Codes: 0x000A0005 for a null argument (message
 // unchanged) or a PASSWDX entry that is not a valid scrambled password (no
 // value, odd digit count, a non-hexadecimal character, a pair 00, more than
-// 32 password characters; the string is left as it was and message names
+// 32 password characters, a password with a blank or a tab or a leading
+// double quote, which the text cannot carry as a plain value; the string is
+// left as it was and message names
 // PASSWDX without showing the value); 0x000A0006 when R/3 refuses the logon
 // or RFC_SYSTEM_INFO fails.
 int SessionOpen(Session *session, char *connectionString);

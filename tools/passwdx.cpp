@@ -23,8 +23,9 @@ constexpr const char *kHelp =
     "vortel rewrites PASSWDX=<value> to PASSWD=<password> just before the logon.\n"
     "\n"
     "The password is never taken from the command line, where other users of\n"
-    "the machine can see it. It has 1 to 32 characters and no blanks. Each run\n"
-    "picks a new random key, so one password has many values.\n"
+    "the machine can see it. It has 1 to 32 characters, no blanks or tabs, and\n"
+    "does not start with a double quote. Each run picks a new random key, so\n"
+    "one password has many values.\n"
     "\n"
     "PASSWDX only hides a password from a casual look. It is NO encryption:\n"
     "anyone who has the value can read the password back at once. Protect a\n"
@@ -63,8 +64,9 @@ const char *refusal(std::string_view password) {
     return "no password given";
   if (password.size() > kScrambleMaxPassword)
     return "the password has more than 32 characters";
-  if (password.find(' ') != std::string_view::npos)
-    return "the password has a blank, which ends a value in the connection string";
+  if (!StringIsPlainValue(password.data())) // the view ends at the buffer's terminator
+    return "the password has a blank or a tab, or starts with a double quote: a connection string "
+           "cannot carry it as a plain value";
   return nullptr;
 }
 

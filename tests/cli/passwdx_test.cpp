@@ -61,6 +61,8 @@ TEST(PasswdxTool, RefusedPasswords) {
       {"33 characters", std::string(33, 'a') + "\n", {}, "more than 32 characters"},
       {"a long line", std::string(5000, 'a') + "\n", {}, "more than 32 characters"},
       {"a blank", "pass word\n", {}, "has a blank"},
+      {"a tab", "pass\tword\n", {}, "has a blank or a tab"},
+      {"a leading double quote", "\"password\"\n", {}, "starts with a double quote"},
       {"a NUL character", std::string("pass\0word\n", 10), {}, "NUL character"},
   };
   for (const Case &c : cases) {

@@ -223,6 +223,12 @@ TEST_F(SessionTest, InvalidPasswdxStopsTheLogon) {
       {"33 characters", tooLong, " USER=me"},
       {"nothing at the end", "", ""},
       {"only blanks", "", "    "},
+      // Passwords that the rewritten text could not carry as one plain
+      // value: a blank or tab would end it there and make the rest an
+      // entry of its own, a leading double quote would open a quoted value.
+      {"a blank in the password", Scramble("pass SIMDB=x", 0x17), " USER=me"},
+      {"a tab in the password", Scramble("pass\tword", 0x17), ""},
+      {"a leading double quote", Scramble("\"secret\"", 0x17), " USER=me"},
   };
   for (const Case &c : cases) {
     const std::string before = "USER=me PASSWDX=" + c.value + c.rest;
