@@ -58,18 +58,6 @@ void Trace(const Connection &c, RfcHandle handle, const char *operation, const s
                  result);
 }
 
-bool EqualNoCase(const std::string &a, const std::string &b) {
-  if (a.size() != b.size())
-    return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 32) : a[i];
-    char y = b[i] >= 'a' && b[i] <= 'z' ? static_cast<char>(b[i] - 32) : b[i];
-    if (x != y)
-      return false;
-  }
-  return true;
-}
-
 std::string NameOf(const char *name, uint32_t length) {
   return length > 0 ? std::string(name, length) : std::string(name);
 }
@@ -136,7 +124,7 @@ bool ReceiveValues(RfcParameter *list, const std::vector<WireValue> &values) {
   for (RfcParameter *p = list; p != nullptr && p->name != nullptr; ++p) {
     std::string name = NameOf(p->name, p->nameLength);
     for (const WireValue &v : values) {
-      if (!EqualNoCase(v.name, name))
+      if (!MarshalSameName(v.name, name))
         continue;
       WireLayout to;
       if (!LayoutOf(p->type, p->length, name, &to))
@@ -159,7 +147,7 @@ bool ReceiveTables(RfcTable *list, const std::vector<WireTable> &tables) {
       continue;
     std::string name = NameOf(t->name, t->nameLength);
     for (const WireTable &w : tables) {
-      if (!EqualNoCase(w.name, name))
+      if (!MarshalSameName(w.name, name))
         continue;
       uint32_t length = ItLeng(t->itab);
       WireLayout to;

@@ -173,10 +173,7 @@ void MarshalValue(const WireLayout &from, const char *source, size_t sourceLengt
       continue;
     size_t tLength = std::min<size_t>(t.length, destinationLength - t.offset);
     for (const WireField &f : from.fields) {
-      if (f.name.size() != t.name.size() ||
-          !std::equal(f.name.begin(), f.name.end(), t.name.begin(), [](char a, char b) {
-            return (a >= 'a' && a <= 'z' ? a - 32 : a) == (b >= 'a' && b <= 'z' ? b - 32 : b);
-          }))
+      if (!MarshalSameName(f.name, t.name))
         continue;
       if (f.offset >= sourceLength)
         break;
@@ -185,6 +182,12 @@ void MarshalValue(const WireLayout &from, const char *source, size_t sourceLengt
       break;
     }
   }
+}
+
+bool MarshalSameName(std::string_view a, std::string_view b) {
+  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return upper(x) == upper(y); });
 }
 
 WireLayout MarshalClip(const WireLayout &layout, uint32_t length) {

@@ -28,6 +28,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 // Fills length bytes with the initial value of type (see above; packed:
 // zero digits and the sign C).
@@ -46,6 +47,10 @@ void MarshalScalar(uint32_t fromType, const char *source, size_t sourceLength, u
 // the two layouts' lengths.
 void MarshalValue(const WireLayout &from, const char *source, size_t sourceLength,
                   const WireLayout &to, char *destination, size_t destinationLength);
+
+// 1 when a and b are the same name, ignoring the case of a..z (parameter,
+// table and field names match so).
+bool MarshalSameName(std::string_view a, std::string_view b);
 
 // The layout cut to length bytes: fields that end beyond it are shortened,
 // fields that start beyond it are dropped.
