@@ -237,21 +237,13 @@ char *binaryText(const void *value, uint32_t type) {
 
 // --- values from text ---------------------------------------------------
 
-// The length of text, but at most limit: text need not end within limit.
-size_t boundedLength(const char *text, size_t limit) {
-  size_t n = 0;
-  while (n < limit && text[n] != '\0')
-    ++n;
-  return n;
-}
-
 void copyLeft(char *destination, uint32_t length, const char *text) {
-  size_t n = boundedLength(text, length);
+  size_t n = strnlen(text, length);
   std::memcpy(destination, text, n);
 }
 
 void copyRight(char *destination, uint32_t length, const char *text) {
-  size_t n = boundedLength(text, length);
+  size_t n = strnlen(text, length);
   std::memcpy(destination + (length - n), text, n);
 }
 
@@ -318,7 +310,7 @@ void packedFromText(unsigned char *destination, uint32_t length, uint32_t decima
 }
 
 int bytesFromText(unsigned char *destination, uint32_t length, const char *text) {
-  size_t used = boundedLength(text, 2 * static_cast<size_t>(length));
+  size_t used = strnlen(text, 2 * static_cast<size_t>(length));
   unsigned pending = 0;
   size_t written = 0;
   for (size_t i = 0; i < used; ++i) {

@@ -33,13 +33,6 @@ void wipe(char *buffer, size_t size) {
     *p++ = '\0';
 }
 
-// A text's length, reading at most max bytes (the RFC error record's fields
-// are fixed-size and need not be terminated).
-size_t boundedLength(const char *text, size_t max) {
-  const void *end = std::memchr(text, '\0', max);
-  return end ? static_cast<size_t>(static_cast<const char *>(end) - text) : max;
-}
-
 // Position of the first occurrence of key (upper case) in text, ignoring the
 // letter case of text; npos when there is none.
 size_t findNoCase(std::string_view text, std::string_view key) {
@@ -152,8 +145,9 @@ void SessionCopyMessage(char *destination, const char *text) {
 }
 
 void SessionSetErrorMessage(Session *session, const RfcErrorRecord *error) {
-  int keyLength = static_cast<int>(boundedLength(error->key, sizeof error->key));
-  int messageLength = static_cast<int>(boundedLength(error->message, sizeof error->message));
+  // The record's fields are fixed-size and need not be terminated.
+  int keyLength = static_cast<int>(strnlen(error->key, sizeof error->key));
+  int messageLength = static_cast<int>(strnlen(error->message, sizeof error->message));
   std::snprintf(session->message, kSessionMessageSize, "%.*s\n%.*s", keyLength, error->key, messageLength,
                 error->message);
 }
