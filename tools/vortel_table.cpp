@@ -375,10 +375,11 @@ public:
     if (file_ && file_ != stdout)
       std::fclose(file_);
   }
-  // Opens the file (or takes standard output); false with *problem set.
+  // Opens the file, or takes standard output for "-" (or no name); false
+  // with *problem set.
   bool open(const std::string &path, std::string *problem) {
     path_ = path;
-    if (path.empty() || path[0] == '-') {
+    if (path.empty() || path == "-") {
       file_ = stdout;
       return true;
     }

@@ -252,6 +252,14 @@ TEST_F(VortelTableTest, RowLimitAndOutputFile) {
     end = whole.stdoutText.find('\n', end) + 1;
   ASSERT_LT(end, whole.stdoutText.size());
   EXPECT_EQ(ReadFile(file), whole.stdoutText.substr(0, end));
+  // Only "-" stands for standard output: a file name that starts with a
+  // dash names a file like any other.
+  std::string command = "cd \"$2\" && exec \"$0\" -c \"$1\" -t SFLIGHT -n 5 -o -rows.txt";
+  ProcessResult dashed =
+      RunProcess({"/bin/sh", "-c", command, BuildPath("tools/vortel-table"), Connection(), directory_.string()});
+  ASSERT_EQ(dashed.exitCode, 0) << dashed.stderrText;
+  EXPECT_EQ(dashed.stdoutText, "");
+  EXPECT_EQ(ReadFile(directory_ / "-rows.txt"), whole.stdoutText.substr(0, end));
 }
 
 // Nothing extracted: exit code 1, no output, and a message that says why.
