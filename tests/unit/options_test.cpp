@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,10 @@ struct Case {
   char delimiter;
   List imports, outputs, tables;
 };
+
+// Shows a case by its title in test names and failure messages (instead of
+// its bytes, which hold addresses).
+void PrintTo(const Case &c, std::ostream *os) { *os << c.title; }
 
 const Case kCases[] = {
     {"nothing given", {}, kOptionsRun, "", "<null>", "<null>", ' ', {}, {}, {}},
