@@ -216,20 +216,9 @@ char *binaryText(const void *value, uint32_t type) {
     std::snprintf(buffer, sizeof buffer, "%32.17g", number);
     break;
   }
-  case kRfcTypeInt: {
-    int32_t number;
-    std::memcpy(&number, value, sizeof number);
-    std::snprintf(buffer, sizeof buffer, "%ld", static_cast<long>(number));
-    break;
-  }
-  case kRfcTypeInt2: {
-    int16_t number;
-    std::memcpy(&number, value, sizeof number);
-    std::snprintf(buffer, sizeof buffer, "%ld", static_cast<long>(number));
-    break;
-  }
-  default: // kRfcTypeInt1
-    std::snprintf(buffer, sizeof buffer, "%ld", static_cast<long>(*static_cast<const unsigned char *>(value)));
+  default: // the binary integers
+    std::snprintf(buffer, sizeof buffer, "%ld",
+                  static_cast<long>(ConversionIntFromBytes(value, type, binaryLength(type))));
     break;
   }
   return newText(buffer);
@@ -415,4 +404,25 @@ unsigned char ConversionInitialByte(uint32_t type, unsigned char other) {
 
 void ConversionFillInitial(uint32_t type, void *buffer, size_t length, unsigned char other) {
   std::memset(buffer, ConversionInitialByte(type, other), length);
+}
+
+int32_t ConversionIntFromBytes(const void *bytes, uint32_t type, uint32_t length) {
+  switch (type) {
+  case kRfcTypeInt: {
+    int32_t number = 0;
+    if (length == sizeof number)
+      std::memcpy(&number, bytes, sizeof number);
+    return number;
+  }
+  case kRfcTypeInt2: {
+    int16_t number = 0;
+    if (length == sizeof number)
+      std::memcpy(&number, bytes, sizeof number);
+    return number;
+  }
+  case kRfcTypeInt1:
+    return length == 1 ? *static_cast<const unsigned char *>(bytes) : 0;
+  default:
+    return 0;
+  }
 }

@@ -47,6 +47,11 @@ int ConversionFromText(void *destination, uint32_t type, uint32_t length, uint32
 // fills them with 0x00, a new internal-table row with blanks).
 unsigned char ConversionInitialByte(uint32_t type, unsigned char other);
 
+// The number held by a 4-, 2- or 1-byte integer field (type 8, 9 or 10) of
+// length bytes; 0 when the length is not the type's size or the type is
+// no binary integer, so nothing outside the value is ever read.
+int32_t ConversionIntFromBytes(const void *bytes, uint32_t type, uint32_t length);
+
 // Fills length bytes at buffer with ConversionInitialByte(type, other).
 void ConversionFillInitial(uint32_t type, void *buffer, size_t length, unsigned char other = 0x00);
 

@@ -1,5 +1,7 @@
 #include "function/extractor.h"
 
+#include "dictionary/conversion.h"
+
 #include "core/error.h"
 #include "core/rfc_binding.h"
 #include "core/string.h"
@@ -36,20 +38,10 @@ int32_t leadingInteger(const char *text, uint32_t length) {
 
 int32_t ExtractorIntFromBytes(const void *bytes, uint32_t type, uint32_t length) {
   switch (type) {
-  case kRfcTypeInt: {
-    int32_t number = 0;
-    if (length == sizeof number)
-      std::memcpy(&number, bytes, sizeof number);
-    return number;
-  }
-  case kRfcTypeInt2: {
-    int16_t number = 0;
-    if (length == sizeof number)
-      std::memcpy(&number, bytes, sizeof number);
-    return number;
-  }
+  case kRfcTypeInt:
+  case kRfcTypeInt2:
   case kRfcTypeInt1:
-    return length == 1 ? *static_cast<const unsigned char *>(bytes) : 0;
+    return ConversionIntFromBytes(bytes, type, length);
   default:
     return leadingInteger(static_cast<const char *>(bytes), length);
   }
