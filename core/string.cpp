@@ -66,6 +66,12 @@ int StringIsPlainValue(const char *text) {
   return text[0] != '"' && std::strpbrk(text, " \t") == nullptr ? 1 : 0;
 }
 
+void StringWipe(char *buffer, size_t size) {
+  volatile char *p = buffer;
+  while (size--)
+    *p++ = '\0';
+}
+
 char *StringCopyTrimmed(const char *field, size_t n) {
   size_t kept = n;
   while (kept > 0 && std::isspace(static_cast<unsigned char>(field[kept - 1])))

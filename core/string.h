@@ -44,6 +44,10 @@ int StringScrambleCheck(const char *value, size_t length);
 // open a quoted value. 0 otherwise.
 int StringIsPlainValue(const char *text);
 
+// Overwrites size bytes of a buffer that held a secret with zero bytes, in
+// a way the compiler does not drop as a dead store.
+void StringWipe(char *buffer, size_t size);
+
 // A new copy of the first n bytes of a fixed-width field without its
 // trailing white space; null after recording 0x000B0002.
 char *StringCopyTrimmed(const char *field, size_t n);

@@ -26,13 +26,6 @@ static_assert(kPasswdxKey.size() == kPasswdKey.size(), "the rewrite keeps the te
 // password character.
 constexpr size_t kScrambledMaxDigits = 2 + 2 * kScrambleMaxPassword;
 
-// Overwrites a buffer that held a password, in a way the compiler keeps.
-void wipe(char *buffer, size_t size) {
-  volatile char *p = buffer;
-  while (size--)
-    *p++ = '\0';
-}
-
 // Position of the first occurrence of key (upper case) in text, ignoring the
 // letter case of text; npos when there is none.
 size_t findNoCase(std::string_view text, std::string_view key) {
@@ -96,8 +89,8 @@ int rewritePasswdx(Session *session, char *connection) {
   std::memcpy(value, connection + start, end - start);
   StringUnscramble(password, value);
   if (!StringIsPlainValue(password)) {
-    wipe(password, sizeof password);
-    wipe(value, sizeof value);
+    StringWipe(password, sizeof password);
+    StringWipe(value, sizeof value);
     setPasswdxMessage(session, "The password that PASSWDX stands for has a blank or a tab, or starts with a "
                                "double quote: the connection string cannot carry it as a plain value.");
     return 0;
@@ -107,8 +100,8 @@ int rewritePasswdx(Session *session, char *connection) {
   std::memset(connection + afterKey, ' ', end - afterKey);
   std::memcpy(connection + key, kPasswdKey.data(), kPasswdKey.size());
   std::memcpy(connection + afterKey, password, std::strlen(password));
-  wipe(password, sizeof password);
-  wipe(value, sizeof value);
+  StringWipe(password, sizeof password);
+  StringWipe(value, sizeof value);
   return 1;
 }
 

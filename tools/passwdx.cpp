@@ -70,12 +70,6 @@ const char *refusal(std::string_view password) {
   return nullptr;
 }
 
-void wipe(char *buffer, size_t size) {
-  volatile char *p = buffer;
-  while (size--)
-    *p++ = '\0';
-}
-
 int run(char *password, size_t size) {
   int cut = 0;
   long length = TerminalIsInteractive(stdin) ? TerminalReadHidden("Password: ", password, size, &cut)
@@ -101,7 +95,7 @@ int run(char *password, size_t size) {
     char check[kScrambleMaxPassword + 1] = {};
     StringUnscramble(check, value);
     bool same = StringScrambleCheck(value, std::strlen(value)) && text == check;
-    wipe(check, sizeof check);
+    StringWipe(check, sizeof check);
     if (!same)
       break;
     std::printf("%s\n", value);
@@ -128,6 +122,6 @@ int main(int argc, char **argv) {
   // password from one that just fits.
   char password[kScrambleMaxPassword + 2] = {};
   int result = run(password, sizeof password);
-  wipe(password, sizeof password);
+  StringWipe(password, sizeof password);
   return result;
 }
