@@ -247,6 +247,19 @@ int Receive(RfcHandle handle, RfcParameter *receiving, RfcTable *tables, char **
   }
 }
 
+// The TCP transport when the settings name a host (port 3300 + SYSNR), the
+// embedded system otherwise.
+std::unique_ptr<Transport> OpenTransport(const ConnectionSettings &settings, RfcHandle handle,
+                                         std::string *why) {
+  if (settings.ashost.empty())
+    return TransportOpenEmbedded(settings.simdb, handle, why);
+  TcpSettings tcp;
+  tcp.host = settings.ashost;
+  tcp.port = static_cast<uint16_t>(3300 + (settings.sysnr.empty() ? 0 : std::stoi(settings.sysnr)));
+  tcp.readTimeoutMs = settings.readTimeoutSeconds * 1000;
+  return TransportOpenTcp(tcp, why);
+}
+
 RfcHandle Open(const char *connection, RfcErrorRecord *error) {
   ConnectionSettings settings;
   std::string message;
@@ -258,16 +271,12 @@ RfcHandle Open(const char *connection, RfcErrorRecord *error) {
   };
   if (!ConnectionStringParse(connection, &settings, &message))
     return fail(kRfcGroupLogon, kRfcKeyParameter, message);
-  if (!settings.ashost.empty())
-    return fail(kRfcGroupCommunication, kRfcKeyCommunication,
-                "The TCP transport (ASHOST, SYSNR) is not available yet; "
-                "leave ASHOST out to log on to the embedded system");
   RfcHandle handle = NextHandle();
   if (handle == 0)
     return fail(kRfcGroupProgram, kRfcKeyProgram, "No more connection handles");
   auto c = std::make_unique<Connection>();
   c->trace = settings.trace;
-  c->transport = TransportOpenEmbedded(settings.simdb, handle, &message);
+  c->transport = OpenTransport(settings, handle, &message);
   if (!c->transport)
     return fail(kRfcGroupCommunication, kRfcKeyCommunication, message);
   ++NextHandle();

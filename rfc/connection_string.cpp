@@ -8,7 +8,7 @@
 
 namespace {
 
-enum class Check { kAny, kClient, kLanguage, kSysnr, kTrace };
+enum class Check { kAny, kClient, kLanguage, kSysnr, kTrace, kSeconds };
 
 struct Key {
   const char *id;
@@ -24,6 +24,7 @@ const Key kKeys[] = {
     {"ASHOST", &ConnectionSettings::ashost, Check::kAny},
     {"SYSNR", &ConnectionSettings::sysnr, Check::kSysnr},
     {"SIMDB", &ConnectionSettings::simdb, Check::kAny},
+    {"TIMEOUT", nullptr, Check::kSeconds},
     {"TRACE", nullptr, Check::kTrace},
 };
 
@@ -55,7 +56,8 @@ std::string Shown(std::string_view id) {
 }
 
 // Checks and normalises one value; false with *message set.
-bool Accept(const Key &key, std::string *value, bool *trace, std::string *message) {
+bool Accept(const Key &key, std::string *value, ConnectionSettings *settings,
+            std::string *message) {
   switch (key.check) {
   case Check::kAny:
     return true;
@@ -71,10 +73,20 @@ bool Accept(const Key &key, std::string *value, bool *trace, std::string *messag
     return false;
   case Check::kTrace:
     if (*value == "0" || *value == "1") {
-      *trace = *value == "1";
+      settings->trace = *value == "1";
       return true;
     }
     *message = "TRACE must be 0 or 1";
+    return false;
+  case Check::kSeconds:
+    if (!value->empty() && value->size() <= 5 &&
+        value->find_first_not_of("0123456789") == std::string::npos && std::stoul(*value) >= 1 &&
+        std::stoul(*value) <= kConnectionMaxTimeout) {
+      settings->readTimeoutSeconds = static_cast<uint32_t>(std::stoul(*value));
+      return true;
+    }
+    *message = "TIMEOUT must be a number of seconds from 1 to " +
+               std::to_string(kConnectionMaxTimeout);
     return false;
   case Check::kLanguage: {
     std::string upper;
@@ -163,7 +175,7 @@ bool ConnectionStringParse(const char *text, ConnectionSettings *settings, std::
     seen[k] = true;
     if (value.empty())
       continue;
-    if (!Accept(kKeys[k], &value, &settings->trace, message)) {
+    if (!Accept(kKeys[k], &value, settings, message)) {
       WireWipe(&value);
       return false;
     }

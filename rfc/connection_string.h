@@ -5,7 +5,8 @@
 // quote and may hold blanks. An empty value counts as not given. Keys:
 // CLIENT (three digits), USER, PASSWD, LANG (E, D, EN or DE, any case),
 // ASHOST, SYSNR (two digits), SIMDB (file of the embedded system), TRACE
-// (0 or 1). An unknown key, a repeated key, a word without '=' or a bad
+// (0 or 1), TIMEOUT (seconds that the TCP transport waits for an answer,
+// 1 to 86400; 300 when not given). An unknown key, a repeated key, a word without '=' or a bad
 // value is refused with a message that names the key (or the word's
 // position), never a value.
 //
@@ -13,7 +14,11 @@
 #ifndef VORTEL_RFC_CONNECTION_STRING_H
 #define VORTEL_RFC_CONNECTION_STRING_H
 
+#include <cstdint>
 #include <string>
+
+constexpr uint32_t kConnectionDefaultTimeout = 300;
+constexpr uint32_t kConnectionMaxTimeout = 86400;
 
 struct ConnectionSettings {
   std::string client;   // empty: the system's default client
@@ -24,6 +29,7 @@ struct ConnectionSettings {
   std::string sysnr;
   std::string simdb;    // empty: the process's in-memory system
   bool trace = false;
+  uint32_t readTimeoutSeconds = kConnectionDefaultTimeout;
 };
 
 // Fills settings from text; false with *message set when it is refused.

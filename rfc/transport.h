@@ -1,7 +1,8 @@
 // Transport: carries one request message to the system and its reply back.
 //
 // Two kinds: the embedded transport hands the bytes to a simulated system in
-// this process; the TCP transport (ASHOST/SYSNR) is not available yet.
+// this process; the TCP transport (ASHOST/SYSNR) sends them to a system
+// served on host:3300+SYSNR (vortel-sim serve).
 //
 // Owns: its link to the partner, until destroyed.
 #ifndef VORTEL_RFC_TRANSPORT_H
@@ -23,5 +24,20 @@ public:
 // library's connection number connection; null with *why set.
 std::unique_ptr<Transport> TransportOpenEmbedded(const std::string &simdb, uint32_t connection,
                                                  std::string *why);
+
+// Where and how the TCP transport connects. A reply longer than maxReply
+// is refused before it is read, and a partner that does not answer within
+// readTimeoutMs (between any two pieces of a reply) is given up.
+struct TcpSettings {
+  std::string host;
+  uint16_t port = 3300;
+  uint32_t connectTimeoutMs = 10000;
+  uint32_t readTimeoutMs = 300000;
+  uint32_t maxReply = 1u << 30;
+};
+
+// A connected transport to settings.host:port; null with *why set (the
+// message names host and port).
+std::unique_ptr<Transport> TransportOpenTcp(const TcpSettings &settings, std::string *why);
 
 #endif

@@ -416,25 +416,52 @@ std::string WireEncodeReply(const WireReply &reply) {
   return Frame(kWireReply, body);
 }
 
+bool WireCheckHeader(std::string_view header, uint32_t maxBody, uint32_t *bodyLength,
+                     std::string *why) {
+  if (header.size() < kWireHeaderSize) {
+    *why = "Message shorter than its header";
+    return false;
+  }
+  uint8_t kind = static_cast<uint8_t>(header[5]);
+  if (std::memcmp(header.data(), kMagic, sizeof kMagic) != 0)
+    *why = "Not a message of this protocol";
+  else if (static_cast<uint8_t>(header[4]) != kWireVersion)
+    *why = "Unsupported protocol version " + std::to_string(static_cast<unsigned char>(header[4]));
+  else if (kind != kWireLogon && kind != kWireCall && kind != kWireClose && kind != kWireReply)
+    *why = "Unknown message kind " + std::to_string(kind);
+  else if (header[6] != 0 || header[7] != 0)
+    *why = "Unknown message flags";
+  else if (GetU32(header.data() + 8) > maxBody)
+    *why = "Message body too long";
+  else {
+    *bodyLength = GetU32(header.data() + 8);
+    return true;
+  }
+  return false;
+}
+
+bool WireFindItem(std::string_view message, uint16_t tag, std::string_view *bytes) {
+  std::vector<Item> items;
+  WireError error;
+  if (message.size() < kWireHeaderSize || !SplitItems(message.substr(kWireHeaderSize), &items, &error))
+    return false;
+  for (const Item &item : items)
+    if (item.tag == tag) {
+      *bytes = item.bytes;
+      return true;
+    }
+  return false;
+}
+
 bool WireDecode(std::string_view bytes, WireMessage *message, WireError *error) {
   *message = WireMessage();
-  if (bytes.size() < kWireHeaderSize)
-    return Fail(error, "Message shorter than its header");
-  if (std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
-    return Fail(error, "Not a message of this protocol");
-  if (static_cast<uint8_t>(bytes[4]) != kWireVersion)
-    return Fail(error, "Unsupported protocol version " +
-                           std::to_string(static_cast<unsigned char>(bytes[4])));
-  uint8_t kind = static_cast<uint8_t>(bytes[5]);
-  if (kind != kWireLogon && kind != kWireCall && kind != kWireClose && kind != kWireReply)
-    return Fail(error, "Unknown message kind " + std::to_string(kind));
-  if (bytes[6] != 0 || bytes[7] != 0)
-    return Fail(error, "Unknown message flags");
-  uint32_t length = GetU32(bytes.data() + 8);
-  if (length > kWireMaxBody)
-    return Fail(error, "Message body too long");
+  uint32_t length = 0;
+  std::string why;
+  if (!WireCheckHeader(bytes, kWireMaxBody, &length, &why))
+    return Fail(error, why);
   if (bytes.size() - kWireHeaderSize != length)
     return Fail(error, "Message length does not match its header");
+  uint8_t kind = static_cast<uint8_t>(bytes[5]);
   message->kind = kind;
   return DecodeBody(kind, bytes.substr(kWireHeaderSize), message, error);
 }

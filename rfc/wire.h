@@ -148,6 +148,18 @@ std::string WireEncodeCall(const WireCall &call);
 std::string WireEncodeClose();
 std::string WireEncodeReply(const WireReply &reply);
 
+// Checks a message header (at least kWireHeaderSize bytes): magic,
+// version, kind, flags, and a body length of at most maxBody, stored in
+// *bodyLength. false with *why set.
+bool WireCheckHeader(std::string_view header, uint32_t maxBody, uint32_t *bodyLength,
+                     std::string *why);
+
+// The bytes of the first top-level item of a whole message with tag (the
+// function of a call, the user of a logon, the status of a reply), without
+// decoding the rest. false when the message is malformed before it or has
+// none.
+bool WireFindItem(std::string_view message, uint16_t tag, std::string_view *bytes);
+
 // Decodes one whole message. false with error filled (key
 // kWireProtocolKey) for anything malformed; message is then unspecified.
 bool WireDecode(std::string_view bytes, WireMessage *message, WireError *error);

@@ -7,10 +7,17 @@
 //   vortel-sim generate FILE --bookings N [--client NNN]
 //       adds N deterministic bookings (on new flights) to FILE, creating it
 //       first when it does not exist.
+//   vortel-sim serve [FILE] [--sysnr NN] [--listen ADDRESS] [--max-request BYTES]
+//       serves the system in FILE (without it, the in-memory demo system)
+//       to RFC clients on ADDRESS (127.0.0.1) port 3300 + NN (00) until
+//       SIGTERM or SIGINT.
+#include "sim/server/tcp_server.h"
 #include "sim/sim_control.h"
 #include "sim/sim_generate.h"
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,8 +25,10 @@
 
 namespace {
 
-const char kUsage[] = "usage: vortel-sim init FILE [--release 46C|31I]\n"
-                      "       vortel-sim generate FILE --bookings N [--client NNN]\n";
+const char kUsage[] =
+    "usage: vortel-sim init FILE [--release 46C|31I]\n"
+    "       vortel-sim generate FILE --bookings N [--client NNN]\n"
+    "       vortel-sim serve [FILE] [--sysnr NN] [--listen ADDRESS] [--max-request BYTES]\n";
 
 int Usage() {
   std::fputs(kUsage, stderr);
@@ -90,6 +99,53 @@ int Init(int argc, char **argv) {
   return 0;
 }
 
+std::atomic<bool> stopServing{false};
+
+void onStopSignal(int) { stopServing.store(true); }
+
+// A number of bytes from 1024 to 2^30 for --max-request.
+bool RequestLimit(const char *text, uint32_t *limit) {
+  unsigned long long value = 0;
+  if (!Count(text, &value) || value < 1024 || value > (1ull << 30))
+    return false;
+  *limit = static_cast<uint32_t>(value);
+  return true;
+}
+
+int Serve(int argc, char **argv) {
+  TcpServerSettings settings;
+  for (int i = 2; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--sysnr") == 0 && i + 1 < argc) {
+      const char *nn = argv[++i];
+      if (std::strlen(nn) != 2 || nn[0] < '0' || nn[0] > '9' || nn[1] < '0' || nn[1] > '9')
+        return Usage();
+      settings.port = static_cast<uint16_t>(3300 + (nn[0] - '0') * 10 + (nn[1] - '0'));
+    } else if (std::strcmp(argv[i], "--listen") == 0 && i + 1 < argc) {
+      settings.address = argv[++i];
+    } else if (std::strcmp(argv[i], "--max-request") == 0 && i + 1 < argc) {
+      if (!RequestLimit(argv[++i], &settings.maxRequest))
+        return Usage();
+    } else if (settings.file.empty() && argv[i][0] != '-') {
+      settings.file = argv[i];
+    } else {
+      return Usage();
+    }
+  }
+  struct sigaction action {};
+  action.sa_handler = onStopSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+  std::string error;
+  if (!TcpServerRun(settings, stopServing, &error)) {
+    std::fprintf(stderr, "vortel-sim: cannot serve: %s\n", error.c_str());
+    return 1;
+  }
+  std::fprintf(stderr, "vortel-sim: stopped\n");
+  return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -97,5 +153,7 @@ int main(int argc, char **argv) {
     return Init(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "generate") == 0)
     return Generate(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "serve") == 0)
+    return Serve(argc, argv);
   return Usage();
 }

@@ -1,0 +1,44 @@
+// TcpServer: the simulated R/3 system served to RFC clients over TCP, as R/3's
+// gateway serves an application server: port 3300 + the system number.
+//
+// One system (a SIMDB file, or the in-memory demo system) is shared by every
+// client; each client connection is one R/3 session with its own logon, read
+// positions and uncommitted work, ended when the client closes the
+// connection or goes away. Requests of different clients are served one at
+// a time against the database, so that the system's state needs no locks of
+// its own; reading and writing the messages runs in parallel.
+//
+// Every request is read with its size checked against maxRequest before its
+// body is read. One line per logon, call and logoff goes to the log: time,
+// peer, user, what, result and duration; never a password or a value.
+//
+// Owns: the listener, the client connections and their threads, and its
+// reference to the system. The caller owns the settings and the stop flag.
+#ifndef VORTEL_SIM_SERVER_TCP_SERVER_H
+#define VORTEL_SIM_SERVER_TCP_SERVER_H
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+constexpr uint32_t kTcpServerDefaultMaxRequest = 256u << 20;
+
+struct TcpServerSettings {
+  std::string file;                // the SIMDB file; "" for the in-memory demo system
+  std::string address = "127.0.0.1";
+  uint16_t port = 3300;
+  uint32_t maxRequest = kTcpServerDefaultMaxRequest;
+  uint32_t maxClients = 256;       // more at once are turned away
+  std::FILE *announce = stdout;    // the one line saying where it listens
+  std::FILE *log = stderr;         // one line per logon, call and logoff
+};
+
+// Serves until *stop becomes true: then stops accepting, lets each running
+// call finish, ends every session and releases the system (the database is
+// closed when no one else holds it). false with *error set when the system
+// cannot be opened or the address cannot be listened on.
+bool TcpServerRun(const TcpServerSettings &settings, const std::atomic<bool> &stop,
+                  std::string *error);
+
+#endif
