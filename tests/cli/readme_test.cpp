@@ -58,7 +58,7 @@ TEST(Readme, GuideExamplesRunAsShown) {
   ASSERT_GE(examples.size(), 15u);
   TempDir dir;
   const char *path = std::getenv("PATH");
-  const std::string search = BuildPath("driver") + ":" + BuildPath("tools") + ":" + (path ? path : "");
+  const std::string search = CommandSearchPath() + ":" + (path ? path : "");
   for (const Example &example : examples) {
     SCOPED_TRACE(example.command);
     ProcessResult r = RunProcess(

@@ -92,7 +92,7 @@ TEST(VortelRun, OutputFailuresAfterTheCallGiveExitCode2) {
 // redirection) is a failed write as well.
 TEST(VortelRun, FullStandardOutputGivesExitCode2) {
   TempDir dir;
-  std::string command = BuildPath("driver/vortel") + " -c '" + kLogon +
+  std::string command = CommandPath("vortel") + " -c '" + kLogon +
                         "' -F STFC_CONNECTION -I REQUTEXT=hi -D , -O ECHOTEXT,w=- >/dev/full";
   ProcessResult r = RunProcess({"sh", "-c", command}, std::nullopt, dir.path().string());
   EXPECT_EQ(r.exitCode, 2);

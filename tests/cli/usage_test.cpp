@@ -11,7 +11,7 @@
 namespace {
 
 ProcessResult vortel(std::vector<std::string> words) {
-  words.insert(words.begin(), BuildPath("driver/vortel"));
+  words.insert(words.begin(), CommandPath("vortel"));
   return RunProcess(words);
 }
 

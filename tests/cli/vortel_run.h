@@ -67,7 +67,7 @@ inline FileMap ReadFiles(const std::filesystem::path &dir) {
 // Runs vortel with words in dir.
 inline ProcessResult RunVortel(const std::vector<std::string> &words, const TempDir &dir,
                                const std::optional<std::string> &stdinText = std::nullopt) {
-  std::vector<std::string> argv{BuildPath("driver/vortel")};
+  std::vector<std::string> argv{CommandPath("vortel")};
   argv.insert(argv.end(), words.begin(), words.end());
   return RunProcess(argv, stdinText, dir.path().string());
 }

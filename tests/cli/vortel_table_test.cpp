@@ -149,7 +149,7 @@ protected:
   }
 
   static ProcessResult Table(std::vector<std::string> arguments, const std::string &connection = Connection()) {
-    arguments.insert(arguments.begin(), {BuildPath("tools/vortel-table"), "-c", connection});
+    arguments.insert(arguments.begin(), {CommandPath("vortel-table"), "-c", connection});
     return RunProcess(arguments);
   }
 
@@ -256,7 +256,7 @@ TEST_F(VortelTableTest, RowLimitAndOutputFile) {
   // dash names a file like any other.
   std::string command = "cd \"$2\" && exec \"$0\" -c \"$1\" -t SFLIGHT -n 5 -o -rows.txt";
   ProcessResult dashed =
-      RunProcess({"/bin/sh", "-c", command, BuildPath("tools/vortel-table"), Connection(), directory_.string()});
+      RunProcess({"/bin/sh", "-c", command, CommandPath("vortel-table"), Connection(), directory_.string()});
   ASSERT_EQ(dashed.exitCode, 0) << dashed.stderrText;
   EXPECT_EQ(dashed.stdoutText, "");
   EXPECT_EQ(ReadFile(directory_ / "-rows.txt"), whole.stdoutText.substr(0, end));
@@ -315,7 +315,7 @@ TEST_F(VortelTableTest, WriteFailurePartWayLeavesWholeRows) {
   ASSERT_GT(whole.stdoutText.size(), 400000u);
   fs::path file = directory_ / "sbook.txt";
   std::string command = "trap '' XFSZ; ulimit -f 400; exec \"$0\" -c \"$1\" -t SBOOK -o \"$2\"";
-  ProcessResult cut = RunProcess({"/bin/sh", "-c", command, BuildPath("tools/vortel-table"), Connection(), file.string()});
+  ProcessResult cut = RunProcess({"/bin/sh", "-c", command, CommandPath("vortel-table"), Connection(), file.string()});
   ASSERT_EQ(cut.exitCode, 2) << cut.stderrText;
   std::string written = ReadFile(file);
   size_t rows = Lines(written);
@@ -328,7 +328,7 @@ TEST_F(VortelTableTest, WriteFailurePartWayLeavesWholeRows) {
 
 TEST_F(VortelTableTest, Help) {
   for (const char *option : {"-h", "--help"}) {
-    ProcessResult help = RunProcess({BuildPath("tools/vortel-table"), option});
+    ProcessResult help = RunProcess({CommandPath("vortel-table"), option});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_EQ(help.stdoutText.rfind("Usage: vortel-table -c CONNECTION -t TABLE", 0), 0u);
     EXPECT_NE(help.stdoutText.find("Exit codes:"), std::string::npos);

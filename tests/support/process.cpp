@@ -167,3 +167,20 @@ std::string pathFrom(const char *variable, const std::string &relative) {
 std::string BuildPath(const std::string &relative) { return pathFrom("VORTEL_BUILD", relative); }
 
 std::string SourcePath(const std::string &relative) { return pathFrom("VORTEL_SOURCE", relative); }
+
+namespace {
+
+bool served() { return std::getenv("VORTEL_TEST_SERVED") != nullptr; }
+
+} // namespace
+
+std::string CommandPath(const std::string &name) {
+  if (served() && (name == "vortel" || name == "vortel-table"))
+    return BuildPath("served/" + name);
+  return BuildPath(name == "vortel" ? "driver/vortel" : "tools/" + name);
+}
+
+std::string CommandSearchPath() {
+  std::string dirs = BuildPath("driver") + ":" + BuildPath("tools");
+  return served() ? BuildPath("served") + ":" + dirs : dirs;
+}

@@ -30,6 +30,16 @@ ProcessResult RunProcess(const std::vector<std::string> &argv,
 // variable that the test runner sets: BuildPath("driver/vortel").
 std::string BuildPath(const std::string &relative);
 
+// The path of one of the project's commands: "vortel", "vortel-table",
+// "vortel-sim" or "vortel-passwdx". When VORTEL_TEST_SERVED is set (the
+// test runs a second time over TCP), vortel and vortel-table are the links
+// in the build's served/ folder, which run each invocation against a
+// server started for it.
+std::string CommandPath(const std::string &name);
+
+// The folders of those commands, as a PATH list (served/ first when served).
+std::string CommandSearchPath();
+
 // A path inside the source directory, from VORTEL_SOURCE.
 std::string SourcePath(const std::string &relative);
 
