@@ -195,6 +195,8 @@ bool TcpServerRun(const TcpServerSettings &settings, const std::atomic<bool> &st
                  settings.address.c_str(), static_cast<unsigned>(SocketLocalPort(listener)));
     std::fflush(settings.announce);
   }
+  if (settings.onListening)
+    settings.onListening(SocketLocalPort(listener));
   accept(shared, listener);
   SocketClose(listener);
   std::unique_lock<std::mutex> guard(shared.clientsLock);

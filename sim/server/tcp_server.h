@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 constexpr uint32_t kTcpServerDefaultMaxRequest = 256u << 20;
@@ -32,6 +33,8 @@ struct TcpServerSettings {
   uint32_t maxClients = 256;       // more at once are turned away
   std::FILE *announce = stdout;    // the one line saying where it listens
   std::FILE *log = stderr;         // one line per logon, call and logoff
+  // Called once the server accepts connections, with its port.
+  std::function<void(uint16_t port)> onListening;
 };
 
 // Serves until *stop becomes true: then stops accepting, lets each running

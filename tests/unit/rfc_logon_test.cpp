@@ -66,9 +66,10 @@ TEST(RfcLogon, ConnectionParameters) {
       {"USER=DEMO PASSWD=welcome LANG=FR", "RFC_INVALID_PARAMETER", "LANG must be E, D, EN or DE"},
       {"USER=DEMO PASSWD=welcome TRACE=yes", "RFC_INVALID_PARAMETER", "TRACE must be 0 or 1"},
       {"USER=DEMO PASSWD=welcome SYSNR=0", "RFC_INVALID_PARAMETER", "SYSNR must be two digits"},
-      {"ASHOST=localhost SYSNR=00 USER=DEMO PASSWD=welcome", "RFC_ERROR_COMMUNICATION",
-       "The TCP transport (ASHOST, SYSNR) is not available yet; leave ASHOST out to log on to "
-       "the embedded system"},
+      {"USER=DEMO PASSWD=welcome TIMEOUT=0", "RFC_INVALID_PARAMETER",
+       "TIMEOUT must be a number of seconds from 1 to 86400"},
+      {"USER=DEMO PASSWD=welcome TIMEOUT=1x", "RFC_INVALID_PARAMETER",
+       "TIMEOUT must be a number of seconds from 1 to 86400"},
   };
   for (const Case &c : cases) {
     RfcErrorRecord error{};

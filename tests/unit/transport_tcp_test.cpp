@@ -1,0 +1,131 @@
+// The TCP transport against partners that misbehave: nobody listening, a
+// server that accepts and never answers, one that announces a reply larger
+// than any a client takes, one that breaks off inside a reply. Each ends
+// the logon with RFC_ERROR_COMMUNICATION or RFC_ERROR_PROTOCOL and a
+// message naming host and port, within the time-out.
+#include "tests/unit/rfc_test_util.h"
+#include "wire/socket.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace {
+
+// A socket bound to a free port 3300 + NN on the loopback address; with
+// listening false nobody accepts (a connection is refused), with it true
+// the kernel accepts connections that nobody serves.
+class FakePartner {
+public:
+  explicit FakePartner(bool listening) {
+    for (int nn = 0; nn < 100 && fd_ < 0; ++nn) {
+      int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_port = htons(static_cast<uint16_t>(3300 + (nn + ::getpid()) % 100));
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
+          (!listening || ::listen(fd, 8) == 0)) {
+        fd_ = fd;
+        port_ = ntohs(address.sin_port);
+      } else {
+        ::close(fd);
+      }
+    }
+    EXPECT_GE(fd_, 0) << "no free port from 3300 to 3399";
+  }
+  ~FakePartner() {
+    if (fd_ >= 0)
+      ::close(fd_);
+  }
+  int fd() const { return fd_; }
+  std::string where() const { return "127.0.0.1:" + std::to_string(port_); }
+  std::string logon(const std::string &more = "") const {
+    int nn = port_ - 3300;
+    return std::string(kDemoLogon) + " ASHOST=127.0.0.1 SYSNR=" + (nn < 10 ? "0" : "") +
+           std::to_string(nn) + more;
+  }
+
+private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+// Accepts one client, reads what it sends, then answers with reply (and
+// closes).
+std::thread answerOnce(const FakePartner &partner, std::string reply) {
+  return std::thread([fd = partner.fd(), reply] {
+    int client = ::accept(fd, nullptr, nullptr);
+    if (client < 0)
+      return;
+    char buffer[4096];
+    ::recv(client, buffer, sizeof buffer, 0);
+    ::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
+    ::close(client);
+  });
+}
+
+void expectLogonFails(const std::string &connection, const char *key, const std::string &message) {
+  RfcErrorRecord error{};
+  RfcHandle handle = RfcOpenEx(connection.c_str(), &error);
+  EXPECT_EQ(handle, 0u);
+  EXPECT_STREQ(error.key, key);
+  EXPECT_EQ(std::string(error.message), message);
+}
+
+TEST(TransportTcp, NobodyListening) {
+  FakePartner partner(false);
+  expectLogonFails(partner.logon(), "RFC_ERROR_COMMUNICATION",
+                   "Connection to " + partner.where() + " refused (no server listens there)");
+}
+
+TEST(TransportTcp, ServerThatNeverAnswersEndsAfterTheTimeout) {
+  FakePartner partner(true);
+  auto start = std::chrono::steady_clock::now();
+  expectLogonFails(partner.logon(" TIMEOUT=1"), "RFC_ERROR_COMMUNICATION",
+                   "No answer from " + partner.where() + " within 1 s (TIMEOUT)");
+  auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, std::chrono::milliseconds(900));
+  EXPECT_LT(waited, std::chrono::seconds(10));
+}
+
+// A header is 12 bytes: magic, version 1, kind, two flag bytes, body length.
+std::string replyHeader(uint32_t bodyLength) {
+  std::string header("VRFC\x01\x81\x00\x00", 8);
+  for (int i = 0; i < 4; ++i)
+    header.push_back(static_cast<char>((bodyLength >> (8 * i)) & 0xFF));
+  return header;
+}
+
+TEST(TransportTcp, RepliesRefusedOrBrokenOff) {
+  const struct {
+    const char *title;
+    std::string reply;
+    std::string message; // after "Connection to HOST:PORT "
+  } cases[] = {
+      {"a body larger than any reply a client takes", replyHeader(0xFFFFFFF0u),
+       "lost: Message body too long"},
+      {"not this protocol", std::string(12, 'x'), "lost: Not a message of this protocol"},
+      {"closed inside the body", replyHeader(100) + "abc",
+       "lost: The connection broke off inside a message"},
+      {"closed inside the header", "VRFC", "lost"},
+      {"closed without a word", "", "closed by the partner"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.title);
+    FakePartner partner(true);
+    std::thread server = answerOnce(partner, c.reply);
+    expectLogonFails(partner.logon(" TIMEOUT=5"), "RFC_ERROR_COMMUNICATION",
+                     "Connection to " + partner.where() + " " + c.message);
+    server.join();
+  }
+}
+
+} // namespace
