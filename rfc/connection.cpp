@@ -22,6 +22,7 @@ struct Connection {
   std::unique_ptr<Transport> transport;
   bool trace = false;
   bool broken = false;
+  std::string brokenWhy; // what broke it, repeated by every later exchange
   bool pending = false;
   std::string function; // of the pending call
   std::string reply;    // its reply message
@@ -172,13 +173,13 @@ bool ReceiveTables(RfcTable *list, const std::vector<WireTable> &tables) {
 // Exchanges request on c; false with the error record set.
 bool Exchange(Connection &c, const std::string &request, std::string *reply) {
   if (c.broken) {
-    RfcErrorStore(kRfcGroupCommunication, kRfcKeyCommunication,
-                  "Connection to the partner is broken");
+    RfcErrorStore(kRfcGroupCommunication, kRfcKeyCommunication, c.brokenWhy);
     return false;
   }
   std::string why;
   if (!c.transport->Exchange(request, reply, &why)) {
     c.broken = true;
+    c.brokenWhy = why;
     RfcErrorStore(kRfcGroupCommunication, kRfcKeyCommunication, why);
     return false;
   }
@@ -386,8 +387,7 @@ int RfcListen(RfcHandle handle) {
     return 1;
   }
   if (it->second->broken) {
-    RfcErrorStore(kRfcGroupCommunication, kRfcKeyCommunication,
-                  "Connection to the partner is broken");
+    RfcErrorStore(kRfcGroupCommunication, kRfcKeyCommunication, it->second->brokenWhy);
     return 1;
   }
   return 0;

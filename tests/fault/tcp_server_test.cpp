@@ -1,0 +1,232 @@
+// The server killed (SIGKILL) at each point of a client's session: before
+// the logon, between the logon and the call, while the call's reply is on
+// its way, and between two blocks of vortel-table. A proxy between the
+// command and the server forwards whole messages and kills the server at
+// the chosen point. Each run must end with a clear message and the exit
+// code of the run's rules, never a cut file behind exit 0; after a restart
+// the flights' seat counts and their bookings agree.
+#include "tests/cli/vortel_run.h"
+#include "tests/support/server_process.h"
+#include "wire/socket.h"
+#include "rfc/wire.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <csignal>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+// Forwards one client's messages to the server; before forwarding request
+// number killAt (1 = the logon) it kills the server, or, with
+// midReply, forwards that request and half of its reply first.
+class KillingProxy {
+public:
+  KillingProxy(ServerProcess &server, int killAt, bool midReply)
+      : server_(server), killAt_(killAt), midReply_(midReply) {
+    std::string why;
+    for (int i = 0; i < 100 && listener_ == kNoSocket; ++i) {
+      port_ = static_cast<uint16_t>(3300 + (i + 50 + ::getpid()) % 100);
+      if (!SocketListen("127.0.0.1", port_, &listener_, &why))
+        listener_ = kNoSocket;
+    }
+    EXPECT_NE(listener_, kNoSocket) << why;
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~KillingProxy() {
+    done_ = true;
+    thread_.join();
+    SocketClose(listener_);
+  }
+  std::string Entries() const {
+    int nn = port_ - 3300;
+    return "ASHOST=127.0.0.1 SYSNR=" + std::string(nn < 10 ? "0" : "") + std::to_string(nn);
+  }
+
+private:
+  void serve() {
+    SocketHandle client = kNoSocket;
+    std::string peer;
+    while (!done_ && SocketAccept(listener_, 100, &client, &peer) != SocketStatus::kOk) {
+    }
+    if (client == kNoSocket)
+      return;
+    SocketHandle upstream = kNoSocket;
+    std::string why;
+    if (SocketConnect("127.0.0.1", static_cast<uint16_t>(3300 + std::stoi(server_.Sysnr())), 5000,
+                      &upstream, &why)) {
+      forward(client, upstream);
+      SocketClose(upstream);
+    }
+    SocketClose(client);
+  }
+
+  void forward(SocketHandle client, SocketHandle upstream) {
+    std::string request, reply, why;
+    for (int number = 1;; ++number) {
+      if (SocketReadMessage(client, kWireMaxBody, 30000, &request, &why) != SocketStatus::kOk)
+        return;
+      if (number == killAt_ && !midReply_) {
+        server_.Stop(SIGKILL);
+        return;
+      }
+      if (!SocketWrite(upstream, request.data(), request.size()) ||
+          SocketReadMessage(upstream, kWireMaxBody, 30000, &reply, &why) != SocketStatus::kOk)
+        return;
+      if (number == killAt_) {
+        SocketWrite(client, reply.data(), reply.size() / 2);
+        server_.Stop(SIGKILL);
+        return;
+      }
+      SocketWrite(client, reply.data(), reply.size());
+    }
+  }
+
+  ServerProcess &server_;
+  int killAt_;
+  bool midReply_;
+  uint16_t port_ = 0;
+  SocketHandle listener_ = kNoSocket;
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
+
+// Flights whose seat counts differ from their bookings, and the bookings.
+void countFlights(const std::string &file, int *disagreeing, int *bookings) {
+  sqlite3 *db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  auto count = [db](const char *sql) {
+    sqlite3_stmt *statement = nullptr;
+    int n = -1;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+      n = sqlite3_column_int(statement, 0);
+    sqlite3_finalize(statement);
+    return n;
+  };
+  const char *byClass =
+      "(SELECT count(*) FROM SBOOK b WHERE b.MANDT = f.MANDT AND b.CARRID = f.CARRID AND "
+      "b.CONNID = f.CONNID AND b.FLDATE = f.FLDATE AND b.CLASS = '%s')";
+  char sql[2048];
+  std::snprintf(sql, sizeof sql,
+                "SELECT count(*) FROM SFLIGHT f WHERE SEATSOCC <> %s OR SEATSOCC_B <> %s OR "
+                "SEATSOCC_F <> %s",
+                std::string(byClass).replace(std::string(byClass).find("%s"), 2, "Y").c_str(),
+                std::string(byClass).replace(std::string(byClass).find("%s"), 2, "C").c_str(),
+                std::string(byClass).replace(std::string(byClass).find("%s"), 2, "F").c_str());
+  *disagreeing = count(sql);
+  *bookings = count("SELECT count(*) FROM SBOOK");
+  sqlite3_close(db);
+}
+
+const std::vector<std::string> kBooking{
+    "-F", "BAPI_FLBOOKING_CREATEFROMDATA", "-I", "BOOKING_DATA.AIRLINEID=LH", "-I",
+    "BOOKING_DATA.CONNECTID=0400", "-I", "BOOKING_DATA.FLIGHTDATE=20250215", "-I",
+    "BOOKING_DATA.CUSTOMERID=1", "-I", "BOOKING_DATA.CLASS=Y", "-I", "BOOKING_DATA.PASSNAME=Ada",
+    "-O", "BOOKINGNUMBER,w=number.txt", "-D", ";"};
+
+// Runs words (the command first, "-c" and its connection string next)
+// once against a server of the file flights.db in dir and gives the
+// request number (the logon is 1) of the nth call of function, as the
+// server's log counts them: one line per request, in order.
+int requestNumber(const TempDir &dir, std::vector<std::string> words, const std::string &function,
+                  int nth) {
+  ServerProcess server;
+  std::string why;
+  EXPECT_TRUE(server.Start(BuildPath("tools/vortel-sim"), "flights.db", dir.path().string(), &why))
+      << why;
+  words[2] += " " + server.ConnectionEntries();
+  ProcessResult r = RunProcess(words, std::nullopt, dir.path().string());
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  server.Stop(SIGTERM);
+  std::istringstream log(server.Log());
+  int number = 0;
+  for (std::string line; std::getline(log, line);) {
+    ++number;
+    if (line.find(" call " + function + " ") != std::string::npos && --nth == 0)
+      return number;
+  }
+  return -1;
+}
+
+std::vector<std::string> bookingWords() {
+  std::vector<std::string> words{BuildPath("driver/vortel"), "-c", kLogon};
+  words.insert(words.end(), kBooking.begin(), kBooking.end());
+  return words;
+}
+
+TEST(TcpServerKilled, VortelEndsWithOneAndNothingIsLostOrDoubled) {
+  TempDir dir;
+  const int callNumber = requestNumber(dir, bookingWords(), "BAPI_FLBOOKING_CREATEFROMDATA", 1);
+  ASSERT_GT(callNumber, 3);
+  std::filesystem::remove(dir.path() / "number.txt");
+  struct Case {
+    const char *title;
+    int killAt; // 0: killed before the command starts
+    bool midReply;
+    bool booked; // whether the booking reached the database
+  } cases[] = {
+      {"before the logon", 0, false, false},
+      {"at the logon", 1, false, false},
+      {"between the logon and the call", 2, false, false},
+      {"before the booking's call", callNumber, false, false},
+      {"while the booking's reply is sent", callNumber, true, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.title);
+    int before = 0, bookings = 0, disagreeing = 0;
+    countFlights(dir.file("flights.db"), &disagreeing, &before);
+    ServerProcess server;
+    std::string why;
+    ASSERT_TRUE(server.Start(BuildPath("tools/vortel-sim"), "flights.db", dir.path().string(), &why))
+        << why;
+    std::string entries = server.ConnectionEntries();
+    std::unique_ptr<KillingProxy> proxy;
+    if (c.killAt == 0)
+      server.Stop(SIGKILL);
+    else
+      proxy = std::make_unique<KillingProxy>(server, c.killAt, c.midReply);
+    std::vector<std::string> argv = bookingWords();
+    argv[2] += " " + (proxy ? proxy->Entries() : entries);
+    ProcessResult r = RunProcess(argv, std::nullopt, dir.path().string());
+    proxy.reset();
+    EXPECT_EQ(r.exitCode, 1) << r.stderrText;
+    EXPECT_EQ(r.stderrText.rfind("RFC_ERROR_COMMUNICATION\n", 0), 0u) << r.stderrText;
+    EXPECT_NE(r.stderrText.find("127.0.0.1:33"), std::string::npos) << r.stderrText;
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "number.txt"));
+    countFlights(dir.file("flights.db"), &disagreeing, &bookings);
+    EXPECT_EQ(disagreeing, 0);
+    EXPECT_EQ(bookings, before + (c.booked ? 1 : 0));
+  }
+}
+
+TEST(TcpServerKilled, VortelTableBetweenTwoBlocksKeepsWholeRows) {
+  TempDir dir;
+  std::vector<std::string> words{BuildPath("tools/vortel-table"), "-c", kLogon, "-t", "SBOOK",
+                                 "--budget", "2000", "-o", "sbook.txt"};
+  // The server dies before the third block of rows.
+  const int third = requestNumber(dir, words, "RFC_READ_TABLE", 3);
+  ASSERT_GT(third, 3);
+  std::filesystem::remove(dir.path() / "sbook.txt");
+  std::string error;
+  ServerProcess server;
+  ASSERT_TRUE(server.Start(BuildPath("tools/vortel-sim"), "flights.db", dir.path().string(), &error))
+      << error;
+  KillingProxy proxy(server, third, false);
+  words[2] += " " + proxy.Entries();
+  ProcessResult r = RunProcess(words, std::nullopt, dir.path().string());
+  EXPECT_EQ(r.exitCode, 2) << r.stderrText;
+  std::string written = ReadBytes(dir.path() / "sbook.txt");
+  ASSERT_FALSE(written.empty()) << r.stderrText;
+  EXPECT_EQ(written.back(), '\n');
+  size_t rows = static_cast<size_t>(std::count(written.begin(), written.end(), '\n'));
+  EXPECT_NE(r.stderrText.find("stopped after " + std::to_string(rows) + " rows"), std::string::npos)
+      << r.stderrText;
+  EXPECT_NE(r.stderrText.find("127.0.0.1:33"), std::string::npos) << r.stderrText;
+}
+
+} // namespace
