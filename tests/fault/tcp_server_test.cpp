@@ -6,12 +6,12 @@
 // code of the run's rules, never a cut file behind exit 0; after a restart
 // the flights' seat counts and their bookings agree.
 #include "tests/cli/vortel_run.h"
+#include "tests/support/flight_check.h"
 #include "tests/support/server_process.h"
 #include "wire/socket.h"
 #include "rfc/wire.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <csignal>
 #include <functional>
@@ -95,34 +95,6 @@ private:
   std::thread thread_;
 };
 
-// Flights whose seat counts differ from their bookings, and the bookings.
-void countFlights(const std::string &file, int *disagreeing, int *bookings) {
-  sqlite3 *db = nullptr;
-  ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-  auto count = [db](const char *sql) {
-    sqlite3_stmt *statement = nullptr;
-    int n = -1;
-    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
-        sqlite3_step(statement) == SQLITE_ROW)
-      n = sqlite3_column_int(statement, 0);
-    sqlite3_finalize(statement);
-    return n;
-  };
-  const char *byClass =
-      "(SELECT count(*) FROM SBOOK b WHERE b.MANDT = f.MANDT AND b.CARRID = f.CARRID AND "
-      "b.CONNID = f.CONNID AND b.FLDATE = f.FLDATE AND b.CLASS = '%s')";
-  char sql[2048];
-  std::snprintf(sql, sizeof sql,
-                "SELECT count(*) FROM SFLIGHT f WHERE SEATSOCC <> %s OR SEATSOCC_B <> %s OR "
-                "SEATSOCC_F <> %s",
-                std::string(byClass).replace(std::string(byClass).find("%s"), 2, "Y").c_str(),
-                std::string(byClass).replace(std::string(byClass).find("%s"), 2, "C").c_str(),
-                std::string(byClass).replace(std::string(byClass).find("%s"), 2, "F").c_str());
-  *disagreeing = count(sql);
-  *bookings = count("SELECT count(*) FROM SBOOK");
-  sqlite3_close(db);
-}
-
 const std::vector<std::string> kBooking{
     "-F", "BAPI_FLBOOKING_CREATEFROMDATA", "-I", "BOOKING_DATA.AIRLINEID=LH", "-I",
     "BOOKING_DATA.CONNECTID=0400", "-I", "BOOKING_DATA.FLIGHTDATE=20250215", "-I",
@@ -178,8 +150,7 @@ TEST(TcpServerKilled, VortelEndsWithOneAndNothingIsLostOrDoubled) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.title);
-    int before = 0, bookings = 0, disagreeing = 0;
-    countFlights(dir.file("flights.db"), &disagreeing, &before);
+    const int before = CountFlights(dir.file("flights.db")).bookings;
     ServerProcess server;
     std::string why;
     ASSERT_TRUE(server.Start(BuildPath("tools/vortel-sim"), "flights.db", dir.path().string(), &why))
@@ -198,9 +169,9 @@ TEST(TcpServerKilled, VortelEndsWithOneAndNothingIsLostOrDoubled) {
     EXPECT_EQ(r.stderrText.rfind("RFC_ERROR_COMMUNICATION\n", 0), 0u) << r.stderrText;
     EXPECT_NE(r.stderrText.find("127.0.0.1:33"), std::string::npos) << r.stderrText;
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "number.txt"));
-    countFlights(dir.file("flights.db"), &disagreeing, &bookings);
-    EXPECT_EQ(disagreeing, 0);
-    EXPECT_EQ(bookings, before + (c.booked ? 1 : 0));
+    FlightCounts after = CountFlights(dir.file("flights.db"));
+    EXPECT_EQ(after.disagreeing, 0);
+    EXPECT_EQ(after.bookings, before + (c.booked ? 1 : 0));
   }
 }
 

@@ -535,7 +535,9 @@ TEST_F(SimGenerate, AnOlderFileGainsTheFlightTables) {
 TEST_F(SimGenerate, RefusedArguments) {
   std::string tool = BuildPath("tools/vortel-sim");
   const std::string usage = "usage: vortel-sim init FILE [--release 46C|31I]\n"
-                            "       vortel-sim generate FILE --bookings N [--client NNN]\n";
+                            "       vortel-sim generate FILE --bookings N [--client NNN]\n"
+                            "       vortel-sim serve [FILE] [--sysnr NN] [--listen ADDRESS] "
+                            "[--max-request BYTES]\n";
   for (const std::vector<std::string> &args :
        {std::vector<std::string>{tool, "generate"}, {tool, "generate", File("x.db")},
         {tool, "generate", File("x.db"), "--bookings"}, {tool, "generate", File("x.db"), "--bookings", "-5"},

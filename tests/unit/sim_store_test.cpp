@@ -146,7 +146,9 @@ TEST_F(SimStore, VortelSimInit) {
     ProcessResult usage = RunProcess(args);
     EXPECT_EQ(usage.exitCode, 2);
     EXPECT_EQ(usage.stderrText, "usage: vortel-sim init FILE [--release 46C|31I]\n"
-                                "       vortel-sim generate FILE --bookings N [--client NNN]\n");
+                                "       vortel-sim generate FILE --bookings N [--client NNN]\n"
+                                "       vortel-sim serve [FILE] [--sysnr NN] [--listen ADDRESS] "
+                                "[--max-request BYTES]\n");
   }
 }
 
