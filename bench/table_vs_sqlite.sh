@@ -23,36 +23,9 @@
 # which runs inside the same process and reads the file with SQLite too.
 set -euo pipefail
 
-source_dir=$(cd "$(dirname "$0")/.." && pwd)
 bookings=${1:-1000000}
-work=${VORTEL_BENCH_DIR:-/tmp/vortel-table-bench}
-build="$source_dir/build/table-bench"
-mkdir -p "$work"
-
-for tool in sqlite3 /usr/bin/time; do
-  command -v "$tool" >/dev/null || { echo "table_vs_sqlite: $tool is missing (bash scripts/setup.sh installs it)" >&2; exit 1; }
-done
-
-cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORTEL_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target vortel-table vortel-sim -j2 >/dev/null
-
-database="$work/sbook-$bookings.db"
-if [ ! -s "$database" ]; then
-  rm -f "$database"
-  "$build/tools/vortel-sim" init "$database" >/dev/null
-  "$build/tools/vortel-sim" generate "$database" --bookings "$bookings"
-fi
-rows=$(sqlite3 "$database" "SELECT count(*) FROM SBOOK WHERE MANDT = '800'")
-key="CARRID, CONNID, FLDATE, BOOKID"
+source "$(dirname "$0")/common.sh"
 connection="CLIENT=800 USER=DEMO PASSWD=welcome SIMDB=$database"
-
-# Runs a command with its output to a file; prints "seconds peak-KB".
-timed() {
-  local output=$1
-  shift
-  /usr/bin/time -f "%e %M" -o "$work/time.txt" "$@" >"$output"
-  cat "$work/time.txt"
-}
 
 read -r table_seconds table_kb < <(timed "$work/vortel.csv" "$build/tools/vortel-table" -c "$connection" -t SBOOK -D ,)
 read -r tenth_seconds tenth_kb < <(timed /dev/null "$build/tools/vortel-table" -c "$connection" -t SBOOK -D , -n $((rows / 10)))

@@ -25,6 +25,7 @@
 #include "function/function.h"
 #include "session/session.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // Widest line of RFC_READ_TABLE's DATA table; rows this wide or wider are
@@ -110,5 +111,60 @@ void DataTableDestroy(DataTable *dataTable);
 // cannot be allocated; 0x00020003 when the dictionary cache cannot provide
 // RFC_DB_FLD; 0x00020002 when a field name cannot be stored.
 DataChunks *DataTableBuildChunk(DataTable *dataTable, Structure *group);
+
+// ---------------------------------------------------------------------------
+// The condition and the decimals (extract/data_table_query.cpp): what a
+// reader of the rows needs besides their bytes.
+
+// Characters per line of RFC_READ_TABLE's OPTIONS table.
+constexpr uint32_t kDataTableConditionLineMax = 72;
+// Room for the reason DataTableCheckCondition writes, terminator included.
+constexpr size_t kDataTableReasonSize = 256;
+
+// Whether condition (an R/3 WHERE condition, e.g. "CARRID = 'LH'") can go
+// into OPTIONS lines. Its words are the runs of characters between blanks,
+// tabs and line ends, where a quoted literal ('...' with '' for a quote
+// inside it, or `...`) with its blanks belongs to the word around it. R/3
+// reads the OPTIONS lines as one text with a line break between two words,
+// so a line may end only where a word ends, and no word may be longer than
+// a line. Needs no session, so that a caller can refuse a condition before
+// it logs on.
+//
+// 1 when every word fits a line (also for a condition without words); 0
+// after recording 0x00020005 for a null condition or a word longer than 72
+// characters, with the reason in reason (reasonSize bytes, cut to fit and
+// always terminated; nothing is written for a null reason or a size of 0):
+//   the condition holds a word or quoted literal of N characters ("<its
+//   first 20 characters>..."); RFC_READ_TABLE takes the condition in lines
+//   of at most 72 characters and a word cannot be split between lines
+// (on one line; "no condition" for a null condition).
+int DataTableCheckCondition(const char *condition, char *reason, size_t reasonSize);
+
+// Sets the condition of every later fetch: condition's words (as
+// DataTableCheckCondition finds them) packed into lines of at most 72
+// characters, one blank between two words of a line, in the TEXT column of
+// OPTIONS, replacing the lines set before. A condition without words sets
+// none and needs no OPTIONS table. The block held is dropped, so the next
+// row is fetched under the new condition. 1, or 0:
+//   0x00020005  a null DataTable or condition, or a word longer than a line
+//               (DataTableCheckCondition says which); nothing changed;
+//   0x00020003  RFC_READ_TABLE has no OPTIONS table; nothing changed;
+//   0x00020002  a line cannot be stored: OPTIONS then holds no line, and
+//               the DataTable must not be read as if the condition were set.
+int DataTableSetCondition(DataTable *dataTable, const char *condition);
+
+// The decimals the text of a field of the row is read with (for
+// ConversionToText). RFC_READ_TABLE describes none, so rowStructure's
+// elements have 0: a packed field gets those of the dictionary's definition
+// of the table, read through the session's dictionary cache (from R/3 once
+// per logon); a field of any other type gets 0 without asking.
+// field is looked up in rowStructure with StructureFindElement, which moves
+// the cursor of its element list as it always does.
+// 1 with *decimals set, or 0:
+//   0x00020005  a null argument;
+//   0x00020003  the row has no such field, or the dictionary cannot describe
+//               the table or does not know the field (the dictionary
+//               cache's code is recorded before it).
+int DataTableFieldDecimals(DataTable *dataTable, const char *field, uint32_t *decimals);
 
 #endif

@@ -1,14 +1,27 @@
-// Test helper for the table extraction: every row of a DataTable as bytes.
+// Test helpers for the table extraction: a DataTable released at the end of
+// a scope, every row of a DataTable as bytes, and the lines of its condition.
 #ifndef VORTEL_TESTS_UNIT_DATA_TABLE_READ_H
 #define VORTEL_TESTS_UNIT_DATA_TABLE_READ_H
 
+#include "core/allocator.h"
 #include "core/error.h"
+#include "dictionary/table.h"
 #include "extract/data_table.h"
+#include "function/function.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+// A DataTable released at the end of the scope.
+struct Reader {
+  DataTable *table;
+  explicit Reader(DataTable *t) : table(t) {}
+  ~Reader() { DataTableDestroy(table); }
+  Reader(const Reader &) = delete;
+  Reader &operator=(const Reader &) = delete;
+};
 
 // Rows from 1 until the end, each rowWidth bytes; the end must record no
 // code, and each row must end with the zero byte behind it.
@@ -24,6 +37,19 @@ inline std::vector<std::string> ReadAllRows(DataTable *table) {
     EXPECT_EQ(row[DataTableRowWidth(table)], '\0');
     rows.emplace_back(row, DataTableRowWidth(table));
   }
+}
+
+// The TEXT of every row of the OPTIONS table: the condition's lines.
+inline std::vector<std::string> ConditionLines(DataTable *table) {
+  std::vector<std::string> lines;
+  Table *options = FunctionFindTable(table->function, "OPTIONS");
+  for (uint32_t row = 1; options && row <= TableGetRowCount(options); ++row) {
+    char *text = TableGetFieldText(options, row, "TEXT");
+    lines.push_back(text ? text : "<null>");
+    if (text)
+      AllocatorFree(text);
+  }
+  return lines;
 }
 
 #endif

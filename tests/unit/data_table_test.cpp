@@ -25,15 +25,6 @@ constexpr ErrorCode kNotConnected = 0x00020007;
 
 long ReadTableCalls() { return SimControlCallCount("RFC_READ_TABLE"); }
 
-// A DataTable released at the end of the scope.
-struct Reader {
-  DataTable *table;
-  explicit Reader(DataTable *t) : table(t) {}
-  ~Reader() { DataTableDestroy(table); }
-  Reader(const Reader &) = delete;
-  Reader &operator=(const Reader &) = delete;
-};
-
 // The names of rowStructure's elements, in order.
 std::vector<std::string> FieldNames(DataTable *table) {
   std::vector<std::string> names;

@@ -1,0 +1,653 @@
+#include "tools/table_dump.h"
+
+#include "core/allocator.h"
+#include "core/error.h"
+#include "core/string.h"
+#include "dictionary/conversion.h"
+#include "extract/data_table.h"
+#include "session/session.h"
+#include "tools/terminal.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+const char kTableDumpHelpText[] =
+    "Usage: vortel-table -c CONNECTION -t TABLE [-f FIELD,FIELD,...] [--where CONDITION]\n"
+    "                    [-D DELIMITER] [-o FILE] [-n MAXROWS] [--header] [--budget BYTES]\n"
+    "\n"
+    "Writes the rows of an R/3 database table, read with RFC_READ_TABLE, one line\n"
+    "per row: the fields' texts joined by the delimiter, in the table's key order.\n"
+    "\n"
+    "  -c, --connection CONNECTION  connection parameters, ID=value words as for vortel\n"
+    "  -t, --table TABLE            the database table (SBOOK, SCARR, ...)\n"
+    "  -f, --fields LIST            the fields to read, separated by commas, in the\n"
+    "                               order wanted; every field of the table without it\n"
+    "      --where CONDITION        an R/3 WHERE condition, e.g. \"CARRID = 'LH'\"; it\n"
+    "                               is sent in lines of at most 72 characters, split\n"
+    "                               between words (a word or quoted literal longer\n"
+    "                               than 72 characters is refused)\n"
+    "  -D, --delimiter TEXT         put between the fields (default |)\n"
+    "  -o, --output FILE            write to FILE instead of standard output (- for it)\n"
+    "  -n, --max-rows N             stop after N rows\n"
+    "      --header                 a first line with the field names\n"
+    "      --budget BYTES           bytes per fetch (default 100000): rows per call are\n"
+    "                               BYTES divided by the row width\n"
+    "  -h, --help                   this text\n"
+    "\n"
+    "Fields are written as their text: characters, dates, times and numeric\n"
+    "texts without trailing blanks, packed numbers with six decimals, raw bytes\n"
+    "as hexadecimal digits, integers and floating-point numbers in decimal.\n"
+    "Texts are not quoted: a delimiter or line end inside a field is written\n"
+    "as it is. Rows of 512 bytes or wider are read in pieces and joined.\n"
+    "\n"
+    "Progress (rows, rows per second) goes to the standard error stream when\n"
+    "it is a terminal and the extraction takes more than a moment.\n"
+    "\n"
+    "Exit codes: 0 every row was written; 1 nothing was extracted (logon,\n"
+    "unknown table or field, invalid condition, not authorised: the message\n"
+    "says which); 2 stopped part-way (the output holds only whole rows, and the\n"
+    "message says how many).\n";
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Option scan: one table entry per option, each with its handler.
+
+// A decimal number from 1 to max, or nothing.
+std::optional<uint32_t> positiveNumber(const char *text, uint32_t max) {
+  if (!*text || std::strspn(text, "0123456789") != std::strlen(text) || std::strlen(text) > 10)
+    return std::nullopt;
+  unsigned long long value = std::strtoull(text, nullptr, 10);
+  if (value == 0 || value > max)
+    return std::nullopt;
+  return static_cast<uint32_t>(value);
+}
+
+// text with a..z raised to A..Z by the shared string helper; nothing when
+// memory is exhausted.
+std::optional<std::string> upper(std::string_view text) {
+  char *raised = StringUpperCopy(std::string(text).c_str());
+  if (!raised)
+    return std::nullopt;
+  std::string copy(raised);
+  AllocatorFree(raised);
+  return copy;
+}
+
+std::string_view trimmed(std::string_view text) {
+  size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos)
+    return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+const char *setConnection(TableDumpSettings &settings, const char *value) {
+  settings.connection = value;
+  return nullptr;
+}
+
+const char *setTable(TableDumpSettings &settings, const char *value) {
+  settings.table = std::string(trimmed(value));
+  return settings.table.empty() ? "-t needs a table name" : nullptr;
+}
+
+// R/3 field names are upper case; a name given twice would be read once.
+const char *setFields(TableDumpSettings &settings, const char *value) {
+  settings.fields.clear();
+  std::string_view rest(value);
+  while (true) {
+    size_t comma = rest.find(',');
+    std::optional<std::string> raised = upper(trimmed(rest.substr(0, comma)));
+    if (!raised)
+      return "no memory";
+    std::string name = *raised;
+    if (name.empty())
+      return "-f has an empty field name";
+    for (const std::string &seen : settings.fields)
+      if (seen == name)
+        return "-f names a field twice";
+    settings.fields.push_back(name);
+    if (comma == std::string_view::npos)
+      return nullptr;
+    rest.remove_prefix(comma + 1);
+  }
+}
+
+const char *setWhere(TableDumpSettings &settings, const char *value) {
+  settings.where = value;
+  return nullptr;
+}
+
+const char *setDelimiter(TableDumpSettings &settings, const char *value) {
+  settings.delimiter = value;
+  return settings.delimiter.empty() ? "-D needs at least one character" : nullptr;
+}
+
+const char *setOutput(TableDumpSettings &settings, const char *value) {
+  settings.output = value;
+  return settings.output.empty() ? "-o needs a file name" : nullptr;
+}
+
+const char *setMaxRows(TableDumpSettings &settings, const char *value) {
+  settings.maxRows = positiveNumber(value, UINT32_MAX);
+  return settings.maxRows ? nullptr : "-n takes a number of rows from 1 to 4294967295";
+}
+
+const char *setHeader(TableDumpSettings &settings, const char *) {
+  settings.header = true;
+  return nullptr;
+}
+
+const char *setBudget(TableDumpSettings &settings, const char *value) {
+  std::optional<uint32_t> budget = positiveNumber(value, UINT32_MAX);
+  settings.budget = budget.value_or(0);
+  return budget ? nullptr : "--budget takes a number of bytes from 1 to 4294967295";
+}
+
+} // namespace
+
+const TableDumpOption kTableDumpOptions[] = {
+    {'c', "connection", true, setConnection}, {'t', "table", true, setTable},
+    {'f', "fields", true, setFields},         {'\0', "where", true, setWhere},
+    {'D', "delimiter", true, setDelimiter},   {'o', "output", true, setOutput},
+    {'n', "max-rows", true, setMaxRows},      {'\0', "header", false, setHeader},
+    {'\0', "budget", true, setBudget},        {'h', "help", false, nullptr},
+};
+const size_t kTableDumpOptionCount = sizeof kTableDumpOptions / sizeof kTableDumpOptions[0];
+
+namespace {
+
+using OptionEntry = TableDumpOption;
+
+const OptionEntry *findOption(std::string_view word, std::string_view *inlineValue, bool *hasInline) {
+  *hasInline = false;
+  if (word.size() > 2 && word.substr(0, 2) == "--") {
+    std::string_view name = word.substr(2);
+    size_t equals = name.find('=');
+    if (equals != std::string_view::npos) {
+      *inlineValue = name.substr(equals + 1);
+      *hasInline = true;
+      name = name.substr(0, equals);
+    }
+    for (const OptionEntry &entry : kTableDumpOptions)
+      if (name == entry.name)
+        return &entry;
+    return nullptr;
+  }
+  if (word.size() < 2 || word[0] != '-')
+    return nullptr;
+  for (const OptionEntry &entry : kTableDumpOptions)
+    if (entry.letter != '\0' && entry.letter == word[1]) {
+      if (word.size() > 2) {
+        *inlineValue = word.substr(2);
+        *hasInline = true;
+      }
+      return &entry;
+    }
+  return nullptr;
+}
+
+// Says that word is neither an option nor an option's value, without its
+// text after an "=" or, for a word that is no option, any of it: a
+// connection string given without quotes leaves words such as PASSWD=...
+// behind, and a password must never reach a message.
+void refuseUnknown(std::string_view word, std::FILE *err) {
+  if (word.size() > 1 && word[0] == '-') {
+    std::string_view name = word.substr(0, word.find('='));
+    std::fprintf(err, "vortel-table: unknown option %.*s (see vortel-table --help)\n",
+                 static_cast<int>(name.size()), name.data());
+    return;
+  }
+  std::fputs("vortel-table: a stray word that is no option (not shown, as it may hold a password: put "
+             "the connection parameters in quotes after -c; see vortel-table --help)\n",
+             err);
+}
+
+} // namespace
+
+TableDumpOutcome TableDumpScan(int argc, char *const argv[], TableDumpSettings *out, std::FILE *err) {
+  *out = TableDumpSettings{};
+  TableDumpSettings &settings = *out;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view inlineValue;
+    bool hasInline = false;
+    const OptionEntry *entry = findOption(argv[i], &inlineValue, &hasInline);
+    if (!entry) {
+      refuseUnknown(argv[i], err);
+      return kTableDumpScanRefused;
+    }
+    if (!entry->handler)
+      return kTableDumpScanHelp;
+    std::string value;
+    if (entry->needsValue) {
+      if (hasInline) {
+        value = std::string(inlineValue);
+      } else if (i + 1 < argc) {
+        value = argv[++i];
+      } else {
+        std::fprintf(err, "vortel-table: %s needs a value\n", argv[i]);
+        return kTableDumpScanRefused;
+      }
+    } else if (hasInline) {
+      std::string name(std::string_view(argv[i]).substr(0, std::string_view(argv[i]).find('=')));
+      std::fprintf(err, "vortel-table: %s takes no value\n", name.c_str());
+      return kTableDumpScanRefused;
+    }
+    if (const char *problem = entry->handler(settings, value.c_str())) {
+      std::fprintf(err, "vortel-table: %s\n", problem);
+      return kTableDumpScanRefused;
+    }
+  }
+  const char *missing = settings.connection.empty() ? "-c CONNECTION is required"
+                        : settings.table.empty()    ? "-t TABLE is required"
+                                                    : nullptr;
+  if (missing) {
+    std::fprintf(err, "vortel-table: %s (see vortel-table --help)\n", missing);
+    return kTableDumpScanRefused;
+  }
+  return kTableDumpScanRun;
+}
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Messages.
+
+// The session's message ("KEY\ntext") on one line.
+std::string remoteText(const Session *session) {
+  std::string text(session->message);
+  for (char &c : text)
+    if (c == '\n' || c == '\r')
+      c = ' ';
+  return text.empty() ? std::string("no reason given") : text;
+}
+
+// What went wrong in words, from R/3's exception key at the start of the
+// session's message.
+std::string remoteReason(const Session *session, const TableDumpSettings &settings) {
+  struct Known {
+    const char *key;
+    const char *what;
+  };
+  static constexpr Known kKnown[] = {
+      {"TABLE_NOT_AVAILABLE", "unknown table"},
+      {"FIELD_NOT_VALID", "unknown field"},
+      {"OPTION_NOT_VALID", "invalid condition"},
+      {"NOT_AUTHORIZED", "not authorised"},
+      {"DATA_BUFFER_EXCEEDED", "rows too wide for RFC_READ_TABLE"},
+  };
+  std::string tableName = upper(settings.table).value_or(settings.table);
+  std::string_view message(session->message);
+  std::string_view key = message.substr(0, message.find('\n'));
+  for (const Known &known : kKnown)
+    if (key == known.key)
+      return std::string(known.what) + " (table " + tableName + "): " + remoteText(session);
+  return "RFC_READ_TABLE failed (table " + tableName + "): " + remoteText(session);
+}
+
+// ---------------------------------------------------------------------------
+// Output: whole rows only. Lines gather in a buffer that holds whole lines
+// and goes out with one write; what has gone out without error is counted,
+// so that after a failed write a file is cut back to the rows written whole
+// before, and nothing more is written.
+
+class Output {
+public:
+  // standardOutput: what "-" (or no name) writes to.
+  explicit Output(std::FILE *standardOutput) : standardOutput_(standardOutput) {}
+  Output(const Output &) = delete;
+  Output &operator=(const Output &) = delete;
+  ~Output() {
+    if (file_ && file_ != standardOutput_)
+      std::fclose(file_);
+  }
+  // Opens the file, or takes standard output for "-" (or no name); false
+  // with *problem set.
+  bool open(const std::string &path, std::string *problem) {
+    path_ = path;
+    if (path.empty() || path == "-") {
+      file_ = standardOutput_;
+      return true;
+    }
+    file_ = std::fopen(path.c_str(), "wb");
+    if (!file_)
+      *problem = "cannot write " + path + ": " + std::strerror(errno);
+    return file_ != nullptr;
+  }
+  // Where the next line goes; endRow after each row's line.
+  std::string &buffer() { return buffer_; }
+  void endRow() { ++pendingRows_; }
+  // Writes the buffered lines once they fill a block, or now with force.
+  bool flush(bool force) {
+    if (failed_)
+      return false;
+    if (!file_)
+      return buffer_.empty();
+    if (buffer_.size() < kBlock && !force)
+      return true;
+    if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size() || std::fflush(file_) != 0) {
+      fail();
+      return false;
+    }
+    written_ += buffer_.size();
+    writtenRows_ += pendingRows_;
+    pendingRows_ = 0;
+    buffer_.clear();
+    return true;
+  }
+  uint64_t writtenRows() const { return writtenRows_; }
+  std::string failure() const {
+    if (file_ == standardOutput_)
+      return "cannot write to standard output (the last row written may be cut)";
+    return "cannot write " + path_ + " (it holds the rows written whole before)";
+  }
+
+private:
+  static constexpr size_t kBlock = 1 << 16;
+  // A file keeps only the blocks written whole before; standard output
+  // cannot be cut back.
+  void fail() {
+    failed_ = true;
+    buffer_.clear();
+    pendingRows_ = 0;
+    if (file_ == standardOutput_)
+      return;
+    std::fclose(file_);
+    file_ = nullptr;
+    std::error_code ignored;
+    std::filesystem::resize_file(path_, written_, ignored);
+  }
+  std::FILE *standardOutput_;
+  std::FILE *file_ = nullptr;
+  std::string path_;
+  std::string buffer_;
+  uint64_t written_ = 0;
+  uint64_t pendingRows_ = 0;
+  uint64_t writtenRows_ = 0;
+  bool failed_ = false;
+};
+
+// ---------------------------------------------------------------------------
+// Progress on a terminal: after the first second, twice a second.
+
+class Progress {
+public:
+  explicit Progress(std::FILE *err)
+      : err_(err), active_(TerminalIsInteractive(err) != 0), start_(Clock::now()), next_(start_ + kDelay) {}
+  void update(uint64_t rows) {
+    if (!active_ || (rows & 0x3FF) != 0)
+      return;
+    Clock::time_point now = Clock::now();
+    if (now < next_)
+      return;
+    show(rows, now);
+    next_ = now + kInterval;
+  }
+  void finish(uint64_t rows) {
+    if (!shown_)
+      return;
+    show(rows, Clock::now());
+    std::fputc('\n', err_);
+  }
+
+private:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::chrono::milliseconds kDelay{1000};
+  static constexpr std::chrono::milliseconds kInterval{500};
+  void show(uint64_t rows, Clock::time_point now) {
+    double seconds = std::chrono::duration<double>(now - start_).count();
+    std::fprintf(err_, "\r%llu rows, %.0f rows/s ", static_cast<unsigned long long>(rows),
+                 seconds > 0 ? static_cast<double>(rows) / seconds : 0.0);
+    std::fflush(err_);
+    shown_ = true;
+  }
+  std::FILE *err_;
+  bool active_;
+  bool shown_ = false;
+  Clock::time_point start_;
+  Clock::time_point next_;
+};
+
+// ---------------------------------------------------------------------------
+// Rows to text.
+
+// One field of the row as it is read out.
+struct Column {
+  const char *name;
+  uint32_t offset;
+  uint32_t length;
+  uint32_t type;
+  uint32_t decimals;
+};
+
+// The fields of the assembled row in order, each with the decimals its
+// text is read with: packed fields get them from the dictionary, as their
+// digits would otherwise be read as a whole number. False when a packed
+// field's decimals cannot be learnt.
+bool columnsOf(DataTable *dataTable, std::vector<Column> &columns, std::string *problem) {
+  Structure *row = dataTable->rowStructure;
+  LinkedListRewind(row->elements);
+  while (auto *element = static_cast<Element *>(LinkedListNext(row->elements)))
+    columns.push_back({element->name, element->offset, element->length, element->type, 0});
+  for (Column &column : columns)
+    if (!DataTableFieldDecimals(dataTable, column.name, &column.decimals)) {
+      *problem = std::string("the dictionary gives no decimals for the packed field ") + column.name;
+      return false;
+    }
+  return true;
+}
+
+// Appends the text of one field. Floating-point numbers come right-aligned
+// in a wide field; the leading blanks carry nothing between delimiters.
+bool appendField(std::string &line, const char *row, const Column &column) {
+  char *text = ConversionToText(row + column.offset, column.type, column.length, column.decimals);
+  if (!text)
+    return false;
+  std::string_view view(text);
+  if (column.type == kRfcTypeFloat)
+    view.remove_prefix(std::min(view.find_first_not_of(' '), view.size()));
+  line.append(view);
+  AllocatorFree(text);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// The run.
+
+class Run {
+public:
+  Run(const TableDumpSettings &settings, std::FILE *out, std::FILE *err)
+      : settings_(settings), err_(err), output_(out) {}
+  Run(const Run &) = delete;
+  Run &operator=(const Run &) = delete;
+  ~Run() {
+    if (dataTable_)
+      DataTableDestroy(dataTable_);
+    if (session_)
+      SessionDestroy(session_);
+  }
+  // A condition no OPTIONS lines can carry is refused before the logon.
+  int execute() {
+    char reason[kDataTableReasonSize];
+    if (!DataTableCheckCondition(settings_.where.c_str(), reason, sizeof reason))
+      return nothing(reason);
+    if (int result = logOn(); result != kTableDumpDone)
+      return result;
+    if (int result = open(); result != kTableDumpDone)
+      return result;
+    return extract();
+  }
+
+private:
+  int nothing(const std::string &problem) {
+    std::fprintf(err_, "vortel-table: nothing extracted: %s\n", problem.c_str());
+    return kTableDumpNothing;
+  }
+
+  int logOn() {
+    session_ = SessionCreate("vortel-table");
+    if (!session_)
+      return nothing("no memory");
+    std::vector<char> connection(settings_.connection.begin(), settings_.connection.end());
+    connection.push_back('\0');
+    int failed = SessionOpen(session_, connection.data());
+    // The text may hold a password: gone before anything else happens.
+    StringWipe(connection.data(), connection.size());
+    return failed ? nothing("logon failed: " + remoteText(session_)) : kTableDumpDone;
+  }
+
+  int open() {
+    std::vector<const char *> names;
+    for (const std::string &field : settings_.fields)
+      names.push_back(field.c_str());
+    names.push_back(nullptr);
+    session_->message[0] = '\0';
+    dataTable_ = DataTableCreate(session_, settings_.table.c_str(), settings_.fields.empty() ? nullptr : names.data(),
+                                 settings_.budget);
+    if (!dataTable_)
+      return nothing(createFailure());
+    if (!DataTableSetCondition(dataTable_, settings_.where.c_str()))
+      return nothing(ErrorGetLast() == ErrorMake(kModuleDataTable, kReasonNotFound)
+                         ? "RFC_READ_TABLE has no OPTIONS table for the condition"
+                         : "the condition cannot be stored in OPTIONS");
+    std::string problem;
+    if (!columnsOf(dataTable_, columns_, &problem))
+      return nothing(problem);
+    return kTableDumpDone;
+  }
+
+  std::string createFailure() {
+    ErrorCode code = ErrorGetLast();
+    if (session_->message[0] != '\0')
+      return remoteReason(session_, settings_);
+    char text[96];
+    std::snprintf(text, sizeof text, "the table cannot be read (error %08X)", static_cast<unsigned>(code));
+    if (code == ErrorMake(kModuleDataTable, kReasonArgument) && settings_.table.size() > 30)
+      return "the table name " + settings_.table + " is longer than 30 characters";
+    if (code == ErrorMake(kModuleDataTable, kReasonArgument) && !settings_.fields.empty())
+      return std::string("a field name of -f is longer than 30 characters, or ") + text;
+    return text;
+  }
+
+  // Rows from 1 on until the end, -n or a failure.
+  int extract() {
+    Progress progress(err_);
+    uint64_t rows = 0;
+    bool opened = false;
+    for (uint32_t n = 1;; ++n) {
+      if (settings_.maxRows && rows >= *settings_.maxRows)
+        break;
+      ErrorSet(0);
+      char *row = DataTableGetRow(dataTable_, n);
+      if (!row && ErrorGetLast() != 0)
+        return stopped(remoteOrCode());
+      if (!opened) {
+        if (int result = start(); result != kTableDumpDone)
+          return result;
+        opened = true;
+      }
+      if (!row)
+        break;
+      appendRow(row);
+      ++rows;
+      if (!output_.flush(false))
+        return stopped(output_.failure());
+      progress.update(rows);
+      if (n == UINT32_MAX)
+        break;
+    }
+    if (!opened && start() != kTableDumpDone)
+      return kTableDumpNothing;
+    progress.finish(rows);
+    if (!output_.flush(true))
+      return stopped(output_.failure());
+    return kTableDumpDone;
+  }
+
+  // Opens the output once the first answer is in, so that a refused
+  // condition leaves no file behind; writes the header.
+  int start() {
+    std::string problem;
+    if (!output_.open(settings_.output, &problem))
+      return nothing(problem);
+    if (settings_.header) {
+      std::string &line = output_.buffer();
+      for (size_t i = 0; i < columns_.size(); ++i) {
+        if (i)
+          line += settings_.delimiter;
+        line += columns_[i].name;
+      }
+      line += '\n';
+    }
+    return kTableDumpDone;
+  }
+
+  void appendRow(const char *row) {
+    std::string &line = output_.buffer();
+    for (size_t i = 0; i < columns_.size(); ++i) {
+      if (i)
+        line += settings_.delimiter;
+      appendField(line, row, columns_[i]);
+    }
+    line += '\n';
+    output_.endRow();
+  }
+
+  std::string remoteOrCode() {
+    if (ErrorGetLast() == ErrorMake(kModuleDataTable, kReasonRemote))
+      return remoteReason(session_, settings_);
+    char text[64];
+    std::snprintf(text, sizeof text, "reading failed (error %08X)", static_cast<unsigned>(ErrorGetLast()));
+    return text;
+  }
+
+  // Rows written so far stay; without any, nothing was extracted.
+  int stopped(const std::string &reason) {
+    output_.flush(true);
+    uint64_t rows = output_.writtenRows();
+    if (rows == 0)
+      return nothing(reason);
+    std::fprintf(err_, "vortel-table: stopped after %llu rows: %s\n", static_cast<unsigned long long>(rows),
+                 reason.c_str());
+    return kTableDumpPartial;
+  }
+
+  const TableDumpSettings &settings_;
+  std::FILE *err_;
+  Session *session_ = nullptr;
+  DataTable *dataTable_ = nullptr;
+  std::vector<Column> columns_;
+  Output output_;
+};
+
+} // namespace
+
+int TableDumpWriteHelp(std::FILE *out) {
+  std::fputs(kTableDumpHelpText, out);
+  return std::fflush(out) == 0 ? kTableDumpDone : kTableDumpNothing;
+}
+
+int TableDumpRun(const TableDumpSettings &settings, std::FILE *out, std::FILE *err) {
+  return Run(settings, out, err).execute();
+}
+
+int TableDumpMain(int argc, char *const argv[], std::FILE *out, std::FILE *err) {
+  TableDumpSettings settings;
+  switch (TableDumpScan(argc, argv, &settings, err)) {
+  case kTableDumpScanHelp:
+    return TableDumpWriteHelp(out);
+  case kTableDumpScanRefused:
+    return kTableDumpNothing;
+  case kTableDumpScanRun:
+    break;
+  }
+  return TableDumpRun(settings, out, err);
+}
