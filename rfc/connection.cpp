@@ -3,11 +3,11 @@
 
 #include "rfc/connection_string.h"
 #include "rfc/itab.h"
-#include "rfc/marshal.h"
 #include "rfc/rfc_error.h"
 #include "rfc/transport.h"
 #include "rfc/type_registry.h"
-#include "rfc/wire.h"
+#include "wire/marshal.h"
+#include "wire/wire.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,7 +1,7 @@
 // ConnectionString: a table-driven scan of ID=value words.
 #include "rfc/connection_string.h"
 
-#include "rfc/wire.h"
+#include "wire/wire.h"
 
 #include <cctype>
 #include <string_view>

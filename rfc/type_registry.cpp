@@ -1,8 +1,8 @@
 // TypeRegistry: RfcInstallStructure and the installed layouts.
 #include "rfc/type_registry.h"
 
-#include "rfc/marshal.h"
 #include "rfc/rfc_error.h"
+#include "wire/marshal.h"
 
 #include <new>
 #include <string>
