@@ -5,7 +5,7 @@
 #include "sim/engine/call.h"
 #include "sim/engine/dictionary.h"
 #include "sim/engine/repository.h"
-#include "sim/engine/value.h"
+#include "sim/engine/text.h"
 
 #include <cstring>
 
@@ -26,9 +26,9 @@ void Connection(SimCall &call) {
 // ECHOSTRUCT returns IMPORTSTRUCT; RFCTABLE comes back with its rows and one
 // copy of IMPORTSTRUCT appended; RESPTEXT tells how many rows arrived.
 void Structure(SimCall &call) {
-  SimParamValue *in = SimCallImport(call, "IMPORTSTRUCT");
-  SimParamValue *echo = SimCallExport(call, "ECHOSTRUCT");
-  SimTableValue *table = SimCallTable(call, "RFCTABLE");
+  WireValue *in = SimCallImport(call, "IMPORTSTRUCT");
+  WireValue *echo = SimCallExport(call, "ECHOSTRUCT");
+  WireTable *table = SimCallTable(call, "RFCTABLE");
   if (in == nullptr || echo == nullptr || table == nullptr)
     return;
   echo->bytes = in->bytes;

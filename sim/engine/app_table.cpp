@@ -2,6 +2,7 @@
 #include "sim/engine/app_table.h"
 
 #include "sim/engine/dictionary.h"
+#include "sim/engine/text.h"
 #include "sim/engine/value.h"
 #include "wire/marshal.h"
 
@@ -31,22 +32,7 @@ bool NameValid(std::string_view name) {
   if (name.empty())
     return false;
   for (char c : name)
-    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
-      return false;
-  return true;
-}
-
-std::string_view Trim(std::string_view text) {
-  size_t start = text.find_first_not_of(' ');
-  if (start == std::string_view::npos)
-    return {};
-  size_t end = text.find_last_not_of(' ');
-  return text.substr(start, end - start + 1);
-}
-
-bool AllDigits(std::string_view text) {
-  for (char c : text)
-    if (c < '0' || c > '9')
+    if (!((c >= 'A' && c <= 'Z') || SimIsDigit(c) || c == '_'))
       return false;
   return true;
 }
@@ -59,7 +45,7 @@ struct Decimal {
 };
 
 bool ParseDecimal(std::string_view text, Decimal *d) {
-  text = Trim(text);
+  text = SimTrim(text);
   if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
     d->negative = text.front() == '-';
     text.remove_prefix(1);
@@ -72,7 +58,7 @@ bool ParseDecimal(std::string_view text, Decimal *d) {
   std::string_view fraction = point == std::string_view::npos ? "" : text.substr(point + 1);
   if (whole.empty() && fraction.empty())
     return false;
-  if (!AllDigits(whole) || !AllDigits(fraction))
+  if (!SimAllDigits(whole) || !SimAllDigits(fraction))
     return false;
   while (!whole.empty() && whole.front() == '0')
     whole.remove_prefix(1);
@@ -108,7 +94,7 @@ bool PackedFromText(const SimAppField &f, std::string_view text, SimSqlValue *va
 bool IntegerFromText(const SimAppField &f, std::string_view text, SimSqlValue *value,
                      std::string *why) {
   Decimal d;
-  if (!ParseDecimal(text, &d) || Trim(text).find('.') != std::string_view::npos)
+  if (!ParseDecimal(text, &d) || SimTrim(text).find('.') != std::string_view::npos)
     return Refuse(why, "is no integer");
   int64_t low = f.inttype == 'I' ? INT32_MIN : f.inttype == 's' ? INT16_MIN : 0;
   int64_t high = f.inttype == 'I' ? INT32_MAX : f.inttype == 's' ? INT16_MAX : 255;
@@ -121,7 +107,7 @@ bool IntegerFromText(const SimAppField &f, std::string_view text, SimSqlValue *v
 }
 
 bool FloatFromText(std::string_view text, SimSqlValue *value, std::string *why) {
-  std::string_view t = Trim(text);
+  std::string_view t = SimTrim(text);
   bool trailingMinus = !t.empty() && t.back() == '-';
   if (trailingMinus)
     t.remove_suffix(1);
@@ -129,7 +115,7 @@ bool FloatFromText(std::string_view text, SimSqlValue *value, std::string *why) 
   size_t i = 0, digits = 0;
   auto run = [&] {
     size_t n = 0;
-    while (i < t.size() && t[i] >= '0' && t[i] <= '9')
+    while (i < t.size() && SimIsDigit(t[i]))
       ++i, ++n;
     return n;
   };
@@ -156,25 +142,15 @@ bool FloatFromText(std::string_view text, SimSqlValue *value, std::string *why) 
   return true;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  return -1;
-}
-
 bool BytesFromText(const SimAppField &f, std::string_view text, SimSqlValue *value,
                    std::string *why) {
-  text = Trim(text);
+  text = SimTrim(text);
   if (text.size() % 2 != 0 || text.size() > 2 * size_t{f.intlength})
     return Refuse(why, "is no hexadecimal value of at most " + std::to_string(f.intlength) +
                            " bytes");
   std::string bytes(f.intlength, '\0');
   for (size_t i = 0; i < text.size(); i += 2) {
-    int high = HexDigit(text[i]), low = HexDigit(text[i + 1]);
+    int high = SimHexDigit(text[i]), low = SimHexDigit(text[i + 1]);
     if (high < 0 || low < 0)
       return Refuse(why, "is no hexadecimal value");
     bytes[i / 2] = static_cast<char>(high * 16 + low);
@@ -185,8 +161,8 @@ bool BytesFromText(const SimAppField &f, std::string_view text, SimSqlValue *val
 
 bool DigitsFromText(const SimAppField &f, std::string_view text, SimSqlValue *value,
                     std::string *why) {
-  text = Trim(text);
-  if (!AllDigits(text))
+  text = SimTrim(text);
+  if (!SimAllDigits(text))
     return Refuse(why, "holds characters other than digits");
   if (f.inttype == 'N') {
     while (text.size() > f.leng && text.front() == '0')
@@ -384,8 +360,7 @@ bool SimAppValueFromText(const SimAppField &f, std::string_view text, SimSqlValu
   case 'X':
     return BytesFromText(f, text, value, why);
   default: {
-    size_t end = text.find_last_not_of(' ');
-    std::string_view kept = end == std::string_view::npos ? "" : text.substr(0, end + 1);
+    std::string_view kept = SimTrimRight(text);
     if (kept.size() > f.leng)
       return Refuse(why, "is longer than the field (" + std::to_string(f.leng) + ")");
     *value = SimSqlValue::Text(std::string(kept));
@@ -454,14 +429,9 @@ std::string SimAppValueToText(const SimAppField &f, const SimSqlValue &value) {
     return text;
   }
   case 'X': {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string bytes = AsText(value), hex;
+    std::string bytes = AsText(value);
     bytes.resize(f.intlength, '\0');
-    for (unsigned char c : bytes) {
-      hex.push_back(kHex[c >> 4]);
-      hex.push_back(kHex[c & 0x0F]);
-    }
-    return hex;
+    return SimHex(bytes);
   }
   default: {
     std::string text = AsText(value);

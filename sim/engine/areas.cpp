@@ -3,10 +3,10 @@
 
 const std::vector<SimArea> &SimAreas() {
   static const std::vector<SimArea> areas = {
-      {"metadata", SimMetadataSeedDictionary, SimMetadataAddFunctions, nullptr},
-      {"demo", SimDemoSeedDictionary, SimDemoAddFunctions, nullptr},
-      {"read_table", SimReadTableSeedDictionary, SimReadTableAddFunctions, nullptr},
-      {"flight", SimFlightSeedDictionary, SimFlightAddFunctions, nullptr},
+      {SimMetadataSeedDictionary, SimMetadataAddFunctions},
+      {SimDemoSeedDictionary, SimDemoAddFunctions},
+      {SimReadTableSeedDictionary, SimReadTableAddFunctions},
+      {SimFlightSeedDictionary, SimFlightAddFunctions},
   };
   return areas;
 }

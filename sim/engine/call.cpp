@@ -15,37 +15,42 @@ template <typename T> T *FindByName(std::vector<T> &list, std::string_view name)
 
 } // namespace
 
-SimParamValue *SimCallImport(SimCall &call, std::string_view name) {
+WireValue *SimCallImport(SimCall &call, std::string_view name) {
   return FindByName(call.imports, name);
 }
 
-SimParamValue *SimCallExport(SimCall &call, std::string_view name) {
+WireValue *SimCallExport(SimCall &call, std::string_view name) {
   return FindByName(call.exports, name);
 }
 
-SimTableValue *SimCallTable(SimCall &call, std::string_view name) {
+WireTable *SimCallTable(SimCall &call, std::string_view name) {
   return FindByName(call.tables, name);
 }
 
 std::string SimCallImportText(SimCall &call, std::string_view name) {
-  SimParamValue *p = SimCallImport(call, name);
+  WireValue *p = SimCallImport(call, name);
   return p != nullptr ? SimValueText(p->layout, p->bytes.data(), "") : std::string();
+}
+
+int64_t SimCallImportInt(SimCall &call, std::string_view name) {
+  WireValue *p = SimCallImport(call, name);
+  return p != nullptr ? SimValueInt(p->layout, p->bytes.data(), "") : 0;
 }
 
 bool SimCallSetExportText(SimCall &call, std::string_view name, std::string_view field,
                           std::string_view text) {
-  SimParamValue *p = SimCallExport(call, name);
+  WireValue *p = SimCallExport(call, name);
   return p != nullptr && SimValueSetText(p->layout, &p->bytes[0], field, text);
 }
 
 bool SimCallSetExportInt(SimCall &call, std::string_view name, std::string_view field,
                          int64_t number) {
-  SimParamValue *p = SimCallExport(call, name);
+  WireValue *p = SimCallExport(call, name);
   return p != nullptr && SimValueSetInt(p->layout, &p->bytes[0], field, number);
 }
 
-SimTableValue *SimCallEmptyTable(SimCall &call, std::string_view name) {
-  SimTableValue *table = SimCallTable(call, name);
+WireTable *SimCallEmptyTable(SimCall &call, std::string_view name) {
+  WireTable *table = SimCallTable(call, name);
   if (table != nullptr) {
     table->rowCount = 0;
     table->rows.clear();
@@ -53,7 +58,7 @@ SimTableValue *SimCallEmptyTable(SimCall &call, std::string_view name) {
   return table;
 }
 
-char *SimTableAppend(SimTableValue &table) {
+char *SimTableAppend(WireTable &table) {
   size_t at = table.rows.size();
   table.rows.resize(at + table.layout.length);
   ++table.rowCount;
@@ -62,7 +67,7 @@ char *SimTableAppend(SimTableValue &table) {
   return row;
 }
 
-char *SimTableRow(SimTableValue &table, uint32_t index) {
+char *SimTableRow(WireTable &table, uint32_t index) {
   if (index >= table.rowCount || table.layout.length == 0)
     return nullptr;
   return &table.rows[size_t{index} * table.layout.length];

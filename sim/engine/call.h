@@ -6,6 +6,9 @@
 // values, runs the handler, and replies with the exports and tables, or
 // with the exception that the handler raised.
 //
+// The values are the wire's own records (WireValue, WireTable), so that the
+// exports and tables go into the reply as they are.
+//
 // Owns: its values. The handler owns nothing beyond the call.
 #ifndef VORTEL_SIM_ENGINE_CALL_H
 #define VORTEL_SIM_ENGINE_CALL_H
@@ -20,19 +23,6 @@
 #include <vector>
 
 struct SimReadCursors; // read_table/read_cursor.h
-
-struct SimParamValue {
-  std::string name;
-  WireLayout layout;
-  std::string bytes;
-};
-
-struct SimTableValue {
-  std::string name;
-  WireLayout layout;
-  uint32_t rowCount = 0;
-  std::string rows;
-};
 
 // Who is logged on, and to which system.
 struct SimLogonInfo {
@@ -50,21 +40,23 @@ struct SimCall {
   // (created by the first read); null when the call has no connection.
   std::shared_ptr<SimReadCursors> *readCursors = nullptr;
   std::string function;
-  std::vector<SimParamValue> imports;
-  std::vector<SimParamValue> exports;
-  std::vector<SimTableValue> tables;
+  std::vector<WireValue> imports;
+  std::vector<WireValue> exports;
+  std::vector<WireTable> tables;
   std::vector<std::string> exceptions; // declared by the interface
   uint32_t status = kWireOk;
   std::string key;
   std::string message;
 };
 
-SimParamValue *SimCallImport(SimCall &call, std::string_view name);
-SimParamValue *SimCallExport(SimCall &call, std::string_view name);
-SimTableValue *SimCallTable(SimCall &call, std::string_view name);
+WireValue *SimCallImport(SimCall &call, std::string_view name);
+WireValue *SimCallExport(SimCall &call, std::string_view name);
+WireTable *SimCallTable(SimCall &call, std::string_view name);
 
 // A scalar import as text without trailing blanks ("" when unknown).
 std::string SimCallImportText(SimCall &call, std::string_view name);
+// A scalar import read as a number (SimValueInt; 0 when unknown).
+int64_t SimCallImportInt(SimCall &call, std::string_view name);
 
 // Writes text into a scalar export or into a field of a structured one.
 bool SimCallSetExportText(SimCall &call, std::string_view name, std::string_view field,
@@ -73,13 +65,13 @@ bool SimCallSetExportInt(SimCall &call, std::string_view name, std::string_view 
                          int64_t number);
 
 // The table name emptied, for a handler that fills it; null when unknown.
-SimTableValue *SimCallEmptyTable(SimCall &call, std::string_view name);
+WireTable *SimCallEmptyTable(SimCall &call, std::string_view name);
 
 // Appends a row with the initial values of the row layout; the pointer is
 // valid until the next append.
-char *SimTableAppend(SimTableValue &table);
+char *SimTableAppend(WireTable &table);
 // Row index (from 0) of the table; null outside.
-char *SimTableRow(SimTableValue &table, uint32_t index);
+char *SimTableRow(WireTable &table, uint32_t index);
 
 // Ends the call with an ABAP exception declared by the interface; an
 // exception it does not declare becomes the runtime error RAISE_EXCEPTION.

@@ -2,7 +2,7 @@
 #include "sim/engine/logon.h"
 
 #include "sim/engine/store.h"
-#include "sim/engine/value.h"
+#include "sim/engine/text.h"
 
 #include <crypt.h>
 

@@ -10,8 +10,7 @@ const std::vector<SimFunctionDef> &SimRepositoryDefs() {
   static const std::vector<SimFunctionDef> defs = [] {
     std::vector<SimFunctionDef> all;
     for (const SimArea &area : SimAreas())
-      if (area.addFunctions != nullptr)
-        area.addFunctions(&all);
+      area.addFunctions(&all);
     return all;
   }();
   return defs;

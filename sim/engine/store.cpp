@@ -51,7 +51,7 @@ void PutSetting(SimDb &db, const char *key, const std::string &value) {
 bool SeedDefinitions(SimDb &db, std::string *error) {
   bool release3 = SimStoreSetting(db, "release").rfind('3', 0) == 0;
   for (const SimArea &area : SimAreas())
-    if (area.seedDictionary != nullptr && !area.seedDictionary(db, release3, error))
+    if (!area.seedDictionary(db, release3, error))
       return false;
   for (const SimFunctionDef &def : SimRepositoryDefs())
     if (!SimRepositoryStore(db, def, error))
@@ -91,9 +91,6 @@ bool SimStoreCreate(SimDb &db, const std::string &release, std::string *error) {
   PutSetting(db, "default_client", "800");
   if (!SeedDefinitions(db, error) || !SimLogonSeed(db, error))
     return Rollback(db);
-  for (const SimArea &area : SimAreas())
-    if (area.seedData != nullptr && !area.seedData(db, error))
-      return Rollback(db);
   return db.Execute("COMMIT", error) || Rollback(db);
 }
 

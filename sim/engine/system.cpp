@@ -7,6 +7,7 @@
 #include "sim/engine/logon.h"
 #include "sim/engine/repository.h"
 #include "sim/engine/store.h"
+#include "sim/engine/text.h"
 #include "sim/engine/value.h"
 #include "wire/marshal.h"
 
@@ -64,7 +65,7 @@ bool RowLayout(SimDb &db, const SimInterfaceRow &row, WireLayout *layout) {
 }
 
 // An ABAP default: 'literal', SPACE, SY-LANGU, SY-MANDT, SY-UNAME or a number.
-void ApplyDefault(SimParamValue &p, const std::string &text, const SimLogonInfo &logon) {
+void ApplyDefault(WireValue &p, const std::string &text, const SimLogonInfo &logon) {
   if (text.empty() || p.layout.type == kWireStructured)
     return;
   std::string value;
@@ -105,7 +106,7 @@ bool Prepare(SimSystem &system, const std::vector<SimInterfaceRow> &rows, const 
       return false;
     }
     if (row.paramclass == "T") {
-      SimTableValue t;
+      WireTable t;
       t.name = row.parameter;
       t.layout = layout;
       if (const WireTable *in = FindNoCase(request.tables, row.parameter)) {
@@ -118,7 +119,7 @@ bool Prepare(SimSystem &system, const std::vector<SimInterfaceRow> &rows, const 
       call->tables.push_back(std::move(t));
       continue;
     }
-    SimParamValue p;
+    WireValue p;
     p.name = row.parameter;
     p.layout = layout;
     p.bytes.assign(layout.length, '\0');
@@ -144,10 +145,8 @@ std::string ReplyOf(SimCall &call) {
   reply.key = call.key;
   reply.message = call.message;
   if (call.status == kWireOk) {
-    for (SimParamValue &p : call.exports)
-      reply.values.push_back({p.name, p.layout, std::move(p.bytes)});
-    for (SimTableValue &t : call.tables)
-      reply.tables.push_back({t.name, t.layout, t.rowCount, std::move(t.rows)});
+    reply.values = std::move(call.exports);
+    reply.tables = std::move(call.tables);
   }
   return WireEncodeReply(reply);
 }
@@ -209,7 +208,6 @@ std::string Serve(SimSystem &system, uint32_t id, std::string_view request) {
 std::unique_ptr<SimSystem> SimSystemOpen(const std::string &path, const std::string &release,
                                          std::string *error) {
   auto system = std::make_unique<SimSystem>();
-  system->path = path;
   bool inMemory = path.empty();
   bool exists = false;
   if (!inMemory) {

@@ -22,7 +22,6 @@ struct SimConnection {
 };
 
 struct SimSystem {
-  std::string path; // "" for the in-memory system
   SimDb db;
   std::string release;
   std::string sysid;

@@ -1,6 +1,7 @@
 // SimValue: field access by name.
 #include "sim/engine/value.h"
 
+#include "sim/engine/text.h"
 #include "wire/marshal.h"
 
 #include <cstdlib>
@@ -11,11 +12,9 @@ namespace {
 enum : uint32_t { kChar = 0, kPacked = 2, kBytes = 4, kNumText = 6, kFloat = 7, kInt = 8,
                   kInt2 = 9, kInt1 = 10 };
 
-std::string TrimRight(std::string_view text) {
-  size_t end = text.size();
-  while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\0'))
-    --end;
-  return std::string(text.substr(0, end));
+// Characters without their trailing blanks and zero bytes.
+std::string CharacterText(const char *p, size_t length) {
+  return std::string(SimTrimRight(std::string_view(p, length), std::string_view(" \0", 2)));
 }
 
 int64_t PackedToInt(const unsigned char *p, size_t length) {
@@ -96,16 +95,8 @@ std::string SimValueText(const WireLayout &layout, const char *value, std::strin
   case kInt1:
   case kPacked:
     return std::to_string(SimValueInt(layout, value, field));
-  case kBytes: {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string hex;
-    for (uint32_t i = 0; i < f.length; ++i) {
-      unsigned char c = static_cast<unsigned char>(p[i]);
-      hex.push_back(kHex[c >> 4]);
-      hex.push_back(kHex[c & 0x0F]);
-    }
-    return hex;
-  }
+  case kBytes:
+    return SimHex(std::string_view(p, f.length));
   case kFloat: {
     double d = 0;
     if (f.length == sizeof d)
@@ -113,7 +104,7 @@ std::string SimValueText(const WireLayout &layout, const char *value, std::strin
     return std::to_string(d);
   }
   default:
-    return TrimRight(std::string_view(p, f.length));
+    return CharacterText(p, f.length);
   }
 }
 
@@ -156,7 +147,7 @@ int64_t SimValueInt(const WireLayout &layout, const char *value, std::string_vie
   case kPacked:
     return PackedToInt(reinterpret_cast<const unsigned char *>(p), f.length);
   default:
-    return std::strtoll(TrimRight(std::string_view(p, f.length)).c_str(), nullptr, 10);
+    return std::strtoll(CharacterText(p, f.length).c_str(), nullptr, 10);
   }
 }
 
@@ -189,11 +180,4 @@ bool SimValueSetInt(const WireLayout &layout, char *value, std::string_view fiel
     return true;
   }
   }
-}
-
-std::string SimUpper(std::string text) {
-  for (char &c : text)
-    if (c >= 'a' && c <= 'z')
-      c = static_cast<char>(c - 32);
-  return text;
 }

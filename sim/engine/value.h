@@ -36,7 +36,4 @@ int64_t SimValueInt(const WireLayout &layout, const char *value, std::string_vie
 // Writes a number into an integer, numeric-text, packed or character field.
 bool SimValueSetInt(const WireLayout &layout, char *value, std::string_view field, int64_t number);
 
-// text with a..z raised to A..Z (R/3 names are upper case).
-std::string SimUpper(std::string text);
-
 #endif

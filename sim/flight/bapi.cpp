@@ -9,6 +9,7 @@
 #include "sim/engine/areas.h"
 #include "sim/engine/call.h"
 #include "sim/engine/repository.h"
+#include "sim/engine/text.h"
 #include "sim/engine/value.h"
 #include "sim/flight/model.h"
 
@@ -50,7 +51,7 @@ struct Place {
 // Appends one BAPIRET2 row to RETURN.
 void Return(SimCall &call, char type, int number, const std::vector<std::string> &values,
             Place place = {}) {
-  SimTableValue *table = SimCallTable(call, "RETURN");
+  WireTable *table = SimCallTable(call, "RETURN");
   if (table == nullptr)
     return;
   std::string text;
@@ -80,13 +81,8 @@ void Return(SimCall &call, char type, int number, const std::vector<std::string>
 
 // A field of a structured import as text ("" when missing).
 std::string ImportField(SimCall &call, const char *parameter, const char *field) {
-  SimParamValue *p = SimCallImport(call, parameter);
+  WireValue *p = SimCallImport(call, parameter);
   return p != nullptr ? SimValueText(p->layout, p->bytes.data(), field) : std::string();
-}
-
-int64_t ImportInt(SimCall &call, const char *parameter) {
-  SimParamValue *p = SimCallImport(call, parameter);
-  return p != nullptr ? SimValueInt(p->layout, p->bytes.data(), "") : 0;
 }
 
 // One flight with its connection and carrier, as the BAPIs read it.
@@ -183,8 +179,8 @@ bool InRange(const std::vector<DateRow> &rows, const std::string &date) {
 
 void FlightGetList(SimCall &call) {
   SimCallEmptyTable(call, "RETURN");
-  SimTableValue *list = SimCallEmptyTable(call, "FLIGHT_LIST");
-  SimTableValue *ranges = SimCallTable(call, "DATE_RANGE");
+  WireTable *list = SimCallEmptyTable(call, "FLIGHT_LIST");
+  WireTable *ranges = SimCallTable(call, "DATE_RANGE");
   if (list == nullptr || ranges == nullptr)
     return;
   std::vector<DateRow> dates;
@@ -212,7 +208,7 @@ void FlightGetList(SimCall &call) {
       return;
     }
   }
-  int64_t maxRows = ImportInt(call, "MAX_ROWS");
+  int64_t maxRows = SimCallImportInt(call, "MAX_ROWS");
   std::string sql = std::string(kFlightSelect) +
                     "AND (?2 = '' OR f.\"CARRID\" = ?2) ORDER BY f.\"CARRID\", f.\"CONNID\", f.\"FLDATE\"";
   SimStatement flights(*call.db, sql.c_str());
@@ -243,7 +239,7 @@ void FlightGetDetail(SimCall &call) {
     Return(call, 'E', 4, {airline, connection, date}, {"AIRLINEID", 0, ""});
     return;
   }
-  if (SimParamValue *data = SimCallExport(call, "FLIGHT_DATA"))
+  if (WireValue *data = SimCallExport(call, "FLIGHT_DATA"))
     FlightData(flight, data->layout, &data->bytes[0]);
   SimCallSetExportInt(call, "ADDITIONAL_INFO", "FLIGHTTIME", flight.Int(kFlightTime));
   SimCallSetExportInt(call, "ADDITIONAL_INFO", "DISTANCE", flight.Int(kDistance));

@@ -3,10 +3,10 @@
 
 #include "sim/engine/store.h"
 #include "sim/engine/system.h"
+#include "sim/engine/text.h"
 #include "sim/flight/model.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -28,12 +28,6 @@ struct Connection {
   std::string carrier, number, lastDate, currency;
   int64_t price; // hundredths
 };
-
-std::string Digits(uint64_t value, int width) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%0*llu", width, static_cast<unsigned long long>(value));
-  return text;
-}
 
 bool LoadConnections(SimDb &db, const std::string &client, std::vector<Connection> *out) {
   SimStatement select(
@@ -121,12 +115,12 @@ private:
     uint64_t person = random_.Next();
     booking_.Reset();
     booking_.Bind(1, client_).Bind(2, c.carrier).Bind(3, c.number).Bind(4, c.lastDate)
-        .Bind(5, Digits(id, 8)).Bind(6, Digits(1 + person % 4999, 8))
+        .Bind(5, SimDigits(id, 8)).Bind(6, SimDigits(1 + person % 4999, 8))
         .Bind(7, person % 5 == 0 ? "B" : "P")
         .Bind(8, static_cast<int64_t>(random_.Below(300000))) // up to 30 kg in 1/10000
         .Bind(9, person % 3 == 0 ? "X" : "").Bind(10, std::string(1, cls)).Bind(11, amount)
         .Bind(12, c.currency).Bind(13, SimFlightAddDays(c.lastDate, -1 - random_.Below(90)))
-        .Bind(14, Digits(random_.Below(10), 8)).Bind(15, Digits(100 + random_.Below(20), 8))
+        .Bind(14, SimDigits(random_.Below(10), 8)).Bind(15, SimDigits(100 + random_.Below(20), 8))
         .Bind(16, SimFlightPassengerName(person >> 8)).Bind(17, person % 2 == 0 ? "Mrs." : "Mr.")
         .Bind(18, SimFlightAddDays("19400101", random_.Below(24000)));
     return booking_.Run();

@@ -4,7 +4,10 @@
 // with R/3's field names, types and lengths and field texts in English and
 // German; the demo tables ZWIDEDEMO (rows of 613 bytes, wider than one
 // RFC_READ_TABLE line) and ZLONGDEMO (one field of 600 characters); the
-// BAPI structures; and the demo data of client 800.
+// BAPI structures; and the demo data of client 800. The area's dictionary
+// entries are in flight/dictionary.cpp, its demo rows in flight/data.h, its
+// function modules in flight/bapi.cpp, the bulk bookings in
+// flight/generate.h; this header holds what they share.
 //
 // Rules that the BAPIs and the booking generator share:
 // - Seats: SEATSMAX/SEATSOCC economy (class Y), _B business (C), _F first

@@ -5,6 +5,7 @@
 #include "sim/engine/call.h"
 #include "sim/engine/dictionary.h"
 #include "sim/engine/repository.h"
+#include "sim/engine/text.h"
 #include "sim/engine/value.h"
 
 #include <algorithm>
@@ -58,7 +59,7 @@ void FunctionInterface(SimCall &call) {
     SimCallRaise(call, "FU_NOT_FOUND", "Function module " + name + " not found");
     return;
   }
-  SimTableValue *params = SimCallEmptyTable(call, "PARAMS");
+  WireTable *params = SimCallEmptyTable(call, "PARAMS");
   if (params == nullptr)
     return;
   for (const SimInterfaceRow &r : rows) {
@@ -89,7 +90,7 @@ void StructureDefinition(SimCall &call) {
     return;
   }
   SimCallSetExportInt(call, "TABLENGTH", "", length);
-  SimTableValue *table = SimCallEmptyTable(call, "FIELDS");
+  WireTable *table = SimCallEmptyTable(call, "FIELDS");
   if (table == nullptr)
     return;
   for (const SimFieldInfo &f : fields) {
@@ -128,7 +129,7 @@ void FieldInfo(SimCall &call) {
     }
     fields = {*it};
   }
-  SimTableValue *table = SimCallEmptyTable(call, "DFIES_TAB");
+  WireTable *table = SimCallEmptyTable(call, "DFIES_TAB");
   if (table == nullptr)
     return;
   for (const SimFieldInfo &f : fields) {

@@ -24,6 +24,7 @@
 #include "sim/engine/dictionary.h"
 #include "sim/engine/logon.h"
 #include "sim/engine/repository.h"
+#include "sim/engine/text.h"
 #include "sim/engine/value.h"
 #include "sim/read_table/read_cursor.h"
 #include "sim/read_table/where.h"
@@ -44,23 +45,13 @@ struct Column {
   uint32_t length;
 };
 
-std::string Trimmed(std::string text) {
-  size_t start = text.find_first_not_of(' ');
-  return start == std::string::npos ? std::string() : text.substr(start);
-}
-
-int64_t ImportInt(SimCall &call, const char *name) {
-  SimParamValue *p = SimCallImport(call, name);
-  return p != nullptr ? SimValueInt(p->layout, p->bytes.data(), "") : 0;
-}
-
 // The chosen fields in the order of FIELDS (every field when it is empty);
 // false after raising FIELD_NOT_VALID.
 bool ChooseFields(SimCall &call, const SimAppTable &table, std::vector<const SimAppField *> *out) {
-  SimTableValue *fields = SimCallTable(call, "FIELDS");
+  WireTable *fields = SimCallTable(call, "FIELDS");
   uint32_t rows = fields != nullptr ? fields->rowCount : 0;
   for (uint32_t i = 0; i < rows; ++i) {
-    std::string name = SimUpper(Trimmed(SimValueText(fields->layout, SimTableRow(*fields, i), "FIELDNAME")));
+    std::string name = SimUpper(SimTrimLeft(SimValueText(fields->layout, SimTableRow(*fields, i), "FIELDNAME")));
     const SimAppField *found = nullptr;
     for (const SimAppField &f : table.fields)
       if (f.name == name)
@@ -96,7 +87,7 @@ std::vector<Column> LayOut(const std::vector<const SimAppField *> &fields, bool 
 }
 
 void Describe(SimCall &call, const std::vector<Column> &columns) {
-  SimTableValue *fields = SimCallEmptyTable(call, "FIELDS");
+  WireTable *fields = SimCallEmptyTable(call, "FIELDS");
   if (fields == nullptr)
     return;
   for (const Column &c : columns) {
@@ -193,7 +184,7 @@ void Select(SimCall &call, const SimAppTable &table, const std::vector<Column> &
   select.Bind(++bind, page.count == 0 ? int64_t{-1} : static_cast<int64_t>(page.count));
   select.Bind(++bind, static_cast<int64_t>(page.skip - from.rows));
 
-  SimTableValue *data = SimCallEmptyTable(call, "DATA");
+  WireTable *data = SimCallEmptyTable(call, "DATA");
   if (data == nullptr)
     return;
   uint64_t served = 0;
@@ -221,7 +212,7 @@ void Select(SimCall &call, const SimAppTable &table, const std::vector<Column> &
 }
 
 void ReadTable(SimCall &call) {
-  std::string name = SimUpper(Trimmed(SimCallImportText(call, "QUERY_TABLE")));
+  std::string name = SimUpper(SimTrimLeft(SimCallImportText(call, "QUERY_TABLE")));
   SimAppTable table;
   if (!SimAppTableLoad(*call.db, name, call.logon.language, &table)) {
     SimCallRaise(call, "TABLE_NOT_AVAILABLE", "Table '" + name + "' is not available");
@@ -249,7 +240,7 @@ void ReadTable(SimCall &call) {
     return;
   }
   std::vector<std::string> lines;
-  if (SimTableValue *options = SimCallTable(call, "OPTIONS"))
+  if (WireTable *options = SimCallTable(call, "OPTIONS"))
     for (uint32_t i = 0; i < options->rowCount; ++i)
       lines.push_back(SimValueText(options->layout, SimTableRow(*options, i), "TEXT"));
   SimWhere where;
@@ -263,8 +254,8 @@ void ReadTable(SimCall &call) {
   if (noData)
     return;
   // Negative numbers count as 0: skip nothing, read every row.
-  int64_t skip = ImportInt(call, "ROWSKIPS");
-  int64_t count = ImportInt(call, "ROWCOUNT");
+  int64_t skip = SimCallImportInt(call, "ROWSKIPS");
+  int64_t count = SimCallImportInt(call, "ROWCOUNT");
   Select(call, table, columns, delimiter, where,
          {static_cast<uint64_t>(skip > 0 ? skip : 0), static_cast<uint64_t>(count > 0 ? count : 0)});
 }

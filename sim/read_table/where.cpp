@@ -1,6 +1,8 @@
 // SimWhere: tokenizer and recursive-descent parser of R/3 conditions.
 #include "sim/read_table/where.h"
 
+#include "sim/engine/text.h"
+
 #include <string_view>
 
 namespace {
@@ -15,16 +17,7 @@ struct Token {
 bool IsWordStart(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '/';
 }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsWordPart(char c) { return IsWordStart(c) || IsDigit(c); }
-
-std::string Upper(std::string_view text) {
-  std::string s(text);
-  for (char &c : s)
-    if (c >= 'a' && c <= 'z')
-      c = static_cast<char>(c - 32);
-  return s;
-}
+bool IsWordPart(char c) { return IsWordStart(c) || SimIsDigit(c); }
 
 // Shows a token in a message, cut so that a long literal stays readable.
 std::string Show(const Token &t) {
@@ -62,16 +55,17 @@ bool TokenizeLine(std::string_view line, size_t lineNumber, std::vector<Token> *
         value.push_back(line[i]);
       }
       tokens->push_back({Kind::kLiteral, std::move(value)});
-    } else if (IsDigit(c) || ((c == '-' || c == '+') && i + 1 < line.size() && IsDigit(line[i + 1]))) {
+    } else if (SimIsDigit(c) ||
+               ((c == '-' || c == '+') && i + 1 < line.size() && SimIsDigit(line[i + 1]))) {
       size_t start = i++;
-      while (i < line.size() && (IsDigit(line[i]) || line[i] == '.'))
+      while (i < line.size() && (SimIsDigit(line[i]) || line[i] == '.'))
         ++i;
       tokens->push_back({Kind::kNumber, std::string(line.substr(start, i - start))});
     } else if (IsWordStart(c)) {
       size_t start = i;
       while (i < line.size() && IsWordPart(line[i]))
         ++i;
-      tokens->push_back({Kind::kWord, Upper(line.substr(start, i - start))});
+      tokens->push_back({Kind::kWord, SimUpper(line.substr(start, i - start))});
     } else if (c == '<' || c == '>') {
       size_t n = i + 1 < line.size() && (line[i + 1] == '=' || line[i + 1] == '<' ||
                                          line[i + 1] == '>')
@@ -331,10 +325,7 @@ bool SimWhereParse(const std::vector<std::string> &lines, const std::vector<SimA
   *where = SimWhere();
   std::vector<Token> tokens;
   for (size_t i = 0; i < lines.size(); ++i) {
-    std::string_view line = lines[i];
-    size_t end = line.find_last_not_of(' ');
-    line = end == std::string_view::npos ? std::string_view() : line.substr(0, end + 1);
-    if (!TokenizeLine(line, i + 1, &tokens, error))
+    if (!TokenizeLine(SimTrimRight(lines[i]), i + 1, &tokens, error))
       return false;
   }
   tokens.push_back({Kind::kEnd, ""});
