@@ -19,11 +19,11 @@ enum : uint32_t {
   kInt1 = 10,
 };
 
-bool IsInteger(uint32_t type) { return type == kInt || type == kInt2 || type == kInt1; }
+bool isInteger(uint32_t type) { return type == kInt || type == kInt2 || type == kInt1; }
 
 // Reads a little-endian integer of the given type from length bytes; a
 // length other than the type's own reads what is there.
-int64_t ReadInteger(uint32_t type, const char *source, size_t length) {
+int64_t readInteger(uint32_t type, const char *source, size_t length) {
   size_t n = std::min<size_t>(length, type == kInt ? 4 : type == kInt2 ? 2 : 1);
   uint64_t raw = 0;
   for (size_t i = 0; i < n; ++i)
@@ -34,7 +34,7 @@ int64_t ReadInteger(uint32_t type, const char *source, size_t length) {
   return static_cast<int64_t>(raw ^ sign) - static_cast<int64_t>(sign);
 }
 
-void WriteInteger(uint32_t type, int64_t value, char *destination, size_t length) {
+void writeInteger(uint32_t type, int64_t value, char *destination, size_t length) {
   int64_t low = type == kInt ? INT32_MIN : type == kInt2 ? INT16_MIN : 0;
   int64_t high = type == kInt ? INT32_MAX : type == kInt2 ? INT16_MAX : 255;
   value = std::clamp(value, low, high);
@@ -47,7 +47,7 @@ void WriteInteger(uint32_t type, int64_t value, char *destination, size_t length
 
 // Right-aligned packed number: leading bytes that do not fit must be zero,
 // else the value saturates to all nines with its sign.
-void MovePacked(const char *source, size_t sourceLength, char *destination, size_t length) {
+void movePacked(const char *source, size_t sourceLength, char *destination, size_t length) {
   if (length == 0)
     return;
   if (sourceLength == 0) {
@@ -73,7 +73,7 @@ void MovePacked(const char *source, size_t sourceLength, char *destination, size
 // Right-aligned digits: "0" on the left. Leading digits that do not fit
 // must be "0"; else the field takes its largest value, all 9s, as a packed
 // number does, rather than a value cut short.
-void MoveNumText(const char *source, size_t sourceLength, char *destination, size_t length) {
+void moveNumText(const char *source, size_t sourceLength, char *destination, size_t length) {
   if (sourceLength >= length) {
     size_t cut = sourceLength - length;
     if (std::all_of(source, source + cut, [](char c) { return c == '0'; }))
@@ -124,21 +124,21 @@ void MarshalInitialLayout(const WireLayout &layout, char *destination, size_t le
 
 void MarshalScalar(uint32_t fromType, const char *source, size_t sourceLength, uint32_t toType,
                    char *destination, size_t destinationLength) {
-  if (IsInteger(fromType) && IsInteger(toType) &&
+  if (isInteger(fromType) && isInteger(toType) &&
       (fromType != toType || sourceLength != destinationLength)) {
-    WriteInteger(toType, ReadInteger(fromType, source, sourceLength), destination,
+    writeInteger(toType, readInteger(fromType, source, sourceLength), destination,
                  destinationLength);
     return;
   }
   if (fromType == kPacked && toType == kPacked) {
-    MovePacked(source, sourceLength, destination, destinationLength);
+    movePacked(source, sourceLength, destination, destinationLength);
     return;
   }
   if (toType == kNumText && (fromType == kNumText || fromType == kChar)) {
     size_t n = sourceLength;
     while (fromType == kChar && n > 0 && source[n - 1] == ' ')
       --n;
-    MoveNumText(source, n, destination, destinationLength);
+    moveNumText(source, n, destination, destinationLength);
     return;
   }
   size_t n = std::min(sourceLength, destinationLength);

@@ -8,76 +8,76 @@ namespace {
 
 constexpr char kMagic[4] = {'V', 'R', 'F', 'C'};
 
-void PutU32(std::string *out, uint32_t v) {
+void putU32(std::string *out, uint32_t v) {
   for (int i = 0; i < 4; ++i)
     out->push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
 
-uint32_t GetU32(const char *p) {
+uint32_t getU32(const char *p) {
   uint32_t v = 0;
   for (int i = 3; i >= 0; --i)
     v = (v << 8) | static_cast<unsigned char>(p[i]);
   return v;
 }
 
-void PutItem(std::string *out, uint16_t tag, std::string_view bytes) {
+void putItem(std::string *out, uint16_t tag, std::string_view bytes) {
   out->push_back(static_cast<char>(tag & 0xFF));
   out->push_back(static_cast<char>(tag >> 8));
-  PutU32(out, static_cast<uint32_t>(bytes.size()));
+  putU32(out, static_cast<uint32_t>(bytes.size()));
   out->append(bytes.data(), bytes.size());
 }
 
-void PutU32Item(std::string *out, uint16_t tag, uint32_t v) {
+void putU32Item(std::string *out, uint16_t tag, uint32_t v) {
   std::string bytes;
-  PutU32(&bytes, v);
-  PutItem(out, tag, bytes);
+  putU32(&bytes, v);
+  putItem(out, tag, bytes);
 }
 
-std::string EncodeLayout(const WireLayout &layout) {
+std::string encodeLayout(const WireLayout &layout) {
   std::string body;
-  PutU32Item(&body, kTagType, layout.type);
-  PutU32Item(&body, kTagLength, layout.length);
-  PutU32Item(&body, kTagDecimals, layout.decimals);
+  putU32Item(&body, kTagType, layout.type);
+  putU32Item(&body, kTagLength, layout.length);
+  putU32Item(&body, kTagDecimals, layout.decimals);
   for (const WireField &f : layout.fields) {
     std::string field;
-    PutItem(&field, kTagName, f.name);
-    PutU32Item(&field, kTagType, f.type);
-    PutU32Item(&field, kTagOffset, f.offset);
-    PutU32Item(&field, kTagLength, f.length);
-    PutU32Item(&field, kTagDecimals, f.decimals);
-    PutItem(&body, kTagField, field);
+    putItem(&field, kTagName, f.name);
+    putU32Item(&field, kTagType, f.type);
+    putU32Item(&field, kTagOffset, f.offset);
+    putU32Item(&field, kTagLength, f.length);
+    putU32Item(&field, kTagDecimals, f.decimals);
+    putItem(&body, kTagField, field);
   }
   return body;
 }
 
-void PutValues(std::string *body, const std::vector<WireValue> &values) {
+void putValues(std::string *body, const std::vector<WireValue> &values) {
   for (const WireValue &v : values) {
     std::string item;
-    PutItem(&item, kTagName, v.name);
-    PutItem(&item, kTagLayout, EncodeLayout(v.layout));
-    PutItem(&item, kTagBytes, v.bytes);
-    PutItem(body, kTagValue, item);
+    putItem(&item, kTagName, v.name);
+    putItem(&item, kTagLayout, encodeLayout(v.layout));
+    putItem(&item, kTagBytes, v.bytes);
+    putItem(body, kTagValue, item);
   }
 }
 
-void PutTables(std::string *body, const std::vector<WireTable> &tables) {
+void putTables(std::string *body, const std::vector<WireTable> &tables) {
   for (const WireTable &t : tables) {
     std::string item;
-    PutItem(&item, kTagName, t.name);
-    PutItem(&item, kTagLayout, EncodeLayout(t.layout));
-    PutU32Item(&item, kTagRowCount, t.rowCount);
-    PutItem(&item, kTagRows, t.rows);
-    PutItem(body, kTagTable, item);
+    putItem(&item, kTagName, t.name);
+    putItem(&item, kTagLayout, encodeLayout(t.layout));
+    putU32Item(&item, kTagRowCount, t.rowCount);
+    putItem(&item, kTagRows, t.rows);
+    putItem(body, kTagTable, item);
   }
 }
 
-std::string Frame(WireKind kind, const std::string &body) {
+std::string frame(WireKind kind, const std::string &body) {
   std::string out(kMagic, sizeof kMagic);
   out.push_back(static_cast<char>(kWireVersion));
   out.push_back(static_cast<char>(kind));
   out.push_back(0);
   out.push_back(0);
-  PutU32(&out, static_cast<uint32_t>(body.size()));
+  putU32(&out, static_cast<uint32_t>(body.size()));
   out += body;
   return out;
 }
@@ -91,7 +91,7 @@ struct Item {
 
 // Splits a run of items; false when an item header or its bytes run past
 // the end.
-bool SplitItems(std::string_view run, std::vector<Item> *items, WireError *error) {
+bool splitItems(std::string_view run, std::vector<Item> *items, WireError *error) {
   size_t at = 0;
   while (at < run.size()) {
     if (run.size() - at < 6) {
@@ -100,7 +100,7 @@ bool SplitItems(std::string_view run, std::vector<Item> *items, WireError *error
     }
     uint16_t tag = static_cast<uint16_t>(static_cast<unsigned char>(run[at]) |
                                          (static_cast<unsigned char>(run[at + 1]) << 8));
-    uint32_t length = GetU32(run.data() + at + 2);
+    uint32_t length = getU32(run.data() + at + 2);
     at += 6;
     if (length > run.size() - at) {
       *error = {kWireProtocolKey, "Truncated value of item " + std::to_string(tag)};
@@ -112,19 +112,19 @@ bool SplitItems(std::string_view run, std::vector<Item> *items, WireError *error
   return true;
 }
 
-bool Fail(WireError *error, const std::string &text) {
+bool fail(WireError *error, const std::string &text) {
   *error = {kWireProtocolKey, text};
   return false;
 }
 
-bool UnknownTag(WireError *error, uint16_t tag, const char *context) {
-  return Fail(error, "Unknown tag " + std::to_string(tag) + " in " + context);
+bool unknownTag(WireError *error, uint16_t tag, const char *context) {
+  return fail(error, "Unknown tag " + std::to_string(tag) + " in " + context);
 }
 
-bool ReadU32(const Item &item, uint32_t *v, WireError *error) {
+bool readU32(const Item &item, uint32_t *v, WireError *error) {
   if (item.bytes.size() != 4)
-    return Fail(error, "Integer item " + std::to_string(item.tag) + " is not 4 bytes long");
-  *v = GetU32(item.bytes.data());
+    return fail(error, "Integer item " + std::to_string(item.tag) + " is not 4 bytes long");
+  *v = getU32(item.bytes.data());
   return true;
 }
 
@@ -132,23 +132,23 @@ bool ReadU32(const Item &item, uint32_t *v, WireError *error) {
 // missing one is an error.
 class Seen {
 public:
-  bool Once(uint16_t tag, WireError *error) {
+  bool once(uint16_t tag, WireError *error) {
     for (uint16_t t : tags_)
       if (t == tag)
-        return Fail(error, "Repeated tag " + std::to_string(tag));
+        return fail(error, "Repeated tag " + std::to_string(tag));
     tags_.push_back(tag);
     return true;
   }
-  bool Has(uint16_t tag) const {
+  bool has(uint16_t tag) const {
     for (uint16_t t : tags_)
       if (t == tag)
         return true;
     return false;
   }
-  bool Require(std::initializer_list<uint16_t> tags, const char *context, WireError *error) const {
+  bool require(std::initializer_list<uint16_t> tags, const char *context, WireError *error) const {
     for (uint16_t t : tags)
-      if (!Has(t))
-        return Fail(error, "Missing tag " + std::to_string(t) + " in " + context);
+      if (!has(t))
+        return fail(error, "Missing tag " + std::to_string(t) + " in " + context);
     return true;
   }
 
@@ -164,25 +164,25 @@ struct U32Slot {
 
 // Reads an integer item into the slot of its tag; false with *error for a
 // tag that no slot has (named with context) or a malformed integer.
-bool ReadU32Item(const Item &item, std::initializer_list<U32Slot> slots, const char *context,
+bool readU32Item(const Item &item, std::initializer_list<U32Slot> slots, const char *context,
                  WireError *error) {
   for (const U32Slot &slot : slots)
     if (slot.tag == item.tag)
-      return ReadU32(item, slot.value, error);
-  return UnknownTag(error, item.tag, context);
+      return readU32(item, slot.value, error);
+  return unknownTag(error, item.tag, context);
 }
 
-bool DecodeField(std::string_view run, WireField *field, WireError *error) {
+bool decodeField(std::string_view run, WireField *field, WireError *error) {
   std::vector<Item> items;
-  if (!SplitItems(run, &items, error))
+  if (!splitItems(run, &items, error))
     return false;
   Seen seen;
   for (const Item &item : items) {
-    if (!seen.Once(item.tag, error))
+    if (!seen.once(item.tag, error))
       return false;
     if (item.tag == kTagName)
       field->name.assign(item.bytes);
-    else if (!ReadU32Item(item,
+    else if (!readU32Item(item,
                           {{kTagType, &field->type},
                            {kTagOffset, &field->offset},
                            {kTagLength, &field->length},
@@ -190,35 +190,35 @@ bool DecodeField(std::string_view run, WireField *field, WireError *error) {
                           "a field", error))
       return false;
   }
-  return seen.Require({kTagName, kTagType, kTagOffset, kTagLength}, "a field", error);
+  return seen.require({kTagName, kTagType, kTagOffset, kTagLength}, "a field", error);
 }
 
-bool DecodeLayout(std::string_view run, WireLayout *layout, WireError *error) {
+bool decodeLayout(std::string_view run, WireLayout *layout, WireError *error) {
   std::vector<Item> items;
-  if (!SplitItems(run, &items, error))
+  if (!splitItems(run, &items, error))
     return false;
   Seen seen;
   for (const Item &item : items) {
     if (item.tag == kTagField) {
       WireField field;
-      if (!DecodeField(item.bytes, &field, error))
+      if (!decodeField(item.bytes, &field, error))
         return false;
       layout->fields.push_back(std::move(field));
       continue;
     }
-    if (!seen.Once(item.tag, error) ||
-        !ReadU32Item(item,
+    if (!seen.once(item.tag, error) ||
+        !readU32Item(item,
                      {{kTagType, &layout->type},
                       {kTagLength, &layout->length},
                       {kTagDecimals, &layout->decimals}},
                      "a layout", error))
       return false;
   }
-  if (!seen.Require({kTagType, kTagLength}, "a layout", error))
+  if (!seen.require({kTagType, kTagLength}, "a layout", error))
     return false;
   std::string why;
   if (!WireLayoutValid(*layout, &why))
-    return Fail(error, why);
+    return fail(error, why);
   return true;
 }
 
@@ -228,32 +228,32 @@ enum class Took { kYes, kFailed, kUnknown };
 // Decodes the items of a value or a table: name and layout here, every
 // other tag by own (which returns whether it took the item).
 template <typename Own>
-bool DecodeNamed(std::string_view run, std::string *name, WireLayout *layout, const char *context,
+bool decodeNamed(std::string_view run, std::string *name, WireLayout *layout, const char *context,
                  Own own, WireError *error) {
   std::vector<Item> items;
-  if (!SplitItems(run, &items, error))
+  if (!splitItems(run, &items, error))
     return false;
   Seen seen;
   for (const Item &item : items) {
-    if (!seen.Once(item.tag, error))
+    if (!seen.once(item.tag, error))
       return false;
     if (item.tag == kTagName) {
       name->assign(item.bytes);
     } else if (item.tag == kTagLayout) {
-      if (!DecodeLayout(item.bytes, layout, error))
+      if (!decodeLayout(item.bytes, layout, error))
         return false;
     } else {
       Took took = own(item);
       if (took == Took::kFailed)
         return false;
       if (took == Took::kUnknown)
-        return UnknownTag(error, item.tag, context);
+        return unknownTag(error, item.tag, context);
     }
   }
-  return seen.Require({kTagName, kTagLayout}, context, error);
+  return seen.require({kTagName, kTagLayout}, context, error);
 }
 
-bool DecodeValue(std::string_view run, WireValue *value, WireError *error) {
+bool decodeValue(std::string_view run, WireValue *value, WireError *error) {
   bool hasBytes = false;
   auto own = [&](const Item &item) {
     if (item.tag != kTagBytes)
@@ -262,21 +262,21 @@ bool DecodeValue(std::string_view run, WireValue *value, WireError *error) {
     hasBytes = true;
     return Took::kYes;
   };
-  if (!DecodeNamed(run, &value->name, &value->layout, "a value", own, error))
+  if (!decodeNamed(run, &value->name, &value->layout, "a value", own, error))
     return false;
   if (!hasBytes)
-    return Fail(error, "Missing tag " + std::to_string(kTagBytes) + " in a value");
+    return fail(error, "Missing tag " + std::to_string(kTagBytes) + " in a value");
   if (value->bytes.size() != value->layout.length)
-    return Fail(error, "Value " + value->name + " does not match its layout length");
+    return fail(error, "Value " + value->name + " does not match its layout length");
   return true;
 }
 
-bool DecodeTable(std::string_view run, WireTable *table, WireError *error) {
+bool decodeTable(std::string_view run, WireTable *table, WireError *error) {
   bool hasCount = false, hasRows = false;
   auto own = [&](const Item &item) {
     if (item.tag == kTagRowCount) {
       hasCount = true;
-      return ReadU32(item, &table->rowCount, error) ? Took::kYes : Took::kFailed;
+      return readU32(item, &table->rowCount, error) ? Took::kYes : Took::kFailed;
     }
     if (item.tag != kTagRows)
       return Took::kUnknown;
@@ -284,42 +284,42 @@ bool DecodeTable(std::string_view run, WireTable *table, WireError *error) {
     hasRows = true;
     return Took::kYes;
   };
-  if (!DecodeNamed(run, &table->name, &table->layout, "a table", own, error))
+  if (!decodeNamed(run, &table->name, &table->layout, "a table", own, error))
     return false;
   if (!hasCount || !hasRows)
-    return Fail(error, "Missing row count or rows in a table");
+    return fail(error, "Missing row count or rows in a table");
   uint64_t expected = uint64_t{table->rowCount} * table->layout.length;
   if (table->rows.size() != expected)
-    return Fail(error, "Rows of table " + table->name + " do not match row count and length");
+    return fail(error, "Rows of table " + table->name + " do not match row count and length");
   return true;
 }
 
 // Values and tables, which calls and replies both carry; false when item
 // is neither (then *ok is untouched).
-bool TakeValueOrTable(const Item &item, std::vector<WireValue> *values,
+bool takeValueOrTable(const Item &item, std::vector<WireValue> *values,
                       std::vector<WireTable> *tables, bool *ok, WireError *error) {
   if (item.tag == kTagValue) {
     values->emplace_back();
-    *ok = DecodeValue(item.bytes, &values->back(), error);
+    *ok = decodeValue(item.bytes, &values->back(), error);
     return true;
   }
   if (item.tag == kTagTable) {
     tables->emplace_back();
-    *ok = DecodeTable(item.bytes, &tables->back(), error);
+    *ok = decodeTable(item.bytes, &tables->back(), error);
     return true;
   }
   return false;
 }
 
-bool DecodeBody(uint8_t kind, std::string_view body, WireMessage *message, WireError *error) {
+bool decodeBody(uint8_t kind, std::string_view body, WireMessage *message, WireError *error) {
   std::vector<Item> items;
-  if (!SplitItems(body, &items, error))
+  if (!splitItems(body, &items, error))
     return false;
   Seen seen;
   const char *context = "a message";
   for (const Item &item : items) {
     bool repeatable = item.tag == kTagValue || item.tag == kTagTable;
-    if (!repeatable && !seen.Once(item.tag, error))
+    if (!repeatable && !seen.once(item.tag, error))
       return false;
     bool ok = true;
     switch (kind) {
@@ -339,26 +339,26 @@ bool DecodeBody(uint8_t kind, std::string_view body, WireMessage *message, WireE
         message->logon.language.assign(item.bytes);
         break;
       default:
-        return UnknownTag(error, item.tag, context);
+        return unknownTag(error, item.tag, context);
       }
       break;
     case kWireCall:
       context = "a call";
-      if (TakeValueOrTable(item, &message->call.parameters, &message->call.tables, &ok, error))
+      if (takeValueOrTable(item, &message->call.parameters, &message->call.tables, &ok, error))
         break;
       if (item.tag != kTagFunction)
-        return UnknownTag(error, item.tag, context);
+        return unknownTag(error, item.tag, context);
       message->call.function.assign(item.bytes);
       break;
     case kWireReply:
       context = "a reply";
-      if (TakeValueOrTable(item, &message->reply.values, &message->reply.tables, &ok, error))
+      if (takeValueOrTable(item, &message->reply.values, &message->reply.tables, &ok, error))
         break;
       switch (item.tag) {
       case kTagStatus:
-        ok = ReadU32(item, &message->reply.status, error);
+        ok = readU32(item, &message->reply.status, error);
         if (ok && message->reply.status > kWireSystemException)
-          return Fail(error, "Unknown reply status");
+          return fail(error, "Unknown reply status");
         break;
       case kTagKey:
         message->reply.key.assign(item.bytes);
@@ -367,19 +367,19 @@ bool DecodeBody(uint8_t kind, std::string_view body, WireMessage *message, WireE
         message->reply.message.assign(item.bytes);
         break;
       default:
-        return UnknownTag(error, item.tag, context);
+        return unknownTag(error, item.tag, context);
       }
       break;
     default: // a close carries nothing
-      return UnknownTag(error, item.tag, "a close");
+      return unknownTag(error, item.tag, "a close");
     }
     if (!ok)
       return false;
   }
   if (kind == kWireCall)
-    return seen.Require({kTagFunction}, context, error);
+    return seen.require({kTagFunction}, context, error);
   if (kind == kWireReply)
-    return seen.Require({kTagStatus}, context, error);
+    return seen.require({kTagStatus}, context, error);
   return true;
 }
 
@@ -387,56 +387,56 @@ bool DecodeBody(uint8_t kind, std::string_view body, WireMessage *message, WireE
 
 std::string WireEncodeLogon(const WireLogon &logon) {
   std::string body;
-  PutItem(&body, kTagClient, logon.client);
-  PutItem(&body, kTagUser, logon.user);
-  PutItem(&body, kTagPassword, logon.password);
-  PutItem(&body, kTagLanguage, logon.language);
-  std::string out = Frame(kWireLogon, body);
+  putItem(&body, kTagClient, logon.client);
+  putItem(&body, kTagUser, logon.user);
+  putItem(&body, kTagPassword, logon.password);
+  putItem(&body, kTagLanguage, logon.language);
+  std::string out = frame(kWireLogon, body);
   WireWipe(&body);
   return out;
 }
 
 std::string WireEncodeCall(const WireCall &call) {
   std::string body;
-  PutItem(&body, kTagFunction, call.function);
-  PutValues(&body, call.parameters);
-  PutTables(&body, call.tables);
-  return Frame(kWireCall, body);
+  putItem(&body, kTagFunction, call.function);
+  putValues(&body, call.parameters);
+  putTables(&body, call.tables);
+  return frame(kWireCall, body);
 }
 
-std::string WireEncodeClose() { return Frame(kWireClose, std::string()); }
+std::string WireEncodeClose() { return frame(kWireClose, std::string()); }
 
 std::string WireEncodeReply(const WireReply &reply) {
   std::string body;
-  PutU32Item(&body, kTagStatus, reply.status);
-  PutItem(&body, kTagKey, reply.key);
-  PutItem(&body, kTagMessage, reply.message);
-  PutValues(&body, reply.values);
-  PutTables(&body, reply.tables);
-  return Frame(kWireReply, body);
+  putU32Item(&body, kTagStatus, reply.status);
+  putItem(&body, kTagKey, reply.key);
+  putItem(&body, kTagMessage, reply.message);
+  putValues(&body, reply.values);
+  putTables(&body, reply.tables);
+  return frame(kWireReply, body);
 }
 
 bool WireDecode(std::string_view bytes, WireMessage *message, WireError *error) {
   *message = WireMessage();
   if (bytes.size() < kWireHeaderSize)
-    return Fail(error, "Message shorter than its header");
+    return fail(error, "Message shorter than its header");
   if (std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
-    return Fail(error, "Not a message of this protocol");
+    return fail(error, "Not a message of this protocol");
   if (static_cast<uint8_t>(bytes[4]) != kWireVersion)
-    return Fail(error, "Unsupported protocol version " +
+    return fail(error, "Unsupported protocol version " +
                            std::to_string(static_cast<unsigned char>(bytes[4])));
   uint8_t kind = static_cast<uint8_t>(bytes[5]);
   if (kind != kWireLogon && kind != kWireCall && kind != kWireClose && kind != kWireReply)
-    return Fail(error, "Unknown message kind " + std::to_string(kind));
+    return fail(error, "Unknown message kind " + std::to_string(kind));
   if (bytes[6] != 0 || bytes[7] != 0)
-    return Fail(error, "Unknown message flags");
-  uint32_t length = GetU32(bytes.data() + 8);
+    return fail(error, "Unknown message flags");
+  uint32_t length = getU32(bytes.data() + 8);
   if (length > kWireMaxBody)
-    return Fail(error, "Message body too long");
+    return fail(error, "Message body too long");
   if (bytes.size() - kWireHeaderSize != length)
-    return Fail(error, "Message length does not match its header");
+    return fail(error, "Message length does not match its header");
   message->kind = kind;
-  return DecodeBody(kind, bytes.substr(kWireHeaderSize), message, error);
+  return decodeBody(kind, bytes.substr(kWireHeaderSize), message, error);
 }
 
 bool WireLayoutValid(const WireLayout &layout, std::string *why) {

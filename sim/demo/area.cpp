@@ -12,20 +12,20 @@
 namespace {
 
 // "SAP R/3 Rel. 46C   Sysid: SIM   Logon_Data: 800/DEMO/E"
-std::string SystemText(const SimCall &call) {
+std::string systemText(const SimCall &call) {
   return "SAP R/3 Rel. " + call.logon.release + "   Sysid: " + call.logon.sysid +
          "   Logon_Data: " + call.logon.client + "/" + call.logon.user + "/" +
          call.logon.language;
 }
 
-void Connection(SimCall &call) {
+void stfcConnection(SimCall &call) {
   SimCallSetExportText(call, "ECHOTEXT", "", SimCallImportText(call, "REQUTEXT"));
-  SimCallSetExportText(call, "RESPTEXT", "", SystemText(call));
+  SimCallSetExportText(call, "RESPTEXT", "", systemText(call));
 }
 
 // ECHOSTRUCT returns IMPORTSTRUCT; RFCTABLE comes back with its rows and one
 // copy of IMPORTSTRUCT appended; RESPTEXT tells how many rows arrived.
-void Structure(SimCall &call) {
+void stfcStructure(SimCall &call) {
   WireValue *in = SimCallImport(call, "IMPORTSTRUCT");
   WireValue *echo = SimCallExport(call, "ECHOSTRUCT");
   WireTable *table = SimCallTable(call, "RFCTABLE");
@@ -37,10 +37,10 @@ void Structure(SimCall &call) {
   if (table->layout.length == in->bytes.size() && !in->bytes.empty())
     std::memcpy(row, in->bytes.data(), in->bytes.size());
   SimCallSetExportText(call, "RESPTEXT", "",
-                       SystemText(call) + "   " + std::to_string(received) + " rows received");
+                       systemText(call) + "   " + std::to_string(received) + " rows received");
 }
 
-void RaiseException(SimCall &call) {
+void raiseException(SimCall &call) {
   std::string exception = SimUpper(SimCallImportText(call, "EXCEPTION"));
   std::string message = SimCallImportText(call, "MESSAGE");
   if (message.empty())
@@ -73,14 +73,14 @@ bool SimDemoSeedDictionary(SimDb &db, bool, std::string *error) {
 
 void SimDemoAddFunctions(std::vector<SimFunctionDef> *defs) {
   defs->push_back({"STFC_CONNECTION",
-                    Connection,
+                    stfcConnection,
                     {{'I', "REQUTEXT", "SYST-LISEL", nullptr, "Text to echo", "Zu spiegelnder Text"},
                      {'E', "ECHOTEXT", "SYST-LISEL", nullptr, "The text sent", "Der gesendete Text"},
                      {'E', "RESPTEXT", "SYST-LISEL", nullptr, "System, client and user",
                       "System, Mandant und Benutzer"}}});
   defs->push_back(
       {"STFC_STRUCTURE",
-       Structure,
+       stfcStructure,
        {{'I', "IMPORTSTRUCT", "RFCTEST", nullptr, "Structure to echo", "Zu spiegelnde Struktur"},
         {'E', "ECHOSTRUCT", "RFCTEST", nullptr, "The structure sent", "Die gesendete Struktur"},
         {'E', "RESPTEXT", "SYST-LISEL", nullptr, "System and rows received",
@@ -89,7 +89,7 @@ void SimDemoAddFunctions(std::vector<SimFunctionDef> *defs) {
          "Gesendete Zeilen und IMPORTSTRUCT"}}});
   defs->push_back(
       {"Z_RAISE_EXCEPTION",
-       RaiseException,
+       raiseException,
        {{'I', "EXCEPTION", "DFIES-FIELDNAME", "'EXAMPLE'", "Exception to raise",
          "Auszulösende Ausnahme"},
         {'I', "MESSAGE", "SYST-LISEL", nullptr, "Message text of the exception",

@@ -28,7 +28,7 @@ const CatalogueEntry kCatalogue[] = {
 // A packed value in units of its last decimal must fit 64 bits.
 constexpr uint32_t kMaxPackedDigits = 18;
 
-bool NameValid(std::string_view name) {
+bool nameValid(std::string_view name) {
   if (name.empty())
     return false;
   for (char c : name)
@@ -44,7 +44,7 @@ struct Decimal {
   std::string fraction; // digits after the point, trailing zeros removed
 };
 
-bool ParseDecimal(std::string_view text, Decimal *d) {
+bool parseDecimal(std::string_view text, Decimal *d) {
   text = SimTrim(text);
   if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
     d->negative = text.front() == '-';
@@ -69,44 +69,44 @@ bool ParseDecimal(std::string_view text, Decimal *d) {
   return true;
 }
 
-bool Refuse(std::string *why, const std::string &text) {
+bool refuse(std::string *why, const std::string &text) {
   *why = text;
   return false;
 }
 
-bool PackedFromText(const SimAppField &f, std::string_view text, SimSqlValue *value,
+bool packedFromText(const SimAppField &f, std::string_view text, SimSqlValue *value,
                     std::string *why) {
   Decimal d;
-  if (!ParseDecimal(text, &d))
-    return Refuse(why, "is no number");
+  if (!parseDecimal(text, &d))
+    return refuse(why, "is no number");
   if (d.fraction.size() > f.decimals)
-    return Refuse(why, "has more decimals than the field (" + std::to_string(f.decimals) + ")");
+    return refuse(why, "has more decimals than the field (" + std::to_string(f.decimals) + ")");
   if (d.whole.size() + f.decimals > f.leng)
-    return Refuse(why, "does not fit the field's " + std::to_string(f.leng) + " digits");
+    return refuse(why, "does not fit the field's " + std::to_string(f.leng) + " digits");
   std::string digits = d.whole + d.fraction + std::string(f.decimals - d.fraction.size(), '0');
   if (digits.size() > kMaxPackedDigits)
-    return Refuse(why, "has more than 18 digits");
+    return refuse(why, "has more than 18 digits");
   int64_t v = digits.empty() ? 0 : std::strtoll(digits.c_str(), nullptr, 10);
   *value = SimSqlValue::Integer(d.negative ? -v : v);
   return true;
 }
 
-bool IntegerFromText(const SimAppField &f, std::string_view text, SimSqlValue *value,
+bool integerFromText(const SimAppField &f, std::string_view text, SimSqlValue *value,
                      std::string *why) {
   Decimal d;
-  if (!ParseDecimal(text, &d) || SimTrim(text).find('.') != std::string_view::npos)
-    return Refuse(why, "is no integer");
+  if (!parseDecimal(text, &d) || SimTrim(text).find('.') != std::string_view::npos)
+    return refuse(why, "is no integer");
   int64_t low = f.inttype == 'I' ? INT32_MIN : f.inttype == 's' ? INT16_MIN : 0;
   int64_t high = f.inttype == 'I' ? INT32_MAX : f.inttype == 's' ? INT16_MAX : 255;
   int64_t v = d.whole.size() > 10 ? INT64_MAX : std::strtoll(("0" + d.whole).c_str(), nullptr, 10);
   v = d.negative ? -v : v;
   if (v < low || v > high)
-    return Refuse(why, "lies outside " + std::to_string(low) + " to " + std::to_string(high));
+    return refuse(why, "lies outside " + std::to_string(low) + " to " + std::to_string(high));
   *value = SimSqlValue::Integer(v);
   return true;
 }
 
-bool FloatFromText(std::string_view text, SimSqlValue *value, std::string *why) {
+bool floatFromText(std::string_view text, SimSqlValue *value, std::string *why) {
   std::string_view t = SimTrim(text);
   bool trailingMinus = !t.empty() && t.back() == '-';
   if (trailingMinus)
@@ -134,41 +134,41 @@ bool FloatFromText(std::string_view text, SimSqlValue *value, std::string *why) 
     valid = run() > 0;
   }
   if (!valid || i != t.size())
-    return Refuse(why, "is no number");
+    return refuse(why, "is no number");
   double v = std::strtod(std::string(t).c_str(), nullptr);
   if (!std::isfinite(v))
-    return Refuse(why, "is out of range");
+    return refuse(why, "is out of range");
   *value = SimSqlValue::Real(trailingMinus ? -v : v);
   return true;
 }
 
-bool BytesFromText(const SimAppField &f, std::string_view text, SimSqlValue *value,
+bool bytesFromText(const SimAppField &f, std::string_view text, SimSqlValue *value,
                    std::string *why) {
   text = SimTrim(text);
   if (text.size() % 2 != 0 || text.size() > 2 * size_t{f.intlength})
-    return Refuse(why, "is no hexadecimal value of at most " + std::to_string(f.intlength) +
+    return refuse(why, "is no hexadecimal value of at most " + std::to_string(f.intlength) +
                            " bytes");
   std::string bytes(f.intlength, '\0');
   for (size_t i = 0; i < text.size(); i += 2) {
     int high = SimHexDigit(text[i]), low = SimHexDigit(text[i + 1]);
     if (high < 0 || low < 0)
-      return Refuse(why, "is no hexadecimal value");
+      return refuse(why, "is no hexadecimal value");
     bytes[i / 2] = static_cast<char>(high * 16 + low);
   }
   *value = SimSqlValue::Text(std::move(bytes), SimSqlValue::kBlob);
   return true;
 }
 
-bool DigitsFromText(const SimAppField &f, std::string_view text, SimSqlValue *value,
+bool digitsFromText(const SimAppField &f, std::string_view text, SimSqlValue *value,
                     std::string *why) {
   text = SimTrim(text);
   if (!SimAllDigits(text))
-    return Refuse(why, "holds characters other than digits");
+    return refuse(why, "holds characters other than digits");
   if (f.inttype == 'N') {
     while (text.size() > f.leng && text.front() == '0')
       text.remove_prefix(1);
     if (text.size() > f.leng)
-      return Refuse(why, "has more than " + std::to_string(f.leng) + " digits");
+      return refuse(why, "has more than " + std::to_string(f.leng) + " digits");
     *value = SimSqlValue::Text(std::string(f.leng - text.size(), '0') + std::string(text));
     return true;
   }
@@ -177,12 +177,12 @@ bool DigitsFromText(const SimAppField &f, std::string_view text, SimSqlValue *va
     return true;
   }
   if (text.size() != f.leng)
-    return Refuse(why, "needs exactly " + std::to_string(f.leng) + " digits");
+    return refuse(why, "needs exactly " + std::to_string(f.leng) + " digits");
   *value = SimSqlValue::Text(std::string(text));
   return true;
 }
 
-int64_t AsInteger(const SimSqlValue &v) {
+int64_t asInteger(const SimSqlValue &v) {
   switch (v.kind) {
   case SimSqlValue::kInteger:
     return v.integer;
@@ -196,7 +196,7 @@ int64_t AsInteger(const SimSqlValue &v) {
   }
 }
 
-std::string AsText(const SimSqlValue &v) {
+std::string asText(const SimSqlValue &v) {
   switch (v.kind) {
   case SimSqlValue::kInteger:
     return std::to_string(v.integer);
@@ -213,7 +213,7 @@ std::string AsText(const SimSqlValue &v) {
   }
 }
 
-const char *ColumnType(char inttype) {
+const char *columnType(char inttype) {
   switch (inttype) {
   case 'P':
   case 'I':
@@ -230,7 +230,7 @@ const char *ColumnType(char inttype) {
 }
 
 // A scalar layout of field's internal form, for the value writers.
-WireLayout ScalarLayout(const SimAppField &f) {
+WireLayout scalarLayout(const SimAppField &f) {
   WireLayout l;
   l.type = SimDictionaryTypeCode(std::string_view(&f.inttype, 1));
   l.length = f.intlength;
@@ -240,7 +240,7 @@ WireLayout ScalarLayout(const SimAppField &f) {
 
 // A packed value's text: digits with the point before the last decimals
 // and a trailing minus when negative (R/3's notation).
-std::string PackedText(int64_t scaled, uint32_t decimals) {
+std::string packedText(int64_t scaled, uint32_t decimals) {
   uint64_t magnitude = scaled < 0 ? 0 - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
   std::string digits = std::to_string(magnitude);
   if (digits.size() <= decimals)
@@ -272,7 +272,7 @@ bool SimAppTableLoad(SimDb &db, std::string_view name, std::string_view language
   table->authGroup = group;
   table->clientDependent = fields.front().name == "MANDT";
   for (const SimFieldInfo &f : fields) {
-    if (!NameValid(f.name) || f.inttype.size() != 1)
+    if (!nameValid(f.name) || f.inttype.size() != 1)
       return false;
     SimAppField a;
     a.name = f.name;
@@ -296,7 +296,7 @@ bool SimAppTableCreate(SimDb &db, const char *name, bool *created, std::string *
   if (exists.Row())
     return true;
   SimAppTable table;
-  if (!NameValid(name) || !SimAppTableLoad(db, name, "E", &table)) {
+  if (!nameValid(name) || !SimAppTableLoad(db, name, "E", &table)) {
     *error = std::string("application table ") + name + " is not in the dictionary";
     return false;
   }
@@ -306,7 +306,7 @@ bool SimAppTableCreate(SimDb &db, const char *name, bool *created, std::string *
       *error = std::string(name) + "-" + f.name + ": packed fields hold at most 18 digits here";
       return false;
     }
-    columns += SimAppQuote(f.name) + " " + ColumnType(f.inttype) + " NOT NULL, ";
+    columns += SimAppQuote(f.name) + " " + columnType(f.inttype) + " NOT NULL, ";
     if (f.key)
       key += (key.empty() ? "" : ", ") + SimAppQuote(f.name);
   }
@@ -348,21 +348,21 @@ bool SimAppValueFromText(const SimAppField &f, std::string_view text, SimSqlValu
   case 'N':
   case 'D':
   case 'T':
-    return DigitsFromText(f, text, value, why);
+    return digitsFromText(f, text, value, why);
   case 'P':
-    return PackedFromText(f, text, value, why);
+    return packedFromText(f, text, value, why);
   case 'I':
   case 's':
   case 'b':
-    return IntegerFromText(f, text, value, why);
+    return integerFromText(f, text, value, why);
   case 'F':
-    return FloatFromText(text, value, why);
+    return floatFromText(text, value, why);
   case 'X':
-    return BytesFromText(f, text, value, why);
+    return bytesFromText(f, text, value, why);
   default: {
     std::string_view kept = SimTrimRight(text);
     if (kept.size() > f.leng)
-      return Refuse(why, "is longer than the field (" + std::to_string(f.leng) + ")");
+      return refuse(why, "is longer than the field (" + std::to_string(f.leng) + ")");
     *value = SimSqlValue::Text(std::string(kept));
     return true;
   }
@@ -370,14 +370,14 @@ bool SimAppValueFromText(const SimAppField &f, std::string_view text, SimSqlValu
 }
 
 void SimAppValueToInternal(const SimAppField &f, const SimSqlValue &value, char *destination) {
-  WireLayout layout = ScalarLayout(f);
+  WireLayout layout = scalarLayout(f);
   switch (f.inttype) {
   case 'P': {
     // A stored number with more digits than the field holds (only an edit
     // of the file from outside makes one) becomes all 9s with its sign, as
     // a packed value that does not fit its receiver does, never a number
     // with its leading digits lost.
-    int64_t v = AsInteger(value);
+    int64_t v = asInteger(value);
     uint32_t digits = 2 * f.intlength - 1;
     if (digits < kMaxPackedDigits) {
       int64_t largest = 1;
@@ -391,23 +391,23 @@ void SimAppValueToInternal(const SimAppField &f, const SimSqlValue &value, char 
   case 'I':
   case 's':
   case 'b':
-    SimValueSetInt(layout, destination, "", AsInteger(value));
+    SimValueSetInt(layout, destination, "", asInteger(value));
     return;
   case 'F': {
-    double d = value.kind == SimSqlValue::kReal ? value.real : static_cast<double>(AsInteger(value));
+    double d = value.kind == SimSqlValue::kReal ? value.real : static_cast<double>(asInteger(value));
     std::memset(destination, 0, f.intlength);
     if (f.intlength == sizeof d)
       std::memcpy(destination, &d, sizeof d);
     return;
   }
   case 'X': {
-    std::string bytes = AsText(value);
+    std::string bytes = asText(value);
     std::memset(destination, 0, f.intlength);
     std::memcpy(destination, bytes.data(), std::min<size_t>(bytes.size(), f.intlength));
     return;
   }
   default: {
-    std::string text = AsText(value);
+    std::string text = asText(value);
     MarshalScalar(0, text.data(), text.size(), layout.type, destination, f.intlength);
     return;
   }
@@ -417,24 +417,24 @@ void SimAppValueToInternal(const SimAppField &f, const SimSqlValue &value, char 
 std::string SimAppValueToText(const SimAppField &f, const SimSqlValue &value) {
   switch (f.inttype) {
   case 'P':
-    return PackedText(AsInteger(value), f.decimals);
+    return packedText(asInteger(value), f.decimals);
   case 'I':
   case 's':
   case 'b':
-    return PackedText(AsInteger(value), 0);
+    return packedText(asInteger(value), 0);
   case 'F': {
-    double d = value.kind == SimSqlValue::kReal ? value.real : static_cast<double>(AsInteger(value));
+    double d = value.kind == SimSqlValue::kReal ? value.real : static_cast<double>(asInteger(value));
     char text[40];
     std::snprintf(text, sizeof text, "%.16E", d);
     return text;
   }
   case 'X': {
-    std::string bytes = AsText(value);
+    std::string bytes = asText(value);
     bytes.resize(f.intlength, '\0');
     return SimHex(bytes);
   }
   default: {
-    std::string text = AsText(value);
+    std::string text = asText(value);
     return text.substr(0, f.leng);
   }
   }

@@ -6,7 +6,7 @@
 
 namespace {
 
-template <typename T> T *FindByName(std::vector<T> &list, std::string_view name) {
+template <typename T> T *findByName(std::vector<T> &list, std::string_view name) {
   for (T &item : list)
     if (item.name == name)
       return &item;
@@ -16,15 +16,15 @@ template <typename T> T *FindByName(std::vector<T> &list, std::string_view name)
 } // namespace
 
 WireValue *SimCallImport(SimCall &call, std::string_view name) {
-  return FindByName(call.imports, name);
+  return findByName(call.imports, name);
 }
 
 WireValue *SimCallExport(SimCall &call, std::string_view name) {
-  return FindByName(call.exports, name);
+  return findByName(call.exports, name);
 }
 
 WireTable *SimCallTable(SimCall &call, std::string_view name) {
-  return FindByName(call.tables, name);
+  return findByName(call.tables, name);
 }
 
 std::string SimCallImportText(SimCall &call, std::string_view name) {

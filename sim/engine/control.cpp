@@ -11,30 +11,32 @@
 
 namespace {
 
-std::map<std::string, long> &Counts() {
+std::map<std::string, long> &callCounts() {
   static std::map<std::string, long> counts;
   return counts;
 }
 
-std::set<uint32_t> &Dropped() {
+std::set<uint32_t> &droppedConnections() {
   static std::set<uint32_t> dropped;
   return dropped;
 }
 
 } // namespace
 
-void SimControlCountCall(const std::string &function) { ++Counts()[function]; }
+void SimControlCountCall(const std::string &function) { ++callCounts()[function]; }
 
-bool SimControlIsDropped(uint32_t connection) { return Dropped().count(connection) != 0; }
-
-long SimControlCallCount(const std::string &function) {
-  auto it = Counts().find(function);
-  return it == Counts().end() ? 0 : it->second;
+bool SimControlIsDropped(uint32_t connection) {
+  return droppedConnections().count(connection) != 0;
 }
 
-void SimControlResetCounts() { Counts().clear(); }
+long SimControlCallCount(const std::string &function) {
+  auto it = callCounts().find(function);
+  return it == callCounts().end() ? 0 : it->second;
+}
 
-void SimControlDropConnection(uint32_t handle) { Dropped().insert(handle); }
+void SimControlResetCounts() { callCounts().clear(); }
+
+void SimControlDropConnection(uint32_t handle) { droppedConnections().insert(handle); }
 
 bool SimControlNewSystem(const std::string &release, std::string *error) {
   if (!SimStoreReleaseKnown(release)) {

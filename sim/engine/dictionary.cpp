@@ -23,7 +23,7 @@ const DataType kDataTypes[] = {
     {"INT1", 'b', 1, false}, {"RAW", 'X', 0, false},
 };
 
-const DataType *FindType(const char *name) {
+const DataType *findType(const char *name) {
   for (const DataType &t : kDataTypes)
     if (std::strcmp(t.name, name) == 0)
       return &t;
@@ -31,7 +31,7 @@ const DataType *FindType(const char *name) {
 }
 
 // Short texts are the long text cut to the width of R/3's text fields.
-std::string Cut(const char *text, size_t width) {
+std::string cut(const char *text, size_t width) {
   std::string s = text != nullptr ? text : "";
   return s.substr(0, width);
 }
@@ -68,7 +68,7 @@ bool SimDictionaryDefine(SimDb &db, const char *name, bool transparent,
   WireLayout layout;
   std::vector<const DataType *> types;
   for (const SimFieldDef &f : fields) {
-    const DataType *t = FindType(f.datatype);
+    const DataType *t = findType(f.datatype);
     if (t == nullptr) {
       *error = std::string("unknown data type ") + f.datatype + " of " + name + "-" + f.name;
       return false;
@@ -125,11 +125,11 @@ bool SimDictionaryDefine(SimDb &db, const char *name, bool transparent,
       text.Bind(1, name)
           .Bind(2, f.name)
           .Bind(3, language)
-          .Bind(4, Cut(long_text, 60))
-          .Bind(5, Cut(long_text, 55))
-          .Bind(6, Cut(long_text, 10))
-          .Bind(7, Cut(long_text, 20))
-          .Bind(8, Cut(long_text, 40));
+          .Bind(4, cut(long_text, 60))
+          .Bind(5, cut(long_text, 55))
+          .Bind(6, cut(long_text, 10))
+          .Bind(7, cut(long_text, 20))
+          .Bind(8, cut(long_text, 40));
       text.Run();
     }
   }

@@ -41,7 +41,7 @@ const struct {
   const char *text;
 } kSeedClients[] = {{"000", "SAP AG Konzern"}, {"800", "Vortel demo client"}};
 
-bool Fail(std::string *key, std::string *message, const char *text) {
+bool fail(std::string *key, std::string *message, const char *text) {
   *key = "RFC_ERROR_LOGON_FAILURE";
   *message = text;
   return false;
@@ -133,20 +133,20 @@ bool SimLogonCheck(SimDb &db, const WireLogon &logon, std::string *client, std::
   SimStatement known(db, "SELECT 1 FROM sim_client WHERE mandt = ?1");
   known.Bind(1, *client);
   if (!known.Row())
-    return Fail(key, message, "Client is not available in this system");
+    return fail(key, message, "Client is not available in this system");
   SimStatement select(db, "SELECT passcode, locked FROM sim_user WHERE mandt = ?1 AND bname = ?2");
   select.Bind(1, *client).Bind(2, *user);
   if (!select.Row()) {
     // Spend the time of a hash anyway, so that an unknown user cannot be told
     // from a wrong password by the answer's delay.
     SimLogonMatches(logon.password, "$y$j75$rXP6eyqCZg9JDuWP2sb0H.$");
-    return Fail(key, message, kBadLogon);
+    return fail(key, message, kBadLogon);
   }
   std::string hash = select.Text(0);
   bool locked = select.Int(1) != 0;
   select.Reset();
   if (locked)
-    return Fail(key, message, "User is locked. Please notify the person responsible");
+    return fail(key, message, "User is locked. Please notify the person responsible");
   if (!SimLogonMatches(logon.password, hash)) {
     SimStatement(db, "UPDATE sim_user SET failed = failed + 1, "
                      "locked = CASE WHEN failed + 1 >= ?3 THEN 1 ELSE locked END "
@@ -155,7 +155,7 @@ bool SimLogonCheck(SimDb &db, const WireLogon &logon, std::string *client, std::
         .Bind(2, *user)
         .Bind(3, int64_t{kSimLogonMaxFailures})
         .Run();
-    return Fail(key, message, kBadLogon);
+    return fail(key, message, kBadLogon);
   }
   SimStatement(db, "UPDATE sim_user SET failed = 0 WHERE mandt = ?1 AND bname = ?2")
       .Bind(1, *client)

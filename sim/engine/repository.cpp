@@ -26,7 +26,7 @@ const SimFunctionDef *SimRepositoryFind(std::string_view name) {
 namespace {
 
 // Fills type, length and dictionary names of a row from its reference.
-bool Resolve(SimDb &db, const SimFunctionDef &def, const SimParameterDef &p,
+bool resolve(SimDb &db, const SimFunctionDef &def, const SimParameterDef &p,
              SimInterfaceRow *row, std::string *error) {
   if (p.paramClass == 'X')
     return true;
@@ -84,7 +84,7 @@ bool SimRepositoryStore(SimDb &db, const SimFunctionDef &def, std::string *error
       if (p.paramClass != cls)
         continue;
       SimInterfaceRow row;
-      if (!Resolve(db, def, p, &row, error))
+      if (!resolve(db, def, p, &row, error))
         return false;
       row.position = ++position;
       row.offset = cls == 'X' ? 0 : offset;

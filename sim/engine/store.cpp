@@ -40,7 +40,7 @@ CREATE TABLE sim_function_param_text(funcname TEXT NOT NULL, parameter TEXT NOT 
   langu TEXT NOT NULL, stext TEXT NOT NULL, PRIMARY KEY(funcname, parameter, langu));
 )sql";
 
-void PutSetting(SimDb &db, const char *key, const std::string &value) {
+void putSetting(SimDb &db, const char *key, const std::string &value) {
   SimStatement(db, "INSERT OR REPLACE INTO sim_system(key, value) VALUES(?1, ?2)")
       .Bind(1, key)
       .Bind(2, value)
@@ -48,7 +48,7 @@ void PutSetting(SimDb &db, const char *key, const std::string &value) {
 }
 
 // Dictionary and repository of every area, for the stored release.
-bool SeedDefinitions(SimDb &db, std::string *error) {
+bool seedDefinitions(SimDb &db, std::string *error) {
   bool release3 = SimStoreSetting(db, "release").rfind('3', 0) == 0;
   for (const SimArea &area : SimAreas())
     if (!area.seedDictionary(db, release3, error))
@@ -56,11 +56,11 @@ bool SeedDefinitions(SimDb &db, std::string *error) {
   for (const SimFunctionDef &def : SimRepositoryDefs())
     if (!SimRepositoryStore(db, def, error))
       return false;
-  PutSetting(db, "repository_version", std::to_string(kRepositoryVersion));
+  putSetting(db, "repository_version", std::to_string(kRepositoryVersion));
   return true;
 }
 
-bool Rollback(SimDb &db) {
+bool rollback(SimDb &db) {
   db.Execute("ROLLBACK", nullptr);
   return false;
 }
@@ -85,13 +85,13 @@ bool SimStoreCreate(SimDb &db, const std::string &release, std::string *error) {
   if (!db.Execute("BEGIN IMMEDIATE", error))
     return false;
   if (!db.Execute(kSchema, error))
-    return Rollback(db);
-  PutSetting(db, "release", release);
-  PutSetting(db, "sysid", "SIM");
-  PutSetting(db, "default_client", "800");
-  if (!SeedDefinitions(db, error) || !SimLogonSeed(db, error))
-    return Rollback(db);
-  return db.Execute("COMMIT", error) || Rollback(db);
+    return rollback(db);
+  putSetting(db, "release", release);
+  putSetting(db, "sysid", "SIM");
+  putSetting(db, "default_client", "800");
+  if (!seedDefinitions(db, error) || !SimLogonSeed(db, error))
+    return rollback(db);
+  return db.Execute("COMMIT", error) || rollback(db);
 }
 
 bool SimStoreCheck(SimDb &db, std::string *error) {
@@ -108,7 +108,7 @@ bool SimStoreCheck(SimDb &db, std::string *error) {
     return true;
   if (!db.Execute("BEGIN IMMEDIATE", error))
     return false;
-  if (!SeedDefinitions(db, error))
-    return Rollback(db);
-  return db.Execute("COMMIT", error) || Rollback(db);
+  if (!seedDefinitions(db, error))
+    return rollback(db);
+  return db.Execute("COMMIT", error) || rollback(db);
 }

@@ -17,18 +17,18 @@
 
 namespace {
 
-std::shared_ptr<SimSystem> &InMemory() {
+std::shared_ptr<SimSystem> &inMemorySystem() {
   static std::shared_ptr<SimSystem> system;
   return system;
 }
 
 // Open file systems by path, while some connection uses them.
-std::map<std::string, std::weak_ptr<SimSystem>> &Files() {
+std::map<std::string, std::weak_ptr<SimSystem>> &openFiles() {
   static std::map<std::string, std::weak_ptr<SimSystem>> files;
   return files;
 }
 
-std::string Reply(uint32_t status, const std::string &key, const std::string &message) {
+std::string statusReply(uint32_t status, const std::string &key, const std::string &message) {
   WireReply reply;
   reply.status = status;
   reply.key = key;
@@ -36,25 +36,25 @@ std::string Reply(uint32_t status, const std::string &key, const std::string &me
   return WireEncodeReply(reply);
 }
 
-bool Installed(const std::string &language) { return language == "E" || language == "D"; }
+bool languageInstalled(const std::string &language) { return language == "E" || language == "D"; }
 
-std::string Logon(SimSystem &system, SimConnection &connection, const WireLogon &logon) {
+std::string serveLogon(SimSystem &system, SimConnection &connection, const WireLogon &logon) {
   if (connection.loggedOn)
-    return Reply(kWireFailure, kWireProtocolKey, "The connection is logged on already");
+    return statusReply(kWireFailure, kWireProtocolKey, "The connection is logged on already");
   std::string language = logon.language.empty() ? "E" : SimUpper(logon.language);
-  if (!Installed(language))
-    return Reply(kWireFailure, "RFC_ERROR_LOGON_FAILURE", "Language is not installed");
+  if (!languageInstalled(language))
+    return statusReply(kWireFailure, "RFC_ERROR_LOGON_FAILURE", "Language is not installed");
   std::string client, user, key, message;
   if (!SimLogonCheck(system.db, logon, &client, &user, &key, &message))
-    return Reply(kWireFailure, key, message);
+    return statusReply(kWireFailure, key, message);
   connection.loggedOn = true;
   connection.logon = {client, user, language, system.release, system.sysid};
-  return Reply(kWireOk, "", "");
+  return statusReply(kWireOk, "", "");
 }
 
 // The system's layout of one interface row; false when its dictionary
 // entry is missing.
-bool RowLayout(SimDb &db, const SimInterfaceRow &row, WireLayout *layout) {
+bool rowLayout(SimDb &db, const SimInterfaceRow &row, WireLayout *layout) {
   if (row.paramclass == "T" || row.fieldname.empty())
     return SimDictionaryLayout(db, row.tabname, layout);
   *layout = WireLayout();
@@ -65,7 +65,7 @@ bool RowLayout(SimDb &db, const SimInterfaceRow &row, WireLayout *layout) {
 }
 
 // An ABAP default: 'literal', SPACE, SY-LANGU, SY-MANDT, SY-UNAME or a number.
-void ApplyDefault(WireValue &p, const std::string &text, const SimLogonInfo &logon) {
+void applyDefault(WireValue &p, const std::string &text, const SimLogonInfo &logon) {
   if (text.empty() || p.layout.type == kWireStructured)
     return;
   std::string value;
@@ -84,7 +84,7 @@ void ApplyDefault(WireValue &p, const std::string &text, const SimLogonInfo &log
   SimValueSetText(p.layout, &p.bytes[0], "", value);
 }
 
-template <typename T> const T *FindNoCase(const std::vector<T> &list, const std::string &name) {
+template <typename T> const T *findNoCase(const std::vector<T> &list, const std::string &name) {
   for (const T &item : list)
     if (SimUpper(item.name) == name)
       return &item;
@@ -92,7 +92,7 @@ template <typename T> const T *FindNoCase(const std::vector<T> &list, const std:
 }
 
 // Builds the call's values from the interface and the request.
-bool Prepare(SimSystem &system, const std::vector<SimInterfaceRow> &rows, const WireCall &request,
+bool prepare(SimSystem &system, const std::vector<SimInterfaceRow> &rows, const WireCall &request,
              SimCall *call) {
   for (const SimInterfaceRow &row : rows) {
     if (row.paramclass == "X") {
@@ -100,7 +100,7 @@ bool Prepare(SimSystem &system, const std::vector<SimInterfaceRow> &rows, const 
       continue;
     }
     WireLayout layout;
-    if (!RowLayout(system.db, row, &layout)) {
+    if (!rowLayout(system.db, row, &layout)) {
       SimCallFail(*call, "DDIC_STRUCTURE_NOT_FOUND",
                   "Dictionary structure " + row.tabname + " of " + row.parameter + " not found");
       return false;
@@ -109,7 +109,7 @@ bool Prepare(SimSystem &system, const std::vector<SimInterfaceRow> &rows, const 
       WireTable t;
       t.name = row.parameter;
       t.layout = layout;
-      if (const WireTable *in = FindNoCase(request.tables, row.parameter)) {
+      if (const WireTable *in = findNoCase(request.tables, row.parameter)) {
         for (uint32_t i = 0; i < in->rowCount; ++i) {
           char *line = SimTableAppend(t);
           MarshalValue(in->layout, in->rows.data() + size_t{i} * in->layout.length,
@@ -125,12 +125,12 @@ bool Prepare(SimSystem &system, const std::vector<SimInterfaceRow> &rows, const 
     p.bytes.assign(layout.length, '\0');
     MarshalInitialLayout(layout, &p.bytes[0], p.bytes.size());
     if (row.paramclass == "I") {
-      const WireValue *in = FindNoCase(request.parameters, row.parameter);
+      const WireValue *in = findNoCase(request.parameters, row.parameter);
       if (in != nullptr)
         MarshalValue(in->layout, in->bytes.data(), in->bytes.size(), layout, &p.bytes[0],
                      p.bytes.size());
       else
-        ApplyDefault(p, row.defaultValue, call->logon);
+        applyDefault(p, row.defaultValue, call->logon);
       call->imports.push_back(std::move(p));
     } else if (row.paramclass == "E") {
       call->exports.push_back(std::move(p));
@@ -139,7 +139,7 @@ bool Prepare(SimSystem &system, const std::vector<SimInterfaceRow> &rows, const 
   return true;
 }
 
-std::string ReplyOf(SimCall &call) {
+std::string replyOf(SimCall &call) {
   WireReply reply;
   reply.status = call.status;
   reply.key = call.key;
@@ -153,13 +153,13 @@ std::string ReplyOf(SimCall &call) {
 
 // Function modules that every user may call, as R/3 exempts its own
 // connection tests from the RFC authorization check.
-bool Exempt(const std::string &function) {
+bool exempt(const std::string &function) {
   return function == "RFCPING" || function == "RFC_SYSTEM_INFO";
 }
 
-std::string Call(SimSystem &system, SimConnection &connection, const WireCall &request) {
+std::string serveCall(SimSystem &system, SimConnection &connection, const WireCall &request) {
   if (!connection.loggedOn)
-    return Reply(kWireFailure, "RFC_ERROR_LOGON_FAILURE", "The connection is not logged on");
+    return statusReply(kWireFailure, "RFC_ERROR_LOGON_FAILURE", "The connection is not logged on");
   std::string function = SimUpper(request.function);
   SimControlCountCall(function);
   SimCall call;
@@ -170,36 +170,36 @@ std::string Call(SimSystem &system, SimConnection &connection, const WireCall &r
   std::vector<SimInterfaceRow> rows;
   const SimFunctionDef *def = SimRepositoryFind(function);
   if (def == nullptr || !SimRepositoryInterface(system.db, function, "E", &rows))
-    return Reply(kWireSystemException, "CALL_FUNCTION_NOT_FOUND",
-                 "Function module \"" + function + "\" not found");
-  if (!Exempt(function) && !SimLogonAuthorized(system.db, connection.logon.client,
+    return statusReply(kWireSystemException, "CALL_FUNCTION_NOT_FOUND",
+                       "Function module \"" + function + "\" not found");
+  if (!exempt(function) && !SimLogonAuthorized(system.db, connection.logon.client,
                                                connection.logon.user, "S_RFC", function))
-    return Reply(kWireSystemException, "RFC_NO_AUTHORITY",
-                 "No RFC authorization for function module " + function);
-  if (Prepare(system, rows, request, &call))
+    return statusReply(kWireSystemException, "RFC_NO_AUTHORITY",
+                       "No RFC authorization for function module " + function);
+  if (prepare(system, rows, request, &call))
     def->handler(call);
-  return ReplyOf(call);
+  return replyOf(call);
 }
 
-std::string Serve(SimSystem &system, uint32_t id, std::string_view request) {
+std::string serveRequest(SimSystem &system, uint32_t id, std::string_view request) {
   WireMessage message;
   WireError error;
   if (!WireDecode(request, &message, &error))
-    return Reply(kWireFailure, error.key, error.message);
+    return statusReply(kWireFailure, error.key, error.message);
   SimConnection &connection = system.connections[id];
   switch (message.kind) {
   case kWireLogon: {
-    std::string reply = Logon(system, connection, message.logon);
+    std::string reply = serveLogon(system, connection, message.logon);
     WireWipe(&message.logon.password);
     return reply;
   }
   case kWireCall:
-    return Call(system, connection, message.call);
+    return serveCall(system, connection, message.call);
   case kWireClose:
     system.connections.erase(id);
-    return Reply(kWireOk, "", "");
+    return statusReply(kWireOk, "", "");
   default:
-    return Reply(kWireFailure, kWireProtocolKey, "A reply is no request");
+    return statusReply(kWireFailure, kWireProtocolKey, "A reply is no request");
   }
 }
 
@@ -231,27 +231,27 @@ bool SimSystemReplaceInMemory(const std::string &release, std::string *error) {
   std::unique_ptr<SimSystem> fresh = SimSystemOpen("", release, error);
   if (!fresh)
     return false;
-  if (InMemory())
-    InMemory()->shutDown = true;
-  InMemory() = std::move(fresh);
+  if (inMemorySystem())
+    inMemorySystem()->shutDown = true;
+  inMemorySystem() = std::move(fresh);
   return true;
 }
 
 std::shared_ptr<SimSystem> SimSystemAttach(const std::string &path, std::string *error) {
   try {
     if (path.empty()) {
-      if (!InMemory() && !SimSystemReplaceInMemory(kSimRelease46C, error))
+      if (!inMemorySystem() && !SimSystemReplaceInMemory(kSimRelease46C, error))
         return nullptr;
-      return InMemory();
+      return inMemorySystem();
     }
-    std::weak_ptr<SimSystem> &slot = Files()[path];
+    std::weak_ptr<SimSystem> &slot = openFiles()[path];
     if (std::shared_ptr<SimSystem> open = slot.lock())
       return open;
     std::shared_ptr<SimSystem> system = SimSystemOpen(path, kSimRelease46C, error);
     if (system)
       slot = system;
     else
-      Files().erase(path);
+      openFiles().erase(path);
     return system;
   } catch (const std::bad_alloc &) {
     *error = "no memory for the simulated system";
@@ -264,9 +264,10 @@ bool SimSystemServe(SimSystem &system, uint32_t connection, std::string_view req
   if (system.shutDown || SimControlIsDropped(connection))
     return false;
   try {
-    *reply = Serve(system, connection, request);
+    *reply = serveRequest(system, connection, request);
   } catch (const std::bad_alloc &) {
-    *reply = Reply(kWireSystemException, "SYSTEM_NO_ROLL", "No memory in the simulated system");
+    *reply =
+        statusReply(kWireSystemException, "SYSTEM_NO_ROLL", "No memory in the simulated system");
   }
   return true;
 }

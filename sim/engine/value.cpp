@@ -13,11 +13,11 @@ enum : uint32_t { kChar = 0, kPacked = 2, kBytes = 4, kNumText = 6, kFloat = 7, 
                   kInt2 = 9, kInt1 = 10 };
 
 // Characters without their trailing blanks and zero bytes.
-std::string CharacterText(const char *p, size_t length) {
+std::string characterText(const char *p, size_t length) {
   return std::string(SimTrimRight(std::string_view(p, length), std::string_view(" \0", 2)));
 }
 
-int64_t PackedToInt(const unsigned char *p, size_t length) {
+int64_t packedToInt(const unsigned char *p, size_t length) {
   if (length == 0)
     return 0;
   uint64_t v = 0; // wraps instead of overflowing for more than 19 digits
@@ -33,7 +33,7 @@ int64_t PackedToInt(const unsigned char *p, size_t length) {
 // A number with more digits than the field holds becomes all 9s with its
 // sign, as a packed value that does not fit its receiver does, never a
 // number with its leading digits lost.
-void IntToPacked(int64_t number, unsigned char *p, size_t length) {
+void intToPacked(int64_t number, unsigned char *p, size_t length) {
   if (length == 0)
     return;
   bool negative = number < 0;
@@ -104,7 +104,7 @@ std::string SimValueText(const WireLayout &layout, const char *value, std::strin
     return std::to_string(d);
   }
   default:
-    return CharacterText(p, f.length);
+    return characterText(p, f.length);
   }
 }
 
@@ -145,9 +145,9 @@ int64_t SimValueInt(const WireLayout &layout, const char *value, std::string_vie
     return v;
   }
   case kPacked:
-    return PackedToInt(reinterpret_cast<const unsigned char *>(p), f.length);
+    return packedToInt(reinterpret_cast<const unsigned char *>(p), f.length);
   default:
-    return std::strtoll(CharacterText(p, f.length).c_str(), nullptr, 10);
+    return std::strtoll(characterText(p, f.length).c_str(), nullptr, 10);
   }
 }
 
@@ -169,7 +169,7 @@ bool SimValueSetInt(const WireLayout &layout, char *value, std::string_view fiel
     return true;
   }
   case kPacked:
-    IntToPacked(number, reinterpret_cast<unsigned char *>(p), f.length);
+    intToPacked(number, reinterpret_cast<unsigned char *>(p), f.length);
     return true;
   default: {
     std::string digits = std::to_string(number);

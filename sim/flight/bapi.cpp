@@ -49,8 +49,8 @@ struct Place {
 };
 
 // Appends one BAPIRET2 row to RETURN.
-void Return(SimCall &call, char type, int number, const std::vector<std::string> &values,
-            Place place = {}) {
+void addReturnRow(SimCall &call, char type, int number, const std::vector<std::string> &values,
+                  Place place = {}) {
   WireTable *table = SimCallTable(call, "RETURN");
   if (table == nullptr)
     return;
@@ -80,7 +80,7 @@ void Return(SimCall &call, char type, int number, const std::vector<std::string>
 }
 
 // A field of a structured import as text ("" when missing).
-std::string ImportField(SimCall &call, const char *parameter, const char *field) {
+std::string importField(SimCall &call, const char *parameter, const char *field) {
   WireValue *p = SimCallImport(call, parameter);
   return p != nullptr ? SimValueText(p->layout, p->bytes.data(), field) : std::string();
 }
@@ -103,7 +103,7 @@ enum Column {
 };
 
 // Writes a flight into a BAPISFLDAT value.
-void FlightData(const SimStatement &s, const WireLayout &l, char *value) {
+void flightData(const SimStatement &s, const WireLayout &l, char *value) {
   const struct {
     const char *field;
     Column column;
@@ -117,7 +117,7 @@ void FlightData(const SimStatement &s, const WireLayout &l, char *value) {
   SimValueSetInt(l, value, "PRICE", s.Int(kPrice) * 100); // hundredths to 4 decimals
 }
 
-bool DateRowValid(const std::string &sign, const std::string &option, const std::string &low,
+bool dateRowValid(const std::string &sign, const std::string &option, const std::string &low,
                   const std::string &high, std::string *why, const char **field) {
   static const char *const kOptions[] = {"EQ", "NE", "GT", "GE", "LT", "LE", "BT", "NB"};
   bool known = false;
@@ -144,7 +144,7 @@ bool DateRowValid(const std::string &sign, const std::string &option, const std:
 struct DateRow {
   bool include;
   std::string option, low, high;
-  bool Matches(const std::string &date) const {
+  bool matches(const std::string &date) const {
     if (option == "EQ")
       return date == low;
     if (option == "NE")
@@ -164,20 +164,20 @@ struct DateRow {
 
 // A date passes a range table when some including row (or none exists)
 // and no excluding row matches it.
-bool InRange(const std::vector<DateRow> &rows, const std::string &date) {
+bool inRange(const std::vector<DateRow> &rows, const std::string &date) {
   bool anyInclude = false, included = false;
   for (const DateRow &r : rows) {
     if (r.include) {
       anyInclude = true;
-      included = included || r.Matches(date);
-    } else if (r.Matches(date)) {
+      included = included || r.matches(date);
+    } else if (r.matches(date)) {
       return false;
     }
   }
   return !anyInclude || included;
 }
 
-void FlightGetList(SimCall &call) {
+void flightGetList(SimCall &call) {
   SimCallEmptyTable(call, "RETURN");
   WireTable *list = SimCallEmptyTable(call, "FLIGHT_LIST");
   WireTable *ranges = SimCallTable(call, "DATE_RANGE");
@@ -192,9 +192,9 @@ void FlightGetList(SimCall &call) {
     std::string low = SimValueText(l, row, "LOW"), high = SimValueText(l, row, "HIGH");
     std::string why;
     const char *field = "";
-    if (!DateRowValid(sign, option, low, high, &why, &field)) {
-      Return(call, 'E', 3, {std::to_string(i + 1), why},
-             {"DATE_RANGE", static_cast<int>(i + 1), field});
+    if (!dateRowValid(sign, option, low, high, &why, &field)) {
+      addReturnRow(call, 'E', 3, {std::to_string(i + 1), why},
+                   {"DATE_RANGE", static_cast<int>(i + 1), field});
       return;
     }
     dates.push_back({sign == "I", option, low, high});
@@ -204,7 +204,7 @@ void FlightGetList(SimCall &call) {
     SimStatement carrier(*call.db, "SELECT 1 FROM \"SCARR\" WHERE \"MANDT\" = ?1 AND \"CARRID\" = ?2");
     carrier.Bind(1, call.logon.client).Bind(2, airline);
     if (!carrier.Row()) {
-      Return(call, 'E', 2, {airline}, {"AIRLINE", 0, ""});
+      addReturnRow(call, 'E', 2, {airline}, {"AIRLINE", 0, ""});
       return;
     }
   }
@@ -215,18 +215,18 @@ void FlightGetList(SimCall &call) {
   flights.Bind(1, call.logon.client).Bind(2, airline);
   int64_t count = 0;
   while ((maxRows <= 0 || count < maxRows) && flights.Row()) {
-    if (!InRange(dates, flights.Text(kDate)))
+    if (!inRange(dates, flights.Text(kDate)))
       continue;
-    FlightData(flights, list->layout, SimTableAppend(*list));
+    flightData(flights, list->layout, SimTableAppend(*list));
     ++count;
   }
   if (count == 0)
-    Return(call, 'I', 1, {});
+    addReturnRow(call, 'I', 1, {});
   else
-    Return(call, 'S', 0, {std::to_string(count)});
+    addReturnRow(call, 'S', 0, {std::to_string(count)});
 }
 
-void FlightGetDetail(SimCall &call) {
+void flightGetDetail(SimCall &call) {
   SimCallEmptyTable(call, "RETURN");
   std::string airline = SimUpper(SimCallImportText(call, "AIRLINEID"));
   std::string connection = SimCallImportText(call, "CONNECTIONID");
@@ -236,11 +236,11 @@ void FlightGetDetail(SimCall &call) {
   SimStatement flight(*call.db, sql.c_str());
   flight.Bind(1, call.logon.client).Bind(2, airline).Bind(3, connection).Bind(4, date);
   if (!flight.Row()) {
-    Return(call, 'E', 4, {airline, connection, date}, {"AIRLINEID", 0, ""});
+    addReturnRow(call, 'E', 4, {airline, connection, date}, {"AIRLINEID", 0, ""});
     return;
   }
   if (WireValue *data = SimCallExport(call, "FLIGHT_DATA"))
-    FlightData(flight, data->layout, &data->bytes[0]);
+    flightData(flight, data->layout, &data->bytes[0]);
   SimCallSetExportInt(call, "ADDITIONAL_INFO", "FLIGHTTIME", flight.Int(kFlightTime));
   SimCallSetExportInt(call, "ADDITIONAL_INFO", "DISTANCE", flight.Int(kDistance));
   std::string unit = flight.Text(kDistanceUnit);
@@ -259,7 +259,7 @@ void FlightGetDetail(SimCall &call) {
     SimCallSetExportInt(call, "AVAILIBILITY", c.max, flight.Int(c.seats));
     SimCallSetExportInt(call, "AVAILIBILITY", c.free, flight.Int(c.seats) - flight.Int(c.occupied));
   }
-  Return(call, 'S', 5, {airline, connection, date});
+  addReturnRow(call, 'S', 5, {airline, connection, date});
 }
 
 // The new booking as BOOKING_DATA gives it.
@@ -268,8 +268,8 @@ struct Booking {
       birth;
 };
 
-Booking ReadBooking(SimCall &call) {
-  auto field = [&](const char *name) { return ImportField(call, "BOOKING_DATA", name); };
+Booking readBooking(SimCall &call) {
+  auto field = [&](const char *name) { return importField(call, "BOOKING_DATA", name); };
   return {SimUpper(field("AIRLINEID")), field("CONNECTID"), field("FLIGHTDATE"),
           field("CUSTOMERID"),          SimUpper(field("CLASS")), field("COUNTER"),
           field("AGENCYNUM"),           field("PASSNAME"),  field("PASSFORM"),
@@ -284,7 +284,7 @@ struct Seats {
   int64_t max[3] = {}, occupied[3] = {}; // economy, business, first
 };
 
-Seats ReadSeats(SimCall &call, const Booking &b) {
+Seats readSeats(SimCall &call, const Booking &b) {
   SimStatement flight(*call.db,
                       "SELECT \"PRICE\", \"CURRENCY\", \"SEATSMAX\", \"SEATSOCC\", \"SEATSMAX_B\", "
                       "\"SEATSOCC_B\", \"SEATSMAX_F\", \"SEATSOCC_F\" FROM \"SFLIGHT\" WHERE "
@@ -304,28 +304,28 @@ Seats ReadSeats(SimCall &call, const Booking &b) {
 }
 
 // Economy, business and first class: 0, 1, 2; -1 for any other text.
-int ClassIndex(const std::string &bookingClass) {
+int classIndex(const std::string &bookingClass) {
   return bookingClass == "Y" ? 0 : bookingClass == "C" ? 1 : bookingClass == "F" ? 2 : -1;
 }
 
 // Checks the booking against its flight; fills the price (hundredths) and
 // currency. false after a RETURN row of type E.
-bool CheckBooking(SimCall &call, const Booking &b, int64_t *price, std::string *currency) {
+bool checkBooking(SimCall &call, const Booking &b, int64_t *price, std::string *currency) {
   auto at = [](const char *field) { return Place{"BOOKING_DATA", 0, field}; };
-  Seats seats = ReadSeats(call, b);
-  int cls = ClassIndex(b.bookingClass);
+  Seats seats = readSeats(call, b);
+  int cls = classIndex(b.bookingClass);
   if (!seats.found) {
-    Return(call, 'E', 4, {b.airline, b.connection, b.date}, at("AIRLINEID"));
+    addReturnRow(call, 'E', 4, {b.airline, b.connection, b.date}, at("AIRLINEID"));
   } else if (cls < 0) {
-    Return(call, 'E', 6, {b.bookingClass}, at("CLASS"));
+    addReturnRow(call, 'E', 6, {b.bookingClass}, at("CLASS"));
   } else if (b.customer.find_first_not_of('0') == std::string::npos) {
-    Return(call, 'E', 7, {}, at("CUSTOMERID"));
+    addReturnRow(call, 'E', 7, {}, at("CUSTOMERID"));
   } else if (b.name.empty()) {
-    Return(call, 'E', 8, {}, at("PASSNAME"));
+    addReturnRow(call, 'E', 8, {}, at("PASSNAME"));
   } else if (b.birth != "00000000" && !SimFlightDateValid(b.birth)) {
-    Return(call, 'E', 13, {b.birth}, at("PASSBIRTH"));
+    addReturnRow(call, 'E', 13, {b.birth}, at("PASSBIRTH"));
   } else if (seats.occupied[cls] >= seats.max[cls]) {
-    Return(call, 'E', 9, {b.airline, b.connection, b.date, b.bookingClass}, at("CLASS"));
+    addReturnRow(call, 'E', 9, {b.airline, b.connection, b.date, b.bookingClass}, at("CLASS"));
   } else {
     *price = seats.price * SimFlightClassFactor(b.bookingClass[0]);
     *currency = seats.currency;
@@ -345,7 +345,7 @@ const char *const kCountSeat[] = {
 
 // Writes the booking and counts it on its flight in one transaction; the
 // booking number, or "" with *why set (nothing written then).
-std::string SaveBooking(SimCall &call, const Booking &b, int64_t price, const std::string &currency,
+std::string saveBooking(SimCall &call, const Booking &b, int64_t price, const std::string &currency,
                         bool reserveOnly, std::string *why) {
   SimDb &db = *call.db;
   if (!db.Execute("BEGIN IMMEDIATE", why))
@@ -357,8 +357,8 @@ std::string SaveBooking(SimCall &call, const Booking &b, int64_t price, const st
   };
   // The seats again, inside the transaction: another process may have
   // booked the last one since the check.
-  int cls = ClassIndex(b.bookingClass);
-  Seats seats = ReadSeats(call, b);
+  int cls = classIndex(b.bookingClass);
+  Seats seats = readSeats(call, b);
   if (!seats.found || seats.occupied[cls] >= seats.max[cls])
     return fail("the flight is fully booked");
   std::string id = SimFlightNextBookingId(db, call.logon.client, b.airline);
@@ -387,32 +387,32 @@ std::string SaveBooking(SimCall &call, const Booking &b, int64_t price, const st
   return id;
 }
 
-void BookingCreate(SimCall &call) {
+void bookingCreate(SimCall &call) {
   SimCallEmptyTable(call, "RETURN");
-  Booking b = ReadBooking(call);
+  Booking b = readBooking(call);
   int64_t price = 0;
   std::string currency;
-  if (!CheckBooking(call, b, &price, &currency))
+  if (!checkBooking(call, b, &price, &currency))
     return;
   SimCallSetExportText(call, "AIRLINEID", "", b.airline);
   SimCallSetExportInt(call, "TICKET_PRICE", "FORCURAM", price * 100); // 4 decimals
   SimCallSetExportText(call, "TICKET_PRICE", "FORCURKEY", currency);
   SimCallSetExportText(call, "TICKET_PRICE", "FORCURISO", currency);
   if (SimCallImportText(call, "TEST_RUN") == "X") {
-    Return(call, 'S', 11, {b.airline, b.connection, b.date});
+    addReturnRow(call, 'S', 11, {b.airline, b.connection, b.date});
     return;
   }
   std::string why;
-  std::string id = SaveBooking(call, b, price, currency,
+  std::string id = saveBooking(call, b, price, currency,
                                SimCallImportText(call, "RESERVE_ONLY") == "X", &why);
   if (id.empty()) {
     SimCallSetExportText(call, "AIRLINEID", "", "");
     SimCallSetExportInt(call, "TICKET_PRICE", "FORCURAM", 0);
-    Return(call, 'E', 12, {why}, {"BOOKING_DATA", 0, ""});
+    addReturnRow(call, 'E', 12, {why}, {"BOOKING_DATA", 0, ""});
     return;
   }
   SimCallSetExportText(call, "BOOKINGNUMBER", "", id);
-  Return(call, 'S', 10, {b.airline, id});
+  addReturnRow(call, 'S', 10, {b.airline, id});
 }
 
 } // namespace
@@ -420,7 +420,7 @@ void BookingCreate(SimCall &call) {
 void SimFlightAddFunctions(std::vector<SimFunctionDef> *defs) {
   defs->push_back(
       {"BAPI_FLIGHT_GETLIST",
-       FlightGetList,
+       flightGetList,
        {{'I', "AIRLINE", "BAPISFLDAT-AIRLINEID", nullptr, "Airline (blank: all)",
          "Fluggesellschaft (leer: alle)"},
         {'I', "MAX_ROWS", "BAPISFLAUX-BAPIMAXROW", nullptr, "Maximum number of flights (0: all)",
@@ -430,7 +430,7 @@ void SimFlightAddFunctions(std::vector<SimFunctionDef> *defs) {
         {'T', "RETURN", "BAPIRET2", nullptr, "Messages", "Meldungen"}}});
   defs->push_back(
       {"BAPI_FLIGHT_GETDETAIL",
-       FlightGetDetail,
+       flightGetDetail,
        {{'I', "AIRLINEID", "BAPISFLDAT-AIRLINEID", nullptr, "Airline", "Fluggesellschaft"},
         {'I', "CONNECTIONID", "BAPISFLDAT-CONNECTID", nullptr, "Flight connection number",
          "Flugverbindungsnummer"},
@@ -443,7 +443,7 @@ void SimFlightAddFunctions(std::vector<SimFunctionDef> *defs) {
         {'T', "RETURN", "BAPIRET2", nullptr, "Messages", "Meldungen"}}});
   defs->push_back(
       {"BAPI_FLBOOKING_CREATEFROMDATA",
-       BookingCreate,
+       bookingCreate,
        {{'I', "RESERVE_ONLY", "BAPISFLAUX-RESERVONLY", "SPACE", "X: reserve only",
          "X: nur reservieren"},
         {'I', "BOOKING_DATA", "BAPISBONEW", nullptr, "The booking", "Die Buchung"},

@@ -51,7 +51,7 @@ using Plane = SimFlightPlane;
 // last flight of LH 2402 is full (3 seats, all booked).
 const char *const kFlightDates[] = {"20250115", "20250215", "20250315"};
 
-bool Insert(SimDb &db, const char *table, const Row &row, std::string *error) {
+bool insert(SimDb &db, const char *table, const Row &row, std::string *error) {
   SimAppTable t;
   if (!SimAppTableLoad(db, table, "E", &t)) {
     *error = std::string("application table ") + table + " is not in the dictionary";
@@ -60,16 +60,16 @@ bool Insert(SimDb &db, const char *table, const Row &row, std::string *error) {
   return SimAppInsert(db, t, row, error);
 }
 
-bool SeedFlights(SimDb &db, std::string *error) {
+bool seedFlights(SimDb &db, std::string *error) {
   for (const auto &c : kCarriers)
-    if (!Insert(db, "SCARR",
+    if (!insert(db, "SCARR",
                 {{"MANDT", "800"}, {"CARRID", c.id}, {"CARRNAME", c.name}, {"CURRCODE", c.currency},
                  {"URL", c.url}},
                 error))
       return false;
   int flight = 0, person = 0;
   for (const auto &c : kConnections) {
-    if (!Insert(db, "SPFLI",
+    if (!insert(db, "SPFLI",
                 {{"MANDT", "800"}, {"CARRID", c.carrier}, {"CONNID", c.connection},
                  {"COUNTRYFR", c.countryFrom}, {"CITYFROM", c.cityFrom},
                  {"AIRPFROM", c.airportFrom}, {"COUNTRYTO", c.countryTo}, {"CITYTO", c.cityTo},
@@ -98,7 +98,7 @@ bool SeedFlights(SimDb &db, std::string *error) {
           payments += cost;
           std::string id = SimFlightNextBookingId(db, "800", c.carrier);
           std::string name = SimFlightPassengerName(static_cast<uint64_t>(person));
-          if (!Insert(db, "SBOOK",
+          if (!insert(db, "SBOOK",
                       {{"MANDT", "800"}, {"CARRID", c.carrier}, {"CONNID", c.connection},
                        {"FLDATE", date}, {"BOOKID", id}, {"CUSTOMID", SimDigits(1 + person * 7 % 4000, 8)},
                        {"CUSTTYPE", person % 4 == 0 ? "B" : "P"}, {"SMOKER", ""},
@@ -115,7 +115,7 @@ bool SeedFlights(SimDb &db, std::string *error) {
             return false;
         }
       }
-      if (!Insert(db, "SFLIGHT",
+      if (!insert(db, "SFLIGHT",
                   {{"MANDT", "800"}, {"CARRID", c.carrier}, {"CONNID", c.connection},
                    {"FLDATE", date}, {"PRICE", SimFlightAmount(price)}, {"CURRENCY", currency},
                    {"PLANETYPE", plane.type}, {"SEATSMAX", std::to_string(plane.seats)},
@@ -132,11 +132,11 @@ bool SeedFlights(SimDb &db, std::string *error) {
 }
 
 // ZWIDEDEMO: twelve rows with a value of every type, negatives among them.
-bool SeedWide(SimDb &db, std::string *error) {
+bool seedWide(SimDb &db, std::string *error) {
   for (int i = 1; i <= 12; ++i) {
     std::string n = std::to_string(i);
     bool negative = i % 3 == 0;
-    if (!Insert(db, "ZWIDEDEMO",
+    if (!insert(db, "ZWIDEDEMO",
                 {{"MANDT", "800"}, {"ID", SimDigits(i, 6)}, {"TITLE", "Wide row " + n},
                  {"NOTE1", std::string(150 + i, static_cast<char>('a' + i)) + " end of note 1"},
                  {"AMOUNT", (negative ? "-" : "") + std::to_string(1000 * i) + "." + SimDigits(i * 7, 2)},
@@ -157,9 +157,9 @@ bool SeedWide(SimDb &db, std::string *error) {
   return true;
 }
 
-bool SeedLong(SimDb &db, std::string *error) {
+bool seedLong(SimDb &db, std::string *error) {
   for (int i = 1; i <= 3; ++i)
-    if (!Insert(db, "ZLONGDEMO",
+    if (!insert(db, "ZLONGDEMO",
                 {{"MANDT", "800"}, {"ID", SimDigits(i, 4)},
                  {"LONGTEXT", "Long text " + std::to_string(i) + std::string(560, '-') + "end"},
                  {"SHORTTEXT", "Short " + std::to_string(i)}},
@@ -174,8 +174,8 @@ bool SimFlightCreateTables(SimDb &db, std::string *error) {
   const struct {
     const char *name;
     bool (*seed)(SimDb &, std::string *);
-  } kTables[] = {{"SCARR", SeedFlights}, {"SPFLI", nullptr},       {"SFLIGHT", nullptr},
-                 {"SBOOK", nullptr},     {"ZWIDEDEMO", SeedWide}, {"ZLONGDEMO", SeedLong}};
+  } kTables[] = {{"SCARR", seedFlights}, {"SPFLI", nullptr},       {"SFLIGHT", nullptr},
+                 {"SBOOK", nullptr},     {"ZWIDEDEMO", seedWide}, {"ZLONGDEMO", seedLong}};
   std::vector<bool (*)(SimDb &, std::string *)> seeds;
   for (const auto &t : kTables) {
     bool created = false;

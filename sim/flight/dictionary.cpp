@@ -12,24 +12,24 @@ namespace {
 using Fields = std::vector<SimFieldDef>;
 
 // Fields every flight table starts with.
-Fields Key(std::initializer_list<SimFieldDef> more) {
+Fields key(std::initializer_list<SimFieldDef> more) {
   Fields f = {{"MANDT", "CLNT", 3, 0, "Client", "Mandant", true},
               {"CARRID", "CHAR", 3, 0, "Airline code", "Kurzbezeichnung der Fluggesellschaft", true}};
   f.insert(f.end(), more);
   return f;
 }
 
-bool DefineTables(SimDb &db, std::string *error) {
+bool defineTables(SimDb &db, std::string *error) {
   return SimDictionaryDefine(
              db, "SCARR", true,
-             Key({{"CARRNAME", "CHAR", 20, 0, "Airline name", "Name der Fluggesellschaft"},
+             key({{"CARRNAME", "CHAR", 20, 0, "Airline name", "Name der Fluggesellschaft"},
                   {"CURRCODE", "CUKY", 5, 0, "Local currency of the airline",
                    "Hauswährung der Fluggesellschaft"},
                   {"URL", "CHAR", 255, 0, "Airline web site", "Webseite der Fluggesellschaft"}}),
              error) &&
          SimDictionaryDefine(
              db, "SPFLI", true,
-             Key({{"CONNID", "NUMC", 4, 0, "Flight connection number", "Flugverbindungsnummer", true},
+             key({{"CONNID", "NUMC", 4, 0, "Flight connection number", "Flugverbindungsnummer", true},
                   {"COUNTRYFR", "CHAR", 3, 0, "Country of departure", "Abflugland"},
                   {"CITYFROM", "CHAR", 20, 0, "City of departure", "Abflugstadt"},
                   {"AIRPFROM", "CHAR", 3, 0, "Airport of departure", "Abflughafen"},
@@ -46,7 +46,7 @@ bool DefineTables(SimDb &db, std::string *error) {
              error) &&
          SimDictionaryDefine(
              db, "SFLIGHT", true,
-             Key({{"CONNID", "NUMC", 4, 0, "Flight connection number", "Flugverbindungsnummer", true},
+             key({{"CONNID", "NUMC", 4, 0, "Flight connection number", "Flugverbindungsnummer", true},
                   {"FLDATE", "DATS", 8, 0, "Flight date", "Flugdatum", true},
                   {"PRICE", "CURR", 15, 2, "Airfare", "Flugpreis"},
                   {"CURRENCY", "CUKY", 5, 0, "Local currency of the airline",
@@ -69,7 +69,7 @@ bool DefineTables(SimDb &db, std::string *error) {
              error) &&
          SimDictionaryDefine(
              db, "SBOOK", true,
-             Key({{"CONNID", "NUMC", 4, 0, "Flight connection number", "Flugverbindungsnummer", true},
+             key({{"CONNID", "NUMC", 4, 0, "Flight connection number", "Flugverbindungsnummer", true},
                   {"FLDATE", "DATS", 8, 0, "Flight date", "Flugdatum", true},
                   {"BOOKID", "NUMC", 8, 0, "Booking number", "Buchungsnummer", true},
                   {"CUSTOMID", "NUMC", 8, 0, "Customer number", "Kundennummer"},
@@ -124,7 +124,7 @@ bool DefineTables(SimDb &db, std::string *error) {
              error);
 }
 
-bool DefineBapiStructures(SimDb &db, std::string *error) {
+bool defineBapiStructures(SimDb &db, std::string *error) {
   return SimDictionaryDefine(
              db, "BAPISFLDAT", false,
              {{"AIRLINEID", "CHAR", 3, 0, "Airline code", "Kurzbezeichnung der Fluggesellschaft"},
@@ -228,6 +228,6 @@ bool DefineBapiStructures(SimDb &db, std::string *error) {
 } // namespace
 
 bool SimFlightSeedDictionary(SimDb &db, bool, std::string *error) {
-  return DefineTables(db, error) && DefineBapiStructures(db, error) &&
+  return defineTables(db, error) && defineBapiStructures(db, error) &&
          SimFlightCreateTables(db, error);
 }

@@ -15,13 +15,13 @@ namespace {
 // splitmix64: small, fast and the same on every platform.
 struct Random {
   uint64_t state;
-  uint64_t Next() {
+  uint64_t next() {
     uint64_t z = (state += 0x9E3779B97F4A7C15ull);
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     return z ^ (z >> 31);
   }
-  int Below(int n) { return static_cast<int>(Next() % static_cast<uint64_t>(n)); }
+  int below(int n) { return static_cast<int>(next() % static_cast<uint64_t>(n)); }
 };
 
 struct Connection {
@@ -29,7 +29,7 @@ struct Connection {
   int64_t price; // hundredths
 };
 
-bool LoadConnections(SimDb &db, const std::string &client, std::vector<Connection> *out) {
+bool loadConnections(SimDb &db, const std::string &client, std::vector<Connection> *out) {
   SimStatement select(
       db, "SELECT p.\"CARRID\", p.\"CONNID\", c.\"CURRCODE\", "
           "(SELECT MAX(f.\"FLDATE\") FROM \"SFLIGHT\" f WHERE f.\"MANDT\" = p.\"MANDT\" AND "
@@ -65,18 +65,20 @@ public:
                     "\"SEATSOCC_F\") VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, "
                     "?13, ?14)") {}
 
-  bool Ok() const { return booking_.Ok() && flight_.Ok(); }
+  bool ok() const { return booking_.Ok() && flight_.Ok(); }
 
   // Adds flights to connection c until it holds count more bookings.
-  bool Fill(Connection &c, uint64_t count, SimGenerateReport *report, std::string *error) {
+  bool fillConnection(Connection &c, uint64_t count, SimGenerateReport *report,
+                      std::string *error) {
     std::string next = SimFlightNextBookingId(db_, client_, c.carrier);
     uint64_t id = next.empty() ? 100000000 : std::strtoull(next.c_str(), nullptr, 10);
     while (count > 0) {
       c.lastDate = SimFlightAddDays(c.lastDate, 1);
-      const SimFlightPlane &plane = SimFlightPlanes()[random_.Below(4)];
-      int64_t price = c.price * (90 + random_.Below(21)) / 100;
+      const SimFlightPlane &plane = SimFlightPlanes()[random_.below(4)];
+      int64_t price = c.price * (90 + random_.below(21)) / 100;
       int capacity = plane.seats + plane.business + plane.first;
-      uint64_t fill = std::min<uint64_t>(count, std::max(1, capacity * (70 + random_.Below(26)) / 100));
+      uint64_t fill =
+          std::min<uint64_t>(count, std::max(1, capacity * (70 + random_.below(26)) / 100));
       int economy = static_cast<int>(std::min<uint64_t>(fill, plane.seats));
       int business = static_cast<int>(std::min<uint64_t>(fill - economy, plane.business));
       int first = static_cast<int>(fill) - economy - business;
@@ -89,7 +91,7 @@ public:
         char cls = static_cast<int>(i) < economy ? 'Y' : static_cast<int>(i) < economy + business ? 'C' : 'F';
         int64_t amount = price * SimFlightClassFactor(cls);
         payments += amount;
-        if (!Book(c, id, cls, amount)) {
+        if (!book(c, id, cls, amount)) {
           *error = "cannot insert a booking";
           return false;
         }
@@ -111,18 +113,18 @@ public:
   }
 
 private:
-  bool Book(const Connection &c, uint64_t id, char cls, int64_t amount) {
-    uint64_t person = random_.Next();
+  bool book(const Connection &c, uint64_t id, char cls, int64_t amount) {
+    uint64_t person = random_.next();
     booking_.Reset();
     booking_.Bind(1, client_).Bind(2, c.carrier).Bind(3, c.number).Bind(4, c.lastDate)
         .Bind(5, SimDigits(id, 8)).Bind(6, SimDigits(1 + person % 4999, 8))
         .Bind(7, person % 5 == 0 ? "B" : "P")
-        .Bind(8, static_cast<int64_t>(random_.Below(300000))) // up to 30 kg in 1/10000
+        .Bind(8, static_cast<int64_t>(random_.below(300000))) // up to 30 kg in 1/10000
         .Bind(9, person % 3 == 0 ? "X" : "").Bind(10, std::string(1, cls)).Bind(11, amount)
-        .Bind(12, c.currency).Bind(13, SimFlightAddDays(c.lastDate, -1 - random_.Below(90)))
-        .Bind(14, SimDigits(random_.Below(10), 8)).Bind(15, SimDigits(100 + random_.Below(20), 8))
+        .Bind(12, c.currency).Bind(13, SimFlightAddDays(c.lastDate, -1 - random_.below(90)))
+        .Bind(14, SimDigits(random_.below(10), 8)).Bind(15, SimDigits(100 + random_.below(20), 8))
         .Bind(16, SimFlightPassengerName(person >> 8)).Bind(17, person % 2 == 0 ? "Mrs." : "Mr.")
-        .Bind(18, SimFlightAddDays("19400101", random_.Below(24000)));
+        .Bind(18, SimFlightAddDays("19400101", random_.below(24000)));
     return booking_.Run();
   }
 
@@ -138,7 +140,7 @@ bool SimGenerateBookings(SimDb &db, const std::string &client, uint64_t count,
                          SimGenerateReport *report, std::string *error) {
   *report = SimGenerateReport();
   std::vector<Connection> connections;
-  if (!LoadConnections(db, client, &connections)) {
+  if (!loadConnections(db, client, &connections)) {
     *error = "client " + client + " has no flight connections";
     return false;
   }
@@ -148,12 +150,12 @@ bool SimGenerateBookings(SimDb &db, const std::string &client, uint64_t count,
   if (!db.Execute("BEGIN IMMEDIATE", error))
     return false;
   Generator generator(db, client, seed);
-  bool ok = generator.Ok();
+  bool ok = generator.ok();
   if (!ok)
     *error = "the flight tables cannot take bookings";
   uint64_t share = count / connections.size(), extra = count % connections.size();
   for (size_t i = 0; ok && i < connections.size(); ++i)
-    ok = generator.Fill(connections[i], share + (i < extra ? 1 : 0), report, error);
+    ok = generator.fillConnection(connections[i], share + (i < extra ? 1 : 0), report, error);
   if (ok && db.Execute("COMMIT", error))
     return true;
   db.Execute("ROLLBACK", nullptr);

@@ -9,7 +9,7 @@
 namespace {
 
 // Days since 1970-01-01 of a civil date, and back (proleptic Gregorian).
-int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
+int64_t daysFromCivil(int64_t y, int64_t m, int64_t d) {
   y -= m <= 2;
   int64_t era = (y >= 0 ? y : y - 399) / 400;
   int64_t yoe = y - era * 400;
@@ -18,7 +18,7 @@ int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
   return era * 146097 + doe - 719468;
 }
 
-void CivilFromDays(int64_t z, int64_t *y, int64_t *m, int64_t *d) {
+void civilFromDays(int64_t z, int64_t *y, int64_t *m, int64_t *d) {
   z += 719468;
   int64_t era = (z >= 0 ? z : z - 146096) / 146097;
   int64_t doe = z - era * 146097;
@@ -30,7 +30,7 @@ void CivilFromDays(int64_t z, int64_t *y, int64_t *m, int64_t *d) {
   *y = yoe + era * 400 + (*m <= 2);
 }
 
-bool SplitDate(std::string_view date, int64_t *y, int64_t *m, int64_t *d) {
+bool splitDate(std::string_view date, int64_t *y, int64_t *m, int64_t *d) {
   if (date.size() != 8 || !SimAllDigits(date))
     return false;
   std::string text(date);
@@ -40,7 +40,7 @@ bool SplitDate(std::string_view date, int64_t *y, int64_t *m, int64_t *d) {
   if (*y < 1 || *m < 1 || *m > 12 || *d < 1)
     return false;
   int64_t ny, nm, nd;
-  CivilFromDays(DaysFromCivil(*y, *m, *d), &ny, &nm, &nd);
+  civilFromDays(daysFromCivil(*y, *m, *d), &ny, &nm, &nd);
   return ny == *y && nm == *m && nd == *d;
 }
 
@@ -48,9 +48,9 @@ bool SplitDate(std::string_view date, int64_t *y, int64_t *m, int64_t *d) {
 
 std::string SimFlightAddDays(std::string_view date, int64_t days) {
   int64_t y, m, d;
-  if (!SplitDate(date, &y, &m, &d))
+  if (!splitDate(date, &y, &m, &d))
     return std::string();
-  CivilFromDays(DaysFromCivil(y, m, d) + days, &y, &m, &d);
+  civilFromDays(daysFromCivil(y, m, d) + days, &y, &m, &d);
   if (y < 1 || y > 9999)
     return std::string();
   return SimDigits(y, 4) + SimDigits(m, 2) + SimDigits(d, 2);
@@ -87,7 +87,7 @@ std::string SimFlightToday() {
 
 bool SimFlightDateValid(std::string_view date) {
   int64_t y, m, d;
-  return SplitDate(date, &y, &m, &d);
+  return splitDate(date, &y, &m, &d);
 }
 
 int SimFlightClassFactor(char bookingClass) {

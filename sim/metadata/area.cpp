@@ -14,7 +14,7 @@ namespace {
 
 // RFC_SYSTEM_INFO ------------------------------------------------------------
 
-void SystemInfo(SimCall &call) {
+void systemInfo(SimCall &call) {
   SimCallSetExportInt(call, "CURRENT_RESOURCES", "", 5);
   SimCallSetExportInt(call, "MAXIMAL_RESOURCES", "", 10);
   SimCallSetExportInt(call, "RECOMMENDED_DELAY", "", 0);
@@ -48,7 +48,7 @@ void SystemInfo(SimCall &call) {
 
 // RFC_GET_FUNCTION_INTERFACE -------------------------------------------------
 
-void FunctionInterface(SimCall &call) {
+void functionInterface(SimCall &call) {
   std::string name = SimUpper(SimCallImportText(call, "FUNCNAME"));
   std::string language = SimUpper(SimCallImportText(call, "LANGUAGE"));
   if (language.empty())
@@ -81,7 +81,7 @@ void FunctionInterface(SimCall &call) {
 
 // RFC_GET_STRUCTURE_DEFINITION -----------------------------------------------
 
-void StructureDefinition(SimCall &call) {
+void structureDefinition(SimCall &call) {
   std::string name = SimUpper(SimCallImportText(call, "TABNAME"));
   std::vector<SimFieldInfo> fields;
   uint32_t length = 0;
@@ -108,7 +108,7 @@ void StructureDefinition(SimCall &call) {
 
 // DDIF_FIELDINFO_GET ---------------------------------------------------------
 
-void FieldInfo(SimCall &call) {
+void fieldInfo(SimCall &call) {
   std::string name = SimUpper(SimCallImportText(call, "TABNAME"));
   std::string field = SimUpper(SimCallImportText(call, "FIELDNAME"));
   std::string language = SimUpper(SimCallImportText(call, "LANGU"));
@@ -155,7 +155,7 @@ void FieldInfo(SimCall &call) {
   }
 }
 
-void Ping(SimCall &) {}
+void ping(SimCall &) {}
 
 } // namespace
 
@@ -264,10 +264,10 @@ bool SimMetadataSeedDictionary(SimDb &db, bool release3, std::string *error) {
 }
 
 void SimMetadataAddFunctions(std::vector<SimFunctionDef> *defs) {
-  defs->push_back({"RFCPING", Ping, {}});
+  defs->push_back({"RFCPING", ping, {}});
   defs->push_back(
       {"RFC_SYSTEM_INFO",
-       SystemInfo,
+       systemInfo,
        {{'E', "CURRENT_RESOURCES", "SYST-INDEX", nullptr, "Currently free resources",
          "Derzeit freie Ressourcen"},
         {'E', "MAXIMAL_RESOURCES", "SYST-INDEX", nullptr, "Maximal resources",
@@ -279,7 +279,7 @@ void SimMetadataAddFunctions(std::vector<SimFunctionDef> *defs) {
          "Anmeldung vollständig"}}});
   defs->push_back(
       {"RFC_GET_FUNCTION_INTERFACE",
-       FunctionInterface,
+       functionInterface,
        {{'I', "FUNCNAME", "RS38L-NAME", nullptr, "Name of the function module",
          "Name des Funktionsbausteins"},
         {'I', "LANGUAGE", "SYST-LANGU", "SY-LANGU", "Language of the parameter texts",
@@ -290,7 +290,7 @@ void SimMetadataAddFunctions(std::vector<SimFunctionDef> *defs) {
          "Funktionsbaustein nicht gefunden"}}});
   defs->push_back(
       {"RFC_GET_STRUCTURE_DEFINITION",
-       StructureDefinition,
+       structureDefinition,
        {{'I', "TABNAME", "DD02L-TABNAME", nullptr, "Name of the table or structure",
          "Name der Tabelle oder Struktur"},
         {'E', "TABLENGTH", "SYST-INDEX", nullptr, "Length of a row", "Länge einer Zeile"},
@@ -300,7 +300,7 @@ void SimMetadataAddFunctions(std::vector<SimFunctionDef> *defs) {
          "Tabelle ist nicht aktiv"}}});
   defs->push_back(
       {"DDIF_FIELDINFO_GET",
-       FieldInfo,
+       fieldInfo,
        {{'I', "TABNAME", "DFIES-TABNAME", nullptr, "Name of the table or structure",
          "Name der Tabelle oder Struktur"},
         {'I', "FIELDNAME", "DFIES-FIELDNAME", nullptr, "Field name (all fields when empty)",

@@ -47,7 +47,7 @@ struct Column {
 
 // The chosen fields in the order of FIELDS (every field when it is empty);
 // false after raising FIELD_NOT_VALID.
-bool ChooseFields(SimCall &call, const SimAppTable &table, std::vector<const SimAppField *> *out) {
+bool chooseFields(SimCall &call, const SimAppTable &table, std::vector<const SimAppField *> *out) {
   WireTable *fields = SimCallTable(call, "FIELDS");
   uint32_t rows = fields != nullptr ? fields->rowCount : 0;
   for (uint32_t i = 0; i < rows; ++i) {
@@ -71,7 +71,7 @@ bool ChooseFields(SimCall &call, const SimAppTable &table, std::vector<const Sim
 
 // The width counts in 64 bits: a caller may name a field millions of times,
 // and a sum that wrapped would pass the 512-character check.
-std::vector<Column> LayOut(const std::vector<const SimAppField *> &fields, bool delimited,
+std::vector<Column> layOut(const std::vector<const SimAppField *> &fields, bool delimited,
                            uint64_t *width) {
   std::vector<Column> columns;
   uint64_t at = 0;
@@ -86,7 +86,7 @@ std::vector<Column> LayOut(const std::vector<const SimAppField *> &fields, bool 
   return columns;
 }
 
-void Describe(SimCall &call, const std::vector<Column> &columns) {
+void describe(SimCall &call, const std::vector<Column> &columns) {
   WireTable *fields = SimCallEmptyTable(call, "FIELDS");
   if (fields == nullptr)
     return;
@@ -102,7 +102,7 @@ void Describe(SimCall &call, const std::vector<Column> &columns) {
 }
 
 // Writes one field into a line: internal form, or text in its column.
-void Put(const Column &c, const SimSqlValue &value, char delimiter, char *line) {
+void put(const Column &c, const SimSqlValue &value, char delimiter, char *line) {
   if (delimiter == '\0') {
     SimAppValueToInternal(*c.field, value, line + c.offset);
     return;
@@ -118,7 +118,7 @@ void Put(const Column &c, const SimSqlValue &value, char delimiter, char *line) 
 }
 
 // The identity of a query for the cursors: table, client and condition.
-std::string QueryIdentity(const SimAppTable &table, const std::string &client,
+std::string queryIdentity(const SimAppTable &table, const std::string &client,
                           const SimWhere &where) {
   std::string id = table.name + '\x1f' + client + '\x1f' + where.sql;
   for (const SimSqlValue &v : where.values) {
@@ -135,13 +135,13 @@ struct Page {
 
 // Selects the page's rows into DATA, continuing from a remembered position
 // when there is one at or before the page.
-void Select(SimCall &call, const SimAppTable &table, const std::vector<Column> &columns,
-            char delimiter, const SimWhere &where, Page page) {
+void selectPage(SimCall &call, const SimAppTable &table, const std::vector<Column> &columns,
+                char delimiter, const SimWhere &where, Page page) {
   std::vector<const SimAppField *> key;
   for (const SimAppField &f : table.fields)
     if (f.key && !(table.clientDependent && f.name == "MANDT"))
       key.push_back(&f);
-  std::string identity = QueryIdentity(table, call.logon.client, where);
+  std::string identity = queryIdentity(table, call.logon.client, where);
   auto generation = SimReadGeneration(*call.db);
   SimReadPosition from;
   bool resume = call.readCursors != nullptr && *call.readCursors &&
@@ -197,7 +197,7 @@ void Select(SimCall &call, const SimAppTable &table, const std::vector<Column> &
     }
     char *line = SimTableAppend(*data);
     for (size_t i = 0; i < columns.size(); ++i)
-      Put(columns[i], select.Value(static_cast<int>(i)), delimiter, line);
+      put(columns[i], select.Value(static_cast<int>(i)), delimiter, line);
     ++served;
     last.clear(); // the key of the last row is where the next block starts
     for (size_t i = 0; i < key.size(); ++i)
@@ -211,7 +211,7 @@ void Select(SimCall &call, const SimAppTable &table, const std::vector<Column> &
   }
 }
 
-void ReadTable(SimCall &call) {
+void readTable(SimCall &call) {
   std::string name = SimUpper(SimTrimLeft(SimCallImportText(call, "QUERY_TABLE")));
   SimAppTable table;
   if (!SimAppTableLoad(*call.db, name, call.logon.language, &table)) {
@@ -226,13 +226,13 @@ void ReadTable(SimCall &call) {
     return;
   }
   std::vector<const SimAppField *> chosen;
-  if (!ChooseFields(call, table, &chosen))
+  if (!chooseFields(call, table, &chosen))
     return;
   std::string delimiterText = SimCallImportText(call, "DELIMITER");
   char delimiter = delimiterText.empty() ? '\0' : delimiterText[0];
   bool noData = !SimCallImportText(call, "NO_DATA").empty();
   uint64_t width = 0;
-  std::vector<Column> columns = LayOut(chosen, delimiter != '\0', &width);
+  std::vector<Column> columns = layOut(chosen, delimiter != '\0', &width);
   if (!noData && width > kLineLength) {
     SimCallRaise(call, "DATA_BUFFER_EXCEEDED",
                  "The chosen fields of " + table.name + " need " + std::to_string(width) +
@@ -249,15 +249,16 @@ void ReadTable(SimCall &call) {
     SimCallRaise(call, "OPTION_NOT_VALID", "Invalid condition: " + why);
     return;
   }
-  Describe(call, columns);
+  describe(call, columns);
   SimCallEmptyTable(call, "DATA");
   if (noData)
     return;
   // Negative numbers count as 0: skip nothing, read every row.
   int64_t skip = SimCallImportInt(call, "ROWSKIPS");
   int64_t count = SimCallImportInt(call, "ROWCOUNT");
-  Select(call, table, columns, delimiter, where,
-         {static_cast<uint64_t>(skip > 0 ? skip : 0), static_cast<uint64_t>(count > 0 ? count : 0)});
+  selectPage(call, table, columns, delimiter, where,
+             {static_cast<uint64_t>(skip > 0 ? skip : 0),
+              static_cast<uint64_t>(count > 0 ? count : 0)});
 }
 
 } // namespace
@@ -289,7 +290,7 @@ bool SimReadTableSeedDictionary(SimDb &db, bool, std::string *error) {
 void SimReadTableAddFunctions(std::vector<SimFunctionDef> *defs) {
   defs->push_back(
       {"RFC_READ_TABLE",
-       ReadTable,
+       readTable,
        {{'I', "QUERY_TABLE", "DFIES-TABNAME", nullptr, "Table to read", "Zu lesende Tabelle"},
         {'I', "DELIMITER", "SONV-FLAG", "SPACE", "Character between fields (blank: none)",
          "Zeichen zwischen den Feldern (leer: keines)"},

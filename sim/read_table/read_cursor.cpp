@@ -16,7 +16,7 @@ struct SimReadCursors {
   std::map<std::string, Query> queries;
 
   // Forgets everything when the database changed since the last use.
-  void Check(std::pair<int64_t, int64_t> now) {
+  void check(std::pair<int64_t, int64_t> now) {
     if (now != generation)
       queries.clear();
     generation = now;
@@ -38,7 +38,7 @@ std::pair<int64_t, int64_t> SimReadGeneration(SimDb &db) {
 bool SimReadCursorsFind(SimReadCursors &cursors, const std::string &query,
                         std::pair<int64_t, int64_t> generation, uint64_t skip,
                         SimReadPosition *found) {
-  cursors.Check(generation);
+  cursors.check(generation);
   auto it = cursors.queries.find(query);
   if (it == cursors.queries.end())
     return false;
@@ -55,7 +55,7 @@ bool SimReadCursorsFind(SimReadCursors &cursors, const std::string &query,
 
 void SimReadCursorsRemember(SimReadCursors &cursors, const std::string &query,
                             std::pair<int64_t, int64_t> generation, SimReadPosition position) {
-  cursors.Check(generation);
+  cursors.check(generation);
   if (cursors.queries.count(query) == 0 && cursors.queries.size() >= kSimReadMaxQueries) {
     auto oldest = std::min_element(cursors.queries.begin(), cursors.queries.end(),
                                    [](const auto &a, const auto &b) {

@@ -14,13 +14,13 @@ struct Token {
   std::string text; // upper case for words; the value for literals
 };
 
-bool IsWordStart(char c) {
+bool isWordStart(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '/';
 }
-bool IsWordPart(char c) { return IsWordStart(c) || SimIsDigit(c); }
+bool isWordPart(char c) { return isWordStart(c) || SimIsDigit(c); }
 
 // Shows a token in a message, cut so that a long literal stays readable.
-std::string Show(const Token &t) {
+std::string show(const Token &t) {
   if (t.kind == Kind::kEnd)
     return "the end of the condition";
   std::string text = t.kind == Kind::kLiteral ? "'" + t.text + "'" : t.text;
@@ -29,7 +29,7 @@ std::string Show(const Token &t) {
 
 // Splits one line into tokens; false with *error for a character that no
 // token can hold or a literal that does not end on the line.
-bool TokenizeLine(std::string_view line, size_t lineNumber, std::vector<Token> *tokens,
+bool tokenizeLine(std::string_view line, size_t lineNumber, std::vector<Token> *tokens,
                   std::string *error) {
   size_t i = 0;
   while (i < line.size()) {
@@ -61,9 +61,9 @@ bool TokenizeLine(std::string_view line, size_t lineNumber, std::vector<Token> *
       while (i < line.size() && (SimIsDigit(line[i]) || line[i] == '.'))
         ++i;
       tokens->push_back({Kind::kNumber, std::string(line.substr(start, i - start))});
-    } else if (IsWordStart(c)) {
+    } else if (isWordStart(c)) {
       size_t start = i;
-      while (i < line.size() && IsWordPart(line[i]))
+      while (i < line.size() && isWordPart(line[i]))
         ++i;
       tokens->push_back({Kind::kWord, SimUpper(line.substr(start, i - start))});
     } else if (c == '<' || c == '>') {
@@ -85,7 +85,7 @@ bool TokenizeLine(std::string_view line, size_t lineNumber, std::vector<Token> *
 }
 
 // The SQL operator of an R/3 comparison operator; null for none.
-const char *Comparison(const Token &t) {
+const char *comparison(const Token &t) {
   static const struct {
     const char *r3;
     const char *sql;
@@ -100,7 +100,7 @@ const char *Comparison(const Token &t) {
   return nullptr;
 }
 
-bool IsKeyword(const std::string &word) {
+bool isKeyword(const std::string &word) {
   static const char *const kKeywords[] = {"AND", "OR",      "NOT", "LIKE", "BETWEEN",
                                           "IN",  "ESCAPE", "EQ",  "NE",   "LT",
                                           "GT",  "LE",      "GE"};
@@ -115,170 +115,171 @@ public:
   Parser(std::vector<Token> tokens, const std::vector<SimAppField> &fields, SimWhere *where)
       : tokens_(std::move(tokens)), fields_(fields), where_(where) {}
 
-  bool Parse(std::string *error) {
-    if (Peek().kind == Kind::kEnd)
+  bool parse(std::string *error) {
+    if (peek().kind == Kind::kEnd)
       return true;
-    bool ok = Condition(0) && (Peek().kind == Kind::kEnd || Fail("unexpected " + Show(Peek())));
+    bool ok =
+        parseCondition(0) && (peek().kind == Kind::kEnd || fail("unexpected " + show(peek())));
     if (!ok)
       *error = error_;
     return ok;
   }
 
 private:
-  const Token &Peek() const { return tokens_[at_]; }
-  const Token &Next() { return tokens_[at_ < tokens_.size() - 1 ? at_++ : at_]; }
-  bool IsWord(const char *word) const {
-    return Peek().kind == Kind::kWord && Peek().text == word;
+  const Token &peek() const { return tokens_[at_]; }
+  const Token &next() { return tokens_[at_ < tokens_.size() - 1 ? at_++ : at_]; }
+  bool isWord(const char *word) const {
+    return peek().kind == Kind::kWord && peek().text == word;
   }
-  bool IsSymbol(const char *symbol) const {
-    return Peek().kind == Kind::kSymbol && Peek().text == symbol;
+  bool isSymbol(const char *symbol) const {
+    return peek().kind == Kind::kSymbol && peek().text == symbol;
   }
-  bool Fail(const std::string &why) {
+  bool fail(const std::string &why) {
     if (error_.empty())
       error_ = why;
     return false;
   }
-  void Emit(std::string_view text) { where_->sql += text; }
+  void emit(std::string_view text) { where_->sql += text; }
 
-  bool Condition(int depth) { return Chain("OR", &Parser::Term, depth); }
-  bool Term(int depth) { return Chain("AND", &Parser::Factor, depth); }
+  bool parseCondition(int depth) { return parseChain("OR", &Parser::parseTerm, depth); }
+  bool parseTerm(int depth) { return parseChain("AND", &Parser::parseFactor, depth); }
 
   // operand { word operand }: OR binds looser than AND, as in SQL.
-  bool Chain(const char *word, bool (Parser::*operand)(int), int depth) {
+  bool parseChain(const char *word, bool (Parser::*operand)(int), int depth) {
     if (!(this->*operand)(depth))
       return false;
-    while (IsWord(word)) {
-      Next();
-      Emit(std::string(" ") + word + " ");
+    while (isWord(word)) {
+      next();
+      emit(std::string(" ") + word + " ");
       if (!(this->*operand)(depth))
         return false;
     }
     return true;
   }
 
-  bool Factor(int depth) {
+  bool parseFactor(int depth) {
     if (depth >= kSimWhereMaxDepth)
-      return Fail("the condition nests deeper than " + std::to_string(kSimWhereMaxDepth) +
+      return fail("the condition nests deeper than " + std::to_string(kSimWhereMaxDepth) +
                   " levels");
-    if (IsWord("NOT")) {
-      Next();
-      Emit("NOT (");
-      if (!Factor(depth + 1))
+    if (isWord("NOT")) {
+      next();
+      emit("NOT (");
+      if (!parseFactor(depth + 1))
         return false;
-      Emit(")");
+      emit(")");
       return true;
     }
-    if (IsSymbol("(")) {
-      Next();
-      Emit("(");
-      if (!Condition(depth + 1))
+    if (isSymbol("(")) {
+      next();
+      emit("(");
+      if (!parseCondition(depth + 1))
         return false;
-      if (!IsSymbol(")"))
-        return Fail("')' expected instead of " + Show(Peek()));
-      Next();
-      Emit(")");
+      if (!isSymbol(")"))
+        return fail("')' expected instead of " + show(peek()));
+      next();
+      emit(")");
       return true;
     }
-    return Predicate();
+    return parsePredicate();
   }
 
-  bool Predicate() {
+  bool parsePredicate() {
     if (++predicates_ > kSimWhereMaxPredicates)
-      return Fail("the condition has more than " + std::to_string(kSimWhereMaxPredicates) +
+      return fail("the condition has more than " + std::to_string(kSimWhereMaxPredicates) +
                   " comparisons");
-    const Token &name = Next();
-    if (name.kind != Kind::kWord || IsKeyword(name.text))
-      return Fail("a field name expected instead of " + Show(name));
+    const Token &name = next();
+    if (name.kind != Kind::kWord || isKeyword(name.text))
+      return fail("a field name expected instead of " + show(name));
     const SimAppField *field = nullptr;
     for (const SimAppField &f : fields_)
       if (f.name == name.text)
         field = &f;
     if (field == nullptr)
-      return Fail("unknown field " + Show(name));
-    Emit(SimAppQuote(field->name));
-    if (const char *op = Comparison(Peek())) {
-      Next();
-      Emit(std::string(" ") + op + " ");
-      return Value(*field);
+      return fail("unknown field " + show(name));
+    emit(SimAppQuote(field->name));
+    if (const char *op = comparison(peek())) {
+      next();
+      emit(std::string(" ") + op + " ");
+      return parseValue(*field);
     }
-    bool negated = IsWord("NOT");
+    bool negated = isWord("NOT");
     if (negated)
-      Next();
-    if (IsWord("LIKE")) {
-      Next();
-      Emit(negated ? " NOT GLOB " : " GLOB ");
-      return Like(*field);
+      next();
+    if (isWord("LIKE")) {
+      next();
+      emit(negated ? " NOT GLOB " : " GLOB ");
+      return parseLike(*field);
     }
-    if (IsWord("BETWEEN")) {
-      Next();
-      Emit(negated ? " NOT BETWEEN " : " BETWEEN ");
-      if (!Value(*field))
+    if (isWord("BETWEEN")) {
+      next();
+      emit(negated ? " NOT BETWEEN " : " BETWEEN ");
+      if (!parseValue(*field))
         return false;
-      if (!IsWord("AND"))
-        return Fail("AND expected in BETWEEN instead of " + Show(Peek()));
-      Next();
-      Emit(" AND ");
-      return Value(*field);
+      if (!isWord("AND"))
+        return fail("AND expected in BETWEEN instead of " + show(peek()));
+      next();
+      emit(" AND ");
+      return parseValue(*field);
     }
-    if (IsWord("IN")) {
-      Next();
-      Emit(negated ? " NOT IN (" : " IN (");
-      return List(*field);
+    if (isWord("IN")) {
+      next();
+      emit(negated ? " NOT IN (" : " IN (");
+      return parseList(*field);
     }
-    return Fail("an operator expected after " + field->name + " instead of " + Show(Peek()));
+    return fail("an operator expected after " + field->name + " instead of " + show(peek()));
   }
 
   // One literal or number, converted to the field's stored form and bound.
-  bool Value(const SimAppField &field) {
-    const Token &t = Next();
+  bool parseValue(const SimAppField &field) {
+    const Token &t = next();
     if (t.kind != Kind::kLiteral && t.kind != Kind::kNumber)
-      return Fail("a value in quotes expected for " + field.name + " instead of " + Show(t));
+      return fail("a value in quotes expected for " + field.name + " instead of " + show(t));
     SimSqlValue value;
     std::string why;
     if (!SimAppValueFromText(field, t.text, &value, &why))
-      return Fail("the value " + Show(t) + " for " + field.name + " " + why);
-    Emit("?");
+      return fail("the value " + show(t) + " for " + field.name + " " + why);
+    emit("?");
     where_->values.push_back(std::move(value));
     return true;
   }
 
-  bool List(const SimAppField &field) {
-    if (!IsSymbol("("))
-      return Fail("'(' expected after IN instead of " + Show(Peek()));
-    Next();
+  bool parseList(const SimAppField &field) {
+    if (!isSymbol("("))
+      return fail("'(' expected after IN instead of " + show(peek()));
+    next();
     for (int n = 1;; ++n) {
       if (n > kSimWhereMaxListValues)
-        return Fail("an IN list holds more than " + std::to_string(kSimWhereMaxListValues) +
+        return fail("an IN list holds more than " + std::to_string(kSimWhereMaxListValues) +
                     " values");
-      if (!Value(field))
+      if (!parseValue(field))
         return false;
-      if (IsSymbol(")")) {
-        Next();
-        Emit(")");
+      if (isSymbol(")")) {
+        next();
+        emit(")");
         return true;
       }
-      if (!IsSymbol(","))
-        return Fail("',' or ')' expected in the IN list instead of " + Show(Peek()));
-      Next();
-      Emit(", ");
+      if (!isSymbol(","))
+        return fail("',' or ')' expected in the IN list instead of " + show(peek()));
+      next();
+      emit(", ");
     }
   }
 
   // An R/3 LIKE pattern as a GLOB pattern: '%' -> '*', '_' -> '?', and the
   // characters that GLOB treats specially stand for themselves in brackets.
-  bool Like(const SimAppField &field) {
+  bool parseLike(const SimAppField &field) {
     if (field.inttype != 'C' && field.inttype != 'N' && field.inttype != 'D' &&
         field.inttype != 'T')
-      return Fail("LIKE applies to character fields, not to " + field.name);
-    const Token &pattern = Next();
+      return fail("LIKE applies to character fields, not to " + field.name);
+    const Token &pattern = next();
     if (pattern.kind != Kind::kLiteral)
-      return Fail("a pattern in quotes expected after LIKE instead of " + Show(pattern));
+      return fail("a pattern in quotes expected after LIKE instead of " + show(pattern));
     std::string escape;
-    if (IsWord("ESCAPE")) {
-      Next();
-      const Token &e = Next();
+    if (isWord("ESCAPE")) {
+      next();
+      const Token &e = next();
       if (e.kind != Kind::kLiteral || e.text.size() != 1)
-        return Fail("ESCAPE needs one character in quotes");
+        return fail("ESCAPE needs one character in quotes");
       escape = e.text;
     }
     // Stored characters have no trailing blanks: nor has the pattern.
@@ -291,7 +292,7 @@ private:
       char c = text[i];
       if (!escape.empty() && c == escape[0]) {
         if (++i >= text.size())
-          return Fail("the pattern ends with its escape character");
+          return fail("the pattern ends with its escape character");
         c = text[i];
       } else if (c == '%') {
         glob += '*';
@@ -305,7 +306,7 @@ private:
       else
         glob += c;
     }
-    Emit("?");
+    emit("?");
     where_->values.push_back(SimSqlValue::Text(std::move(glob)));
     return true;
   }
@@ -325,12 +326,12 @@ bool SimWhereParse(const std::vector<std::string> &lines, const std::vector<SimA
   *where = SimWhere();
   std::vector<Token> tokens;
   for (size_t i = 0; i < lines.size(); ++i) {
-    if (!TokenizeLine(SimTrimRight(lines[i]), i + 1, &tokens, error))
+    if (!tokenizeLine(SimTrimRight(lines[i]), i + 1, &tokens, error))
       return false;
   }
   tokens.push_back({Kind::kEnd, ""});
   Parser parser(std::move(tokens), fields, where);
-  if (!parser.Parse(error)) {
+  if (!parser.parse(error)) {
     *where = SimWhere();
     return false;
   }
