@@ -7,8 +7,8 @@
 //   vortel-sim generate FILE --bookings N [--client NNN]
 //       adds N deterministic bookings (on new flights) to FILE, creating it
 //       first when it does not exist.
-#include "sim/sim_control.h"
-#include "sim/sim_generate.h"
+#include "sim/engine/control.h"
+#include "sim/flight/generate.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -5,7 +5,7 @@
 
 #include "core/allocator.h"
 #include "core/error.h"
-#include "sim/sim_control.h"
+#include "sim/engine/control.h"
 
 #include <gtest/gtest.h>
 

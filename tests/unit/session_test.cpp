@@ -5,7 +5,7 @@
 #include "core/allocator.h"
 #include "core/error.h"
 #include "core/string.h"
-#include "sim/sim_control.h"
+#include "sim/engine/control.h"
 
 #include <gtest/gtest.h>
 
