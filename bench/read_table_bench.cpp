@@ -16,8 +16,8 @@
 // lacks the rows), otherwise a file in the temporary directory, removed at
 // the end.
 #include "core/rfc_binding.h"
-#include "sim/sim_db.h"
-#include "sim/sim_generate.h"
+#include "sim/engine/db.h"
+#include "sim/flight/generate.h"
 
 #include <benchmark/benchmark.h>
 

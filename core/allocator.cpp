@@ -33,7 +33,7 @@ void *rawAlloc(size_t size) {
 void *AllocatorAlloc(size_t size) {
   void *block = rawAlloc(size);
   if (!block) {
-    ErrorSet(ErrorMake(kModuleAllocator, kReasonAlloc));
+    ErrorSet(kErrorAllocatorAlloc);
     return nullptr;
   }
   std::memset(block, 0, size);
@@ -42,7 +42,7 @@ void *AllocatorAlloc(size_t size) {
 
 void AllocatorFree(void *block) {
   if (!block) {
-    ErrorSet(ErrorMake(kModuleAllocator, kReasonNullFree));
+    ErrorSet(kErrorAllocatorNullFree);
     return;
   }
   --liveBlocks;

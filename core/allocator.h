@@ -12,11 +12,11 @@
 
 #include <cstddef>
 
-// size zero-filled bytes, or null after recording 0x00010002.
+// size zero-filled bytes, or null after recording kErrorAllocatorAlloc.
 void *AllocatorAlloc(size_t size);
 
 // Releases a block from AllocatorAlloc or AllocatorDuplicate; null records
-// 0x00010004 and does nothing else.
+// kErrorAllocatorNullFree and does nothing else.
 void AllocatorFree(void *block);
 
 // A new copy of text, as the C runtime's string duplication does; null when

@@ -8,7 +8,7 @@ namespace {
 LinkedListNode *newNode(void *item) {
   auto *node = static_cast<LinkedListNode *>(AllocatorAlloc(sizeof(LinkedListNode)));
   if (!node) {
-    ErrorSet(ErrorMake(kModuleLinkedList, kReasonAlloc));
+    ErrorSet(kErrorLinkedListAlloc);
     return nullptr;
   }
   node->item = item;
@@ -20,7 +20,7 @@ LinkedListNode *newNode(void *item) {
 LinkedList *LinkedListCreate(void) {
   auto *list = static_cast<LinkedList *>(AllocatorAlloc(sizeof(LinkedList)));
   if (!list)
-    ErrorSet(ErrorMake(kModuleLinkedList, kReasonCreate));
+    ErrorSet(kErrorLinkedListCreate);
   return list;
 }
 
@@ -86,7 +86,7 @@ void *LinkedListNext(LinkedList *list) {
 
 int32_t LinkedListCount(LinkedList *list) {
   if (!list) {
-    ErrorSet(ErrorMake(kModuleLinkedList, kReasonArgument));
+    ErrorSet(kErrorLinkedListArgument);
     return 0;
   }
   return list->count;
@@ -94,7 +94,7 @@ int32_t LinkedListCount(LinkedList *list) {
 
 void *LinkedListFirst(LinkedList *list) {
   if (!list) {
-    ErrorSet(ErrorMake(kModuleLinkedList, kReasonArgument));
+    ErrorSet(kErrorLinkedListArgument);
     return nullptr;
   }
   return list->head ? list->head->item : nullptr;

@@ -25,14 +25,14 @@ struct LinkedList {
 
 typedef void (*LinkedListItemDestroy)(void *item);
 
-// An empty list, or null after recording 0x00060001.
+// An empty list, or null after recording kErrorLinkedListCreate.
 LinkedList *LinkedListCreate(void);
 
 // Destroys every item (when destroyItem is set) head first, the nodes, then
 // the list record. Returns 1. list must not be null.
 int LinkedListDestroy(LinkedList *list, LinkedListItemDestroy destroyItem);
 
-// The list, or null after recording 0x00060002 (list unchanged).
+// The list, or null after recording kErrorLinkedListAlloc (list unchanged).
 LinkedList *LinkedListPrepend(LinkedList *list, void *item);
 LinkedList *LinkedListAppend(LinkedList *list, void *item);
 
@@ -43,11 +43,11 @@ void *LinkedListRemoveFirst(LinkedList *list);
 void LinkedListRewind(LinkedList *list);
 void *LinkedListNext(LinkedList *list);
 
-// count; 0 after recording 0x00060005 for a null list.
+// count; 0 after recording kErrorLinkedListArgument for a null list.
 int32_t LinkedListCount(LinkedList *list);
 
 // The head item without moving the cursor; null for an empty list, and null
-// after recording 0x00060005 for a null list.
+// after recording kErrorLinkedListArgument for a null list.
 void *LinkedListFirst(LinkedList *list);
 
 #endif

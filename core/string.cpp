@@ -78,7 +78,7 @@ char *StringCopyTrimmed(const char *field, size_t n) {
     --kept;
   auto *copy = static_cast<char *>(AllocatorAlloc(kept + 1));
   if (!copy) {
-    ErrorSet(ErrorMake(kModuleString, kReasonAlloc));
+    ErrorSet(kErrorStringAlloc);
     return nullptr;
   }
   std::memcpy(copy, field, kept);

@@ -49,7 +49,7 @@ int StringIsPlainValue(const char *text);
 void StringWipe(char *buffer, size_t size);
 
 // A new copy of the first n bytes of a fixed-width field without its
-// trailing white space; null after recording 0x000B0002.
+// trailing white space; null after recording kErrorStringAlloc.
 char *StringCopyTrimmed(const char *field, size_t n);
 
 // 1 for null or empty text, else 0.

@@ -23,6 +23,6 @@ uint32_t UtilTypeFromLetter(char letter) {
   for (const LetterType &entry : kLetterTypes)
     if (entry.letter == letter)
       return entry.type;
-  ErrorSet(ErrorMake(kModuleUtil, kReasonNotFound));
+  ErrorSet(kErrorUtilNotFound);
   return kRfcTypeChar;
 }

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 // RFC type code for an ABAP type letter (case-sensitive: C N I P X D T F s b);
-// 0 (character) after recording 0x00090003 for any other letter.
+// 0 (character) after recording kErrorUtilNotFound for any other letter.
 uint32_t UtilTypeFromLetter(char letter);
 
 #endif

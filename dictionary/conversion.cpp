@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr ErrorCode kNullArgument = ErrorMake(kModuleConversion, kReasonArgument);
-
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -320,7 +318,7 @@ int bytesFromText(unsigned char *destination, uint32_t length, const char *text)
 
 char *ConversionToText(const void *value, uint32_t type, uint32_t length, uint32_t decimals) {
   if (!value) {
-    ErrorSet(kNullArgument);
+    ErrorSet(kErrorConversionArgument);
     return nullptr;
   }
   const auto *bytes = static_cast<const unsigned char *>(value);
@@ -350,7 +348,7 @@ char *ConversionToText(const void *value, uint32_t type, uint32_t length, uint32
 int ConversionFromText(void *destination, uint32_t type, uint32_t length, uint32_t decimals,
                        const char *text) {
   if (!destination || !text) {
-    ErrorSet(kNullArgument);
+    ErrorSet(kErrorConversionArgument);
     return 0;
   }
   auto *bytes = static_cast<unsigned char *>(destination);

@@ -19,9 +19,9 @@
 #include <cstddef>
 #include <cstdint>
 
-// A new text for the value, or null: 0x00110005 for a null value; no code
-// for the table type, codes above 10, a float whose length is not 8 and an
-// integer whose length is not 4, 2 or 1 (none of these has a text form).
+// A new text for the value, or null: kErrorConversionArgument for a null value;
+// no code for the table type, codes above 10, a float whose length is not 8 and
+// an integer whose length is not 4, 2 or 1 (none of these has a text form).
 //   character, date, time, numeric text: the bytes without trailing white space
 //   packed: "%f" shape, six digits after the point, halves away from zero,
 //           "-" when the sign half-byte is D; a value of length 0 reads 0.000000
@@ -30,13 +30,13 @@
 char *ConversionToText(const void *value, uint32_t type, uint32_t length, uint32_t decimals);
 
 // Writes text into the length bytes at destination; 1, or 0:
-// 0x00110005 for a null destination or text; no code for a raw-bytes text
-// with a non-hexadecimal character (the bytes before it stay written), a
-// packed field of length 0, a float whose length is not 8 and an integer
-// whose length is not 4, 2 or 1 (nothing written for these).
-// Integers are rounded (halves away from zero) and clamped to their range;
-// a packed number too long for its field becomes the field's largest
-// magnitude with the input's sign.
+// kErrorConversionArgument for a null destination or text; no code for a
+// raw-bytes text with a non-hexadecimal character (the bytes before it stay
+// written), a packed field of length 0, a float whose length is not 8 and an
+// integer whose length is not 4, 2 or 1 (nothing written for these). Integers
+// are rounded (halves away from zero) and clamped to their range; a packed
+// number too long for its field becomes the field's largest magnitude with the
+// input's sign.
 int ConversionFromText(void *destination, uint32_t type, uint32_t length, uint32_t decimals,
                        const char *text);
 

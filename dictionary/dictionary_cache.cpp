@@ -13,10 +13,6 @@
 
 namespace {
 
-constexpr ErrorCode kInvalid = ErrorMake(kModuleDictionaryCache, kReasonArgument);
-constexpr ErrorCode kRemote = ErrorMake(kModuleDictionaryCache, kReasonRemote);
-constexpr ErrorCode kNotConnected = ErrorMake(kModuleDictionaryCache, kReasonNotConnected);
-
 constexpr const char *kFieldsName = "RFC_FIELDS";
 constexpr const char *kFunintName = "RFC_FUNINT";
 constexpr const char *kDefinitionFunction = "RFC_GET_STRUCTURE_DEFINITION";
@@ -89,7 +85,8 @@ bool isRelease3(Session *session, bool *release3) {
 void releaseStructure(Structure *structure) { StructureDestroy(structure); }
 
 // Builds one built-in layout and adds it to the cache; false after recording
-// 0x00100005 when it cannot be built (nothing is left behind).
+// kErrorDictionaryCacheArgument when it cannot be built (nothing is left
+// behind).
 bool addBuiltIn(Session *session, const BuiltInLayout &built) {
   Structure *structure = StructureCreate(built.name, built.length, 0);
   bool ok = structure != nullptr;
@@ -101,7 +98,7 @@ bool addBuiltIn(Session *session, const BuiltInLayout &built) {
     return true;
   if (structure)
     StructureDestroy(structure);
-  ErrorSet(kInvalid);
+  ErrorSet(kErrorDictionaryCacheArgument);
   return false;
 }
 
@@ -174,12 +171,12 @@ Structure *readDefinition(Session *session, const char *name, const DefinitionWi
                           Structure *fieldsLayout) {
   Function *query = definitionQuery(name, widths, fieldsLayout);
   if (!query) {
-    ErrorSet(kInvalid);
+    ErrorSet(kErrorDictionaryCacheArgument);
     return nullptr;
   }
   if (FunctionCall(session, query) != 0) {
     FunctionDestroy(query);
-    ErrorSet(kRemote);
+    ErrorSet(kErrorDictionaryCacheRemote);
     return nullptr;
   }
   Table *fields = FunctionFindTable(query, "FIELDS");
@@ -188,7 +185,7 @@ Structure *readDefinition(Session *session, const char *name, const DefinitionWi
   int32_t length = ExtractorIntFromBytes(tableLength->value, kRfcTypeInt, tableLength->length);
   if (length < 0) { // no structure has a negative length: the answer is unusable
     FunctionDestroy(query);
-    ErrorSet(kRemote);
+    ErrorSet(kErrorDictionaryCacheRemote);
     return nullptr;
   }
   Structure *structure = StructureCreate(name, static_cast<uint32_t>(length), 0);
@@ -200,7 +197,7 @@ Structure *readDefinition(Session *session, const char *name, const DefinitionWi
   }
   FunctionDestroy(query);
   if (!structure) {
-    ErrorSet(kInvalid);
+    ErrorSet(kErrorDictionaryCacheArgument);
     return nullptr;
   }
   DictionaryCacheInstall(structure); // a refused one is still cached, handle 0
@@ -228,24 +225,24 @@ uint32_t DictionaryCacheTypeFromExid(const char *exid) {
 
 int DictionaryCacheInit(Session *session) {
   if (!session) {
-    ErrorSet(kInvalid);
+    ErrorSet(kErrorDictionaryCacheArgument);
     return 0;
   }
   if (!SessionIsConnected(session)) {
-    ErrorSet(kNotConnected);
+    ErrorSet(kErrorDictionaryCacheNotConnected);
     return 0;
   }
   DictionaryCacheDestroy(session, releaseStructure);
   session->dictionaryCache = LinkedListCreate();
   if (!session->dictionaryCache) {
-    ErrorSet(kInvalid);
+    ErrorSet(kErrorDictionaryCacheArgument);
     return 0;
   }
   // Without the release the row layouts are unknown; a guess would garble
   // every definition and interface read later, so the cache stays empty.
   bool release3 = false;
   if (!isRelease3(session, &release3)) {
-    ErrorSet(kNotConnected);
+    ErrorSet(kErrorDictionaryCacheNotConnected);
     return 0;
   }
   for (const BuiltInLayout &built : release3 ? kBuiltIns3 : kBuiltIns)
@@ -256,7 +253,7 @@ int DictionaryCacheInit(Session *session) {
 
 int DictionaryCacheDestroy(Session *session, DictionaryCacheRelease release) {
   if (!session) {
-    ErrorSet(kInvalid);
+    ErrorSet(kErrorDictionaryCacheArgument);
     return 0;
   }
   LinkedList *cache = session->dictionaryCache;
@@ -272,14 +269,14 @@ int DictionaryCacheDestroy(Session *session, DictionaryCacheRelease release) {
 
 int DictionaryCacheAdd(Session *session, Structure *structure, int checkFirst) {
   if (!structure || !structure->name || !session || !session->dictionaryCache) {
-    ErrorSet(kInvalid);
+    ErrorSet(kErrorDictionaryCacheArgument);
     return 0;
   }
   if (checkFirst == 1 && DictionaryCacheGet(session, structure->name))
     return 0;
   DictionaryCacheInstall(structure);
   if (!LinkedListPrepend(session->dictionaryCache, structure)) {
-    ErrorSet(kInvalid);
+    ErrorSet(kErrorDictionaryCacheArgument);
     return 0;
   }
   return 1;
@@ -287,7 +284,7 @@ int DictionaryCacheAdd(Session *session, Structure *structure, int checkFirst) {
 
 Structure *DictionaryCacheFind(Session *session, const char *name) {
   if (!session || !name) {
-    ErrorSet(kInvalid);
+    ErrorSet(kErrorDictionaryCacheArgument);
     return nullptr;
   }
   if (!session->dictionaryCache)
@@ -302,7 +299,7 @@ Structure *DictionaryCacheFind(Session *session, const char *name) {
 
 Structure *DictionaryCacheGet(Session *session, const char *name) {
   if (!session || !name || !session->dictionaryCache) {
-    ErrorSet(kInvalid);
+    ErrorSet(kErrorDictionaryCacheArgument);
     return nullptr;
   }
   if (Structure *cached = DictionaryCacheFind(session, name))
@@ -311,17 +308,17 @@ Structure *DictionaryCacheGet(Session *session, const char *name) {
   // nothing is asked of R/3.
   Structure *fieldsLayout = DictionaryCacheFind(session, kFieldsName);
   if (!*name || !fieldsLayout) {
-    ErrorSet(kInvalid);
+    ErrorSet(kErrorDictionaryCacheArgument);
     return nullptr;
   }
   bool release3 = false;
   if (!isRelease3(session, &release3)) {
-    ErrorSet(kNotConnected);
+    ErrorSet(kErrorDictionaryCacheNotConnected);
     return nullptr;
   }
   const DefinitionWidths widths = release3 ? DefinitionWidths{10, 40} : DefinitionWidths{30, 80};
   if (std::strlen(name) > widths.tabname) {
-    ErrorSet(kInvalid);
+    ErrorSet(kErrorDictionaryCacheArgument);
     return nullptr;
   }
   Structure *structure = readDefinition(session, name, widths, fieldsLayout);
@@ -329,7 +326,7 @@ Structure *DictionaryCacheGet(Session *session, const char *name) {
     return nullptr;
   if (!LinkedListPrepend(session->dictionaryCache, structure)) {
     StructureDestroy(structure);
-    ErrorSet(kInvalid);
+    ErrorSet(kErrorDictionaryCacheArgument);
     return nullptr;
   }
   return structure;
@@ -337,13 +334,13 @@ Structure *DictionaryCacheGet(Session *session, const char *name) {
 
 RfcTypeHandle DictionaryCacheInstall(Structure *structure) {
   if (!structure || !structure->name) {
-    ErrorSet(kInvalid);
+    ErrorSet(kErrorDictionaryCacheArgument);
     return 0;
   }
   int32_t count = StructureElementCount(structure);
   auto *entries = static_cast<RfcFieldEntry *>(AllocatorAlloc(sizeof(RfcFieldEntry) * (count > 0 ? count : 1)));
   if (!entries) {
-    ErrorSet(kInvalid);
+    ErrorSet(kErrorDictionaryCacheArgument);
     return 0;
   }
   RfcFieldEntry *entry = entries;
@@ -356,7 +353,7 @@ RfcTypeHandle DictionaryCacheInstall(Structure *structure) {
   int result = RfcInstallStructure(structure->name, entries, static_cast<uint32_t>(count), &handle);
   AllocatorFree(entries);
   if (result != 0) {
-    ErrorSet(kRemote);
+    ErrorSet(kErrorDictionaryCacheRemote);
     return kDictionaryCacheInstallRefused;
   }
   structure->typeHandle = handle;

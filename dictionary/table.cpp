@@ -10,28 +10,23 @@
 
 namespace {
 
-constexpr ErrorCode kCannotCreate = ErrorMake(kModuleTable, kReasonCreate);
-constexpr ErrorCode kCannotGrow = ErrorMake(kModuleTable, kReasonAlloc);
-constexpr ErrorCode kNoStructure = ErrorMake(kModuleTable, kReasonNotFound);
-constexpr ErrorCode kNullArgument = ErrorMake(kModuleTable, kReasonArgument);
-
 // Fill byte of fields without an initial value of their own (the table type
 // and any code above 10) in a new row.
 constexpr unsigned char kNewRowOther = ' ';
 
-// The common first steps of the field operations: the table, its structure
-// and the field name must be there (0x000E0005), then the field must be in
-// the structure (no code) and inside the row (0x000E0005).
+// The common first steps of the field operations: the table, its structure and
+// the field name must be there (kErrorTableArgument), then the field must be in
+// the structure (no code) and inside the row (kErrorTableArgument).
 const Element *fieldOf(Table *table, const char *fieldName) {
   if (!table || !table->structure || !fieldName) {
-    ErrorSet(kNullArgument);
+    ErrorSet(kErrorTableArgument);
     return nullptr;
   }
   const Element *element = StructureFindElement(table->structure, fieldName);
   if (!element)
     return nullptr;
   if (static_cast<uint64_t>(element->offset) + element->length > ItLeng(table->itab)) {
-    ErrorSet(kNullArgument);
+    ErrorSet(kErrorTableArgument);
     return nullptr;
   }
   return element;
@@ -43,14 +38,14 @@ const char *fieldBytes(Table *table, uint32_t rowNumber, const Element *element)
   return row ? row + element->offset : nullptr;
 }
 
-// Appends rows until the table has rowNumber of them, each initialised field
-// by field. false after recording 0x000E0002 when a row cannot be appended.
+// Appends rows until the table has rowNumber of them, each initialised field by
+// field. false after recording kErrorTableAlloc when a row cannot be appended.
 bool growTo(Table *table, uint32_t rowNumber) {
   uint32_t lineLength = ItLeng(table->itab);
   while (TableGetRowCount(table) < rowNumber) {
     void *row = ItAppLine(table->itab);
     if (!row) {
-      ErrorSet(kCannotGrow);
+      ErrorSet(kErrorTableAlloc);
       return false;
     }
     StructureFillInitial(table->structure, row, lineLength, kNewRowOther);
@@ -78,7 +73,7 @@ const Element *writableField(Table *table, uint32_t rowNumber, const char *field
   if (!element)
     return nullptr;
   if (rowNumber == 0 || !table->itab) {
-    ErrorSet(kNullArgument);
+    ErrorSet(kErrorTableArgument);
     return nullptr;
   }
   return element;
@@ -96,12 +91,12 @@ Parameter *scratchFor(const Element *element) {
 
 Table *TableCreate(const char *name, uint32_t rowLength) {
   if (!name) {
-    ErrorSet(kNullArgument);
+    ErrorSet(kErrorTableArgument);
     return nullptr;
   }
   auto *table = static_cast<Table *>(AllocatorAlloc(sizeof(Table)));
   if (!table) {
-    ErrorSet(kCannotCreate);
+    ErrorSet(kErrorTableCreate);
     return nullptr;
   }
   table->name = AllocatorDuplicate(name);
@@ -112,7 +107,7 @@ Table *TableCreate(const char *name, uint32_t rowLength) {
   // and could not be handed to a call: creation fails instead.
   if (!table->itab) {
     TableDestroy(table);
-    ErrorSet(kCannotCreate);
+    ErrorSet(kErrorTableCreate);
     return nullptr;
   }
   return table;
@@ -120,17 +115,17 @@ Table *TableCreate(const char *name, uint32_t rowLength) {
 
 Table *TableCreateForStructure(Session *session, const char *tableName, const char *structureName) {
   if (!session || !tableName) {
-    ErrorSet(kNullArgument);
+    ErrorSet(kErrorTableArgument);
     return nullptr;
   }
   Structure *structure = DictionaryCacheGet(session, structureName);
   if (!structure) {
-    ErrorSet(kNoStructure);
+    ErrorSet(kErrorTableNotFound);
     return nullptr;
   }
   Table *table = TableCreate(tableName, structure->length);
   if (!table) {
-    ErrorSet(kCannotCreate);
+    ErrorSet(kErrorTableCreate);
     return nullptr;
   }
   table->structure = structure;
@@ -140,7 +135,7 @@ Table *TableCreateForStructure(Session *session, const char *tableName, const ch
 
 int TableClear(Table *table) {
   if (!table) {
-    ErrorSet(kNullArgument);
+    ErrorSet(kErrorTableArgument);
     return 0;
   }
   if (!table->itab)
@@ -151,7 +146,7 @@ int TableClear(Table *table) {
 
 int TableDestroy(Table *table) {
   if (!table) {
-    ErrorSet(kNullArgument);
+    ErrorSet(kErrorTableArgument);
     return 0;
   }
   if (table->name)
@@ -164,7 +159,7 @@ int TableDestroy(Table *table) {
 
 uint32_t TableGetRowLength(Table *table) {
   if (!table) {
-    ErrorSet(kNullArgument);
+    ErrorSet(kErrorTableArgument);
     return 0;
   }
   return table->itab ? ItLeng(table->itab) : 0;
@@ -172,7 +167,7 @@ uint32_t TableGetRowLength(Table *table) {
 
 uint32_t TableGetRowCount(Table *table) {
   if (!table) {
-    ErrorSet(kNullArgument);
+    ErrorSet(kErrorTableArgument);
     return 0;
   }
   return table->itab ? ItFill(table->itab) : 0;
@@ -180,7 +175,7 @@ uint32_t TableGetRowCount(Table *table) {
 
 void *TableGetRow(Table *table, uint32_t rowNumber) {
   if (!table) {
-    ErrorSet(kNullArgument);
+    ErrorSet(kErrorTableArgument);
     return nullptr;
   }
   if (!table->itab || rowNumber == 0 || rowNumber > ItFill(table->itab))
@@ -233,7 +228,7 @@ int TableSetFieldText(Table *table, const char *text, uint32_t rowNumber, const 
   if (!element)
     return 0;
   if (!text) {
-    ErrorSet(kNullArgument);
+    ErrorSet(kErrorTableArgument);
     return 0;
   }
   Parameter *scratch = scratchFor(element);
@@ -261,7 +256,7 @@ int TableSetFieldInt(Table *table, int32_t value, uint32_t rowNumber, const char
 
 int TableAttachHandle(Table *table, ItHandle itab) {
   if (!table || !itab) {
-    ErrorSet(kNullArgument);
+    ErrorSet(kErrorTableArgument);
     return 0;
   }
   // Attaching the handle the table already holds must not delete it.
@@ -273,7 +268,7 @@ int TableAttachHandle(Table *table, ItHandle itab) {
 
 ItHandle TableDetachHandle(Table *table) {
   if (!table || !table->itab) {
-    ErrorSet(kNullArgument);
+    ErrorSet(kErrorTableArgument);
     return nullptr;
   }
   ItHandle itab = table->itab;

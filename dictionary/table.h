@@ -9,9 +9,9 @@
 // belong to the caller (AllocatorFree, ParameterDestroy).
 //
 // Rows are numbered from 1 to the row count (ItFill). TableGetRow gives the
-// address of a row inside the RFC library, not a copy; fetch it anew after
-// rows were appended. A field lies inside its row or is not touched: an
-// element whose bytes would reach past the row is refused with 0x000E0005.
+// address of a row inside the RFC library, not a copy; fetch it anew after rows
+// were appended. A field lies inside its row or is not touched: an element
+// whose bytes would reach past the row is refused with kErrorTableArgument.
 #ifndef VORTEL_DICTIONARY_TABLE_H
 #define VORTEL_DICTIONARY_TABLE_H
 
@@ -31,38 +31,38 @@ struct Table {
   Structure *structure;  // row layout, not owned; null when none
 };
 
-// A new table whose internal table has no rows, or null: 0x000E0005 for a
-// null name, 0x000E0001 when the record, the name copy or the internal table
-// cannot be had.
+// A new table whose internal table has no rows, or null: kErrorTableArgument
+// for a null name, kErrorTableCreate when the record, the name copy or the
+// internal table cannot be had.
 Table *TableCreate(const char *name, uint32_t rowLength);
 
 // A new table laid out by the dictionary structure structureName, which
-// DictionaryCacheGet may read from R/3 now. Null: 0x000E0005 for a null
-// session or table name, 0x000E0003 when the structure is not obtained,
-// 0x000E0001 when the table cannot be created.
+// DictionaryCacheGet may read from R/3 now. Null: kErrorTableArgument for a
+// null session or table name, kErrorTableNotFound when the structure is not
+// obtained, kErrorTableCreate when the table cannot be created.
 Table *TableCreateForStructure(Session *session, const char *tableName, const char *structureName);
 
-// Removes every row; the handle stays valid. 1, or 0 (0x000E0005 for a null
-// table; no code for a detached table).
+// Removes every row; the handle stays valid. 1, or 0 (kErrorTableArgument for a
+// null table; no code for a detached table).
 int TableClear(Table *table);
 
-// Releases the name, the internal table (when held) and the record. Always
-// 0; a null table records 0x000E0005. The release routine of a Function's
+// Releases the name, the internal table (when held) and the record. Always 0; a
+// null table records kErrorTableArgument. The release routine of a Function's
 // table list.
 int TableDestroy(Table *table);
 
 // ItLeng and ItFill of the internal table; 0 for a detached table, and 0
-// after recording 0x000E0005 for a null table.
+// after recording kErrorTableArgument for a null table.
 uint32_t TableGetRowLength(Table *table);
 uint32_t TableGetRowCount(Table *table);
 
 // The address of row rowNumber's bytes; null beyond the row count or for row
-// 0 (no code), 0x000E0005 for a null table.
+// 0 (no code), kErrorTableArgument for a null table.
 void *TableGetRow(Table *table, uint32_t rowNumber);
 
-// Field readings. Null (0) after recording 0x000E0005 for a null table, a
-// table without structure or a null field name; null (0) without a code for
-// a row beyond the row count or a field the structure lacks.
+// Field readings. Null (0) after recording kErrorTableArgument for a null
+// table, a table without structure or a null field name; null (0) without a
+// code for a row beyond the row count or a field the structure lacks.
 //
 // A new Parameter named after the field (upper-cased) holding a copy of its
 // bytes, with its length and type and decimals 0.
@@ -81,11 +81,11 @@ int32_t TableGetFieldInt(Table *table, uint32_t rowNumber, const char *fieldName
 // parameter of the field's type, length and decimals and copied over the
 // field; no other byte of the row changes.
 //
-// 1, or 0: 0x000E0005 for a null table, a table without structure or
-// internal table, a null field name or text, and row 0 (nothing is written);
-// no code for a field the structure lacks (nothing is written); 0x000E0002
-// when a row cannot be appended (rows appended before stay, initialised);
-// the scratch parameter's code when it cannot be created.
+// 1, or 0: kErrorTableArgument for a null table, a table without structure or
+// internal table, a null field name or text, and row 0 (nothing is written); no
+// code for a field the structure lacks (nothing is written); kErrorTableAlloc
+// when a row cannot be appended (rows appended before stay, initialised); the
+// scratch parameter's code when it cannot be created.
 //
 // TableSetFieldText yields 1 whatever the conversion made of the text (a
 // raw-bytes field keeps the bytes converted before a non-hexadecimal
@@ -95,14 +95,14 @@ int32_t TableGetFieldInt(Table *table, uint32_t rowNumber, const char *fieldName
 int TableSetFieldText(Table *table, const char *text, uint32_t rowNumber, const char *fieldName);
 int TableSetFieldInt(Table *table, int32_t value, uint32_t rowNumber, const char *fieldName);
 
-// Gives the table the internal table itab, deleting the one it held; the
-// table owns itab from then on. 1, or 0 after recording 0x000E0005 for a
+// Gives the table the internal table itab, deleting the one it held; the table
+// owns itab from then on. 1, or 0 after recording kErrorTableArgument for a
 // null table or handle.
 int TableAttachHandle(Table *table, ItHandle itab);
 
 // Takes the internal table away from the table; the caller owns it from then
-// on. The handle, or null after recording 0x000E0005 for a null table or one
-// without internal table.
+// on. The handle, or null after recording kErrorTableArgument for a null table
+// or one without internal table.
 ItHandle TableDetachHandle(Table *table);
 
 #endif

@@ -6,7 +6,7 @@
 DataChunks *DataChunksCreate(void) {
   auto *chunks = static_cast<DataChunks *>(AllocatorAlloc(sizeof(DataChunks)));
   if (!chunks)
-    ErrorSet(ErrorMake(kModuleDataChunks, kReasonCreate));
+    ErrorSet(kErrorDataChunksCreate);
   return chunks;
 }
 

@@ -16,7 +16,8 @@ struct DataChunks {
   Table *linesTable;   // "DATA", rows of the group's length
 };
 
-// An empty record (both tables null), or null after recording 0x000F0001.
+// An empty record (both tables null), or null after recording
+// kErrorDataChunksCreate.
 DataChunks *DataChunksCreate(void);
 
 // Destroys the tables that are present, then the record. Null is ignored

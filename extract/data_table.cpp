@@ -15,13 +15,6 @@
 
 namespace {
 
-constexpr ErrorCode kCannotCreate = ErrorMake(kModuleDataTable, kReasonCreate);
-constexpr ErrorCode kNoMemory = ErrorMake(kModuleDataTable, kReasonAlloc);
-constexpr ErrorCode kNotFound = ErrorMake(kModuleDataTable, kReasonNotFound);
-constexpr ErrorCode kNullArgument = ErrorMake(kModuleDataTable, kReasonArgument);
-constexpr ErrorCode kRemote = ErrorMake(kModuleDataTable, kReasonRemote);
-constexpr ErrorCode kNotConnected = ErrorMake(kModuleDataTable, kReasonNotConnected);
-
 // ROWSKIPS and ROWCOUNT are 4-byte integers in R/3.
 constexpr uint32_t kRowNumberMax = 0x7FFFFFFFu;
 
@@ -50,9 +43,9 @@ ErrorCode storeFieldNames(Table *fields, const char *const *fieldNames) {
   uint32_t width = columnLength(fields, "FIELDNAME");
   for (uint32_t i = 0; fieldNames[i]; ++i) {
     if (std::strlen(fieldNames[i]) > width)
-      return kNullArgument;
+      return kErrorDataTableArgument;
     if (!TableSetFieldText(fields, fieldNames[i], i + 1, "FIELDNAME"))
-      return kNoMemory;
+      return kErrorDataTableAlloc;
   }
   return 0;
 }
@@ -93,7 +86,6 @@ struct FieldDescription {
   uint32_t typeCode() const { return type[0] ? UtilTypeFromLetter(type[0]) : 0; }
 };
 
-
 // Whether the row must be split into field groups: the last field ends at
 // 512 or later by R/3's offsets, or the lengths add up to 512 or more (an
 // unsplit row that wide could not come back in one line). A field that no
@@ -103,13 +95,13 @@ ErrorCode measureRow(DataTable *dataTable, uint32_t count, bool *split) {
   Table *fields = dataTable->fieldsTable;
   uint32_t lastOffset = 0, lastLength = 0;
   if (!readNumber(fields, count, "OFFSET", &lastOffset) || !readNumber(fields, count, "LENGTH", &lastLength))
-    return kNoMemory;
+    return kErrorDataTableAlloc;
   uint64_t end = static_cast<uint64_t>(lastOffset) + lastLength;
   uint64_t sum = 0;
   for (uint32_t row = 1; row <= count; ++row) {
     uint32_t length = 0;
     if (!readNumber(fields, row, "LENGTH", &length))
-      return kNoMemory;
+      return kErrorDataTableAlloc;
     if (length > kDataTableLineMax) {
       char *name = TableGetFieldText(fields, row, "FIELDNAME");
       char message[kSessionMessageSize];
@@ -120,14 +112,14 @@ ErrorCode measureRow(DataTable *dataTable, uint32_t count, bool *split) {
       if (name)
         AllocatorFree(name);
       SessionCopyMessage(dataTable->session->message, message);
-      return kNullArgument;
+      return kErrorDataTableArgument;
     }
     sum += length;
   }
   if (sum == 0)
-    return kNotFound; // nothing to read: a row of width 0
+    return kErrorDataTableNotFound; // nothing to read: a row of width 0
   if (sum > UINT32_MAX)
-    return kNullArgument;
+    return kErrorDataTableArgument;
   *split = end >= kDataTableLineMax || sum >= kDataTableLineMax;
   return 0;
 }
@@ -157,7 +149,7 @@ ErrorCode describeFields(DataTable *dataTable) {
   Table *fields = dataTable->fieldsTable;
   uint32_t count = TableGetRowCount(fields);
   if (count == 0)
-    return kNotFound;
+    return kErrorDataTableNotFound;
   bool split = false;
   if (ErrorCode code = measureRow(dataTable, count, &split))
     return code;
@@ -166,7 +158,7 @@ ErrorCode describeFields(DataTable *dataTable) {
     dataTable->groups = LinkedListCreate();
     group = dataTable->groups ? StructureCreate(kDataTableGroupName, 0, 0) : nullptr;
     if (!group)
-      return kNoMemory;
+      return kErrorDataTableAlloc;
   }
   uint32_t rowOffset = 0;
   for (uint32_t row = 1; row <= count; ++row) {
@@ -184,12 +176,12 @@ ErrorCode describeFields(DataTable *dataTable) {
     if (!ok) {
       if (group)
         StructureDestroy(group);
-      return kNoMemory;
+      return kErrorDataTableAlloc;
     }
     rowOffset += field.length;
   }
   if (split && !closeGroup(dataTable, group))
-    return kNoMemory;
+    return kErrorDataTableAlloc;
   return 0;
 }
 
@@ -203,7 +195,7 @@ ErrorCode buildChunks(DataTable *dataTable) {
     if (LinkedListAppend(dataTable->chunks, chunk))
       return 0;
     DataChunksDestroy(chunk);
-    return kNoMemory;
+    return kErrorDataTableAlloc;
   };
   if (!dataTable->groups)
     return add(dataTable->rowStructure);
@@ -224,10 +216,10 @@ ErrorCode bindInterface(DataTable *dataTable) {
   const char *names[] = {"QUERY_TABLE", "NO_DATA", "DELIMITER", "ROWSKIPS", "ROWCOUNT"};
   for (size_t i = 0; i < sizeof names / sizeof names[0]; ++i)
     if (!(*slots[i] = FunctionFindImport(function, names[i])))
-      return kNotFound;
+      return kErrorDataTableNotFound;
   // A name longer than QUERY_TABLE holds would arrive cut, naming another table.
   if (std::strlen(dataTable->tableName) > dataTable->queryTableParameter->length)
-    return kNullArgument;
+    return kErrorDataTableArgument;
   ParameterSetText(dataTable->queryTableParameter, dataTable->tableName);
   ParameterSetText(dataTable->noDataParameter, "X");
   ParameterSetText(dataTable->delimiterParameter, " ");
@@ -236,7 +228,7 @@ ErrorCode bindInterface(DataTable *dataTable) {
   dataTable->fieldsTable = FunctionFindTable(function, "FIELDS");
   dataTable->linesTable = FunctionFindTable(function, "DATA");
   if (!dataTable->fieldsTable || !dataTable->linesTable)
-    return kNotFound;
+    return kErrorDataTableNotFound;
   // DATA lines travel as plain bytes, cut to the receiving group's length.
   dataTable->linesTable->typeHandle = 0;
   return 0;
@@ -250,13 +242,14 @@ char *endBlock(DataTable *dataTable) {
 }
 
 // Copies line j of chunk's DATA behind the *at bytes of rowBuffer copied so
-// far. false after recording 0x00020002 when rowBuffer cannot be allocated.
+// far. false after recording kErrorDataTableAlloc when rowBuffer cannot be
+// allocated.
 bool copyLine(DataTable *dataTable, DataChunks *chunk, uint32_t j, uint32_t *at) {
   uint32_t width = DataTableRowWidth(dataTable);
   if (!dataTable->rowBuffer) {
     dataTable->rowBuffer = static_cast<char *>(AllocatorAlloc(static_cast<size_t>(width) + 1));
     if (!dataTable->rowBuffer) {
-      ErrorSet(kNoMemory);
+      ErrorSet(kErrorDataTableAlloc);
       return false;
     }
   }
@@ -294,7 +287,7 @@ char *fetchBlock(DataTable *dataTable, uint32_t skip, uint32_t j) {
   LinkedListRewind(dataTable->chunks);
   while (auto *chunk = static_cast<DataChunks *>(LinkedListNext(dataTable->chunks))) {
     if (!fetchChunk(dataTable, chunk)) {
-      ErrorSet(kRemote);
+      ErrorSet(kErrorDataTableRemote);
       return endBlock(dataTable);
     }
     if (TableGetRowCount(chunk->linesTable) < j || !copyLine(dataTable, chunk, j, &at))
@@ -319,38 +312,38 @@ char *serveHeld(DataTable *dataTable, uint32_t j) {
 DataTable *DataTableCreate(Session *session, const char *name, const char *const *fieldNames,
                            uint32_t budget) {
   if (!session) {
-    ErrorSet(kNullArgument);
+    ErrorSet(kErrorDataTableArgument);
     return nullptr;
   }
   if (!SessionIsConnected(session)) {
-    ErrorSet(kNotConnected);
+    ErrorSet(kErrorDataTableNotConnected);
     return nullptr;
   }
   if (!name) {
-    ErrorSet(kNullArgument);
+    ErrorSet(kErrorDataTableArgument);
     return nullptr;
   }
   auto *dataTable = static_cast<DataTable *>(AllocatorAlloc(sizeof(DataTable)));
   if (!dataTable) {
-    ErrorSet(kCannotCreate);
+    ErrorSet(kErrorDataTableCreate);
     return nullptr;
   }
   dataTable->session = session;
   if (!(dataTable->tableName = StringUpperCopy(name)))
-    return fail(dataTable, kNoMemory);
+    return fail(dataTable, kErrorDataTableAlloc);
   if (!(dataTable->chunks = LinkedListCreate()))
-    return fail(dataTable, kNullArgument);
+    return fail(dataTable, kErrorDataTableArgument);
   if (!(dataTable->function = FunctionDiscover(session, "RFC_READ_TABLE")))
-    return fail(dataTable, kNullArgument);
+    return fail(dataTable, kErrorDataTableArgument);
   if (!(dataTable->rowStructure = StructureCreate(dataTable->tableName, 0, 0)))
-    return fail(dataTable, kNullArgument);
+    return fail(dataTable, kErrorDataTableArgument);
   if (ErrorCode code = bindInterface(dataTable))
     return fail(dataTable, code);
   if (fieldNames)
     if (ErrorCode code = storeFieldNames(dataTable->fieldsTable, fieldNames))
       return fail(dataTable, code);
   if (FunctionCall(session, dataTable->function) != 0)
-    return fail(dataTable, kRemote);
+    return fail(dataTable, kErrorDataTableRemote);
   if (ErrorCode code = describeFields(dataTable))
     return fail(dataTable, code);
   if (ErrorCode code = buildChunks(dataTable))
@@ -363,7 +356,7 @@ DataTable *DataTableCreate(Session *session, const char *name, const char *const
 
 char *DataTableGetRow(DataTable *dataTable, uint32_t n) {
   if (!dataTable || n == 0 || dataTable->rowsPerFetch == 0) {
-    ErrorSet(kNullArgument);
+    ErrorSet(kErrorDataTableArgument);
     return nullptr;
   }
   uint32_t rows = dataTable->rowsPerFetch;
@@ -373,7 +366,7 @@ char *DataTableGetRow(DataTable *dataTable, uint32_t n) {
       n <= static_cast<uint64_t>(dataTable->blockStart) + dataTable->blockRows)
     return serveHeld(dataTable, j);
   if (skip > kRowNumberMax) {
-    ErrorSet(kNullArgument);
+    ErrorSet(kErrorDataTableArgument);
     return nullptr;
   }
   return fetchBlock(dataTable, skip, j);
@@ -381,7 +374,7 @@ char *DataTableGetRow(DataTable *dataTable, uint32_t n) {
 
 uint32_t DataTableRowWidth(DataTable *dataTable) {
   if (!dataTable) {
-    ErrorSet(kNullArgument);
+    ErrorSet(kErrorDataTableArgument);
     return 0;
   }
   if (dataTable->rowWidth == 0) {
@@ -418,7 +411,7 @@ void DataTableDestroy(DataTable *dataTable) {
 
 DataChunks *DataTableBuildChunk(DataTable *dataTable, Structure *group) {
   if (!dataTable || !group) {
-    ErrorSet(kNullArgument);
+    ErrorSet(kErrorDataTableArgument);
     return nullptr;
   }
   DataChunks *chunk = DataChunksCreate();
@@ -431,11 +424,11 @@ DataChunks *DataTableBuildChunk(DataTable *dataTable, Structure *group) {
   };
   Structure *fieldLayout = DictionaryCacheGet(dataTable->session, "RFC_DB_FLD");
   if (!fieldLayout)
-    return failChunk(kNotFound);
+    return failChunk(kErrorDataTableNotFound);
   chunk->fieldsTable = TableCreate("FIELDS", fieldLayout->length);
   chunk->linesTable = TableCreate("DATA", group->length);
   if (!chunk->fieldsTable || !chunk->linesTable)
-    return failChunk(kNullArgument);
+    return failChunk(kErrorDataTableArgument);
   chunk->fieldsTable->structure = fieldLayout;
   chunk->fieldsTable->typeHandle = fieldLayout->typeHandle;
   chunk->linesTable->structure = group;
@@ -444,6 +437,6 @@ DataChunks *DataTableBuildChunk(DataTable *dataTable, Structure *group) {
   LinkedListRewind(group->elements);
   while (auto *element = static_cast<Element *>(LinkedListNext(group->elements)))
     if (!TableSetFieldText(chunk->fieldsTable, element->name, ++row, "FIELDNAME"))
-      return failChunk(kNoMemory);
+      return failChunk(kErrorDataTableAlloc);
   return chunk;
 }

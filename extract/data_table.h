@@ -66,38 +66,37 @@ struct DataTable {
 // by the caller before the first DataTableGetRow.
 //
 // Null, with everything taken released:
-//   0x00020005  a null session or name; RFC_READ_TABLE cannot be discovered
-//               or its row layout created; a field name longer than
-//               FIELDNAME holds (it would be cut into another name); a field
-//               wider than 512 bytes (no line can carry it: the session's
-//               message then reads "DATA_BUFFER_EXCEEDED", a line feed and
-//               the field's name and width);
-//   0x00020007  the session is not connected;
-//   0x00020001  the record cannot be allocated;
-//   0x00020002  the name copy or a field description cannot be had;
-//   0x00020003  an import or table of RFC_READ_TABLE is missing, or R/3
-//               described no field at all (a row of width 0);
-//   0x00020006  the call failed: the session's message holds R/3's key
-//               (TABLE_NOT_AVAILABLE, FIELD_NOT_VALID, NOT_AUTHORIZED, ...)
-//               and text;
+//   kErrorDataTableArgument: a null session or name; RFC_READ_TABLE cannot be
+//       discovered or its row layout created; a field name longer than
+//       FIELDNAME holds (it would be cut into another name); a field wider than
+//       512 bytes (no line can carry it: the session's message then reads
+//       "DATA_BUFFER_EXCEEDED", a line feed and the field's name and width);
+//   kErrorDataTableNotConnected: the session is not connected;
+//   kErrorDataTableCreate: the record cannot be allocated;
+//   kErrorDataTableAlloc: the name copy or a field description cannot be had;
+//   kErrorDataTableNotFound: an import or table of RFC_READ_TABLE is missing,
+//       or R/3 described no field at all (a row of width 0);
+//   kErrorDataTableRemote: the call failed: the session's message holds R/3's
+//       key (TABLE_NOT_AVAILABLE, FIELD_NOT_VALID, NOT_AUTHORIZED, ...) and
+//       text;
 //   a chunk's code when a field group cannot be built.
 DataTable *DataTableCreate(Session *session, const char *name, const char *const *fieldNames,
                            uint32_t budget);
 
 // Row n (from 1) in rowBuffer, which the next call overwrites; null at the
 // end of the table (no code recorded) and on failure, which records:
-//   0x00020005  a null DataTable, row 0, or a row whose block start does
-//               not fit ROWSKIPS (beyond 2^31 - 1 rows);
-//   0x00020006  a call of RFC_READ_TABLE failed (the session's message says
-//               why: OPTION_NOT_VALID for a condition R/3 refuses, ...);
-//   0x00020002  rowBuffer cannot be allocated.
+//   kErrorDataTableArgument: a null DataTable, row 0, or a row whose block
+//       start does not fit ROWSKIPS (beyond 2^31 - 1 rows);
+//   kErrorDataTableRemote: a call of RFC_READ_TABLE failed (the session's
+//       message says why: OPTION_NOT_VALID for a condition R/3 refuses, ...);
+//   kErrorDataTableAlloc: rowBuffer cannot be allocated.
 // A caller tells the end from a failure by the last error only: set it
 // aside (or clear it) before the call and compare. After a failed or short
 // fetch no block is held, so the next request fetches again.
 char *DataTableGetRow(DataTable *dataTable, uint32_t n);
 
 // Bytes of an assembled row (without the zero byte behind it); 0 after
-// recording 0x00020005 for a null DataTable.
+// recording kErrorDataTableArgument for a null DataTable.
 uint32_t DataTableRowWidth(DataTable *dataTable);
 
 // Releases tableName, function, groups, rowStructure, chunks, rowBuffer and
@@ -105,11 +104,12 @@ uint32_t DataTableRowWidth(DataTable *dataTable);
 void DataTableDestroy(DataTable *dataTable);
 
 // A DataChunks for group (a field group or rowStructure): FIELDS laid out by
-// RFC_DB_FLD with one row per element naming it, DATA with rows of the
-// group's length. Null, with nothing left behind: 0x00020005 for a null
-// argument or a table that cannot be created; 0x000F0001 when the record
-// cannot be allocated; 0x00020003 when the dictionary cache cannot provide
-// RFC_DB_FLD; 0x00020002 when a field name cannot be stored.
+// RFC_DB_FLD with one row per element naming it, DATA with rows of the group's
+// length. Null, with nothing left behind: kErrorDataTableArgument for a null
+// argument or a table that cannot be created; kErrorDataChunksCreate when the
+// record cannot be allocated; kErrorDataTableNotFound when the dictionary cache
+// cannot provide RFC_DB_FLD; kErrorDataTableAlloc when a field name cannot be
+// stored.
 DataChunks *DataTableBuildChunk(DataTable *dataTable, Structure *group);
 
 // ---------------------------------------------------------------------------

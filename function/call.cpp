@@ -8,10 +8,6 @@
 
 namespace {
 
-constexpr ErrorCode kNoArrays = ErrorMake(kModuleFunction, kReasonAlloc);
-constexpr ErrorCode kNullArgument = ErrorMake(kModuleFunction, kReasonArgument);
-constexpr ErrorCode kNotConnected = ErrorMake(kModuleFunction, kReasonNotConnected);
-
 // The failure result for problems found before the library is called.
 constexpr int kNotCalled = 1;
 
@@ -70,11 +66,11 @@ int reportFailure(Session *session, int result) {
 // The common checks of FunctionCall and FunctionSend up to the lists.
 bool connected(Session *session) {
   if (!session) {
-    ErrorSet(kNullArgument);
+    ErrorSet(kErrorFunctionArgument);
     return false;
   }
   if (!SessionIsConnected(session)) {
-    ErrorSet(kNotConnected);
+    ErrorSet(kErrorFunctionNotConnected);
     return false;
   }
   return true;
@@ -85,7 +81,7 @@ bool present(Function *function, std::initializer_list<LinkedList *Function::*> 
   for (auto list : lists)
     ok = ok && function->*list;
   if (!ok)
-    ErrorSet(kNullArgument);
+    ErrorSet(kErrorFunctionArgument);
   return ok;
 }
 
@@ -98,7 +94,7 @@ int FunctionCall(Session *session, Function *function) {
   EntryList<RfcTable> tables;
   if (!sending.allocate(function->imports) || !receiving.allocate(function->exports) ||
       !tables.allocate(function->tables)) {
-    ErrorSet(kNoArrays);
+    ErrorSet(kErrorFunctionAlloc);
     return kNotCalled;
   }
   fill(sending.entries(), function->imports, false);
@@ -116,7 +112,7 @@ int FunctionSend(Session *session, Function *function) {
   EntryList<RfcParameter> sending;
   EntryList<RfcTable> tables;
   if (!sending.allocate(function->imports) || !tables.allocate(function->tables)) {
-    ErrorSet(kNoArrays);
+    ErrorSet(kErrorFunctionAlloc);
     return kNotCalled;
   }
   fill(sending.entries(), function->imports, false);
@@ -127,11 +123,11 @@ int FunctionSend(Session *session, Function *function) {
 
 int FunctionReceive(Session *session, Function *function) {
   if (!session) {
-    ErrorSet(kNullArgument);
+    ErrorSet(kErrorFunctionArgument);
     return kNotCalled;
   }
   if (session->rfcHandle == 0 || RfcListen(session->rfcHandle) == 1) {
-    ErrorSet(kNotConnected);
+    ErrorSet(kErrorFunctionNotConnected);
     return kNotCalled;
   }
   if (!present(function, {&Function::exports, &Function::tables}))
@@ -139,7 +135,7 @@ int FunctionReceive(Session *session, Function *function) {
   EntryList<RfcParameter> receiving;
   EntryList<RfcTable> tables;
   if (!receiving.allocate(function->exports) || !tables.allocate(function->tables)) {
-    ErrorSet(kNoArrays);
+    ErrorSet(kErrorFunctionAlloc);
     return kNotCalled;
   }
   fill(receiving.entries(), function->exports, true);

@@ -13,11 +13,11 @@
 // Results: 0 on success; otherwise the RFC library's non-zero result, or 1
 // for a failure found before the library was called. Callers test against
 // 0 only.
-//   0x00040005  a null Session, Function or required list;
-//   0x00040007  not connected: FunctionCall and FunctionSend ask R/3 with
-//               RFCPING first (which clears the message); FunctionReceive
-//               needs a handle and RfcListen not reporting 1;
-//   0x00040002  a list for the library cannot be allocated.
+//   kErrorFunctionArgument: a null Session, Function or required list;
+//   kErrorFunctionNotConnected: not connected: FunctionCall and FunctionSend
+//       ask R/3 with RFCPING first (which clears the message); FunctionReceive
+//       needs a handle and RfcListen not reporting 1;
+//   kErrorFunctionAlloc: a list for the library cannot be allocated.
 // Entries follow the lists from their heads (newest first); the exports are
 // reset to their initial values before a receiving call; table rows already
 // present are sent.

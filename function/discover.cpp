@@ -11,12 +11,6 @@
 
 namespace {
 
-constexpr ErrorCode kNoMemory = ErrorMake(kModuleFunction, kReasonAlloc);
-constexpr ErrorCode kNoParams = ErrorMake(kModuleFunction, kReasonNotFound);
-constexpr ErrorCode kNullArgument = ErrorMake(kModuleFunction, kReasonArgument);
-constexpr ErrorCode kRemote = ErrorMake(kModuleFunction, kReasonRemote);
-constexpr ErrorCode kNoStructure = ErrorMake(kModuleTable, kReasonNotFound);
-
 constexpr const char *kInterfaceFunction = "RFC_GET_FUNCTION_INTERFACE";
 
 // What one row of PARAMS says about one parameter.
@@ -143,9 +137,9 @@ bool addRow(Session *session, Function *result, const InterfaceRow &row) {
     long failures = AllocatorFailures();
     Table *table = TableCreateForStructure(session, row.parameter, row.tabName);
     if (!table) {
-      if (ErrorGetLast() != kNoStructure || AllocatorFailures() != failures)
+      if (ErrorGetLast() != kErrorTableNotFound || AllocatorFailures() != failures)
         return false;
-      ErrorSet(kNullArgument); // left out: the row structure is not to be had
+      ErrorSet(kErrorFunctionArgument); // left out: the row structure is not to be had
       return true;
     }
     return addItem(result, table, FunctionAddTable, FunctionFindTable, TableDestroy);
@@ -167,7 +161,7 @@ Function *fail(Function *query, Function *result, ErrorCode code) {
 
 Function *FunctionDiscover(Session *session, const char *name) {
   if (!session || !name || std::strlen(name) > kFunctionNameMax) {
-    ErrorSet(kNullArgument);
+    ErrorSet(kErrorFunctionArgument);
     return nullptr;
   }
   Function *result = FunctionCreate(name);
@@ -176,20 +170,20 @@ Function *FunctionDiscover(Session *session, const char *name) {
   // A list that could not be created would leave a Function that no call
   // accepts: discovery fails instead of handing it out.
   if (!result->imports || !result->exports || !result->tables)
-    return fail(nullptr, result, kNoMemory);
+    return fail(nullptr, result, kErrorFunctionAlloc);
   Function *query = interfaceQuery(session, name);
   if (!query)
-    return fail(nullptr, result, kNullArgument);
+    return fail(nullptr, result, kErrorFunctionArgument);
   if (FunctionCall(session, query) != 0)
-    return fail(query, result, kRemote);
+    return fail(query, result, kErrorFunctionRemote);
   uint32_t rows = TableGetRowCount(FunctionFindTable(query, "PARAMS"));
   for (uint32_t r = 1; r <= rows; ++r) {
     Table *params = FunctionFindTable(query, "PARAMS");
     if (!params)
-      return fail(query, result, kNoParams);
+      return fail(query, result, kErrorFunctionNotFound);
     InterfaceRow row;
     if (!row.read(params, r) || !addRow(session, result, row))
-      return fail(query, result, kNoMemory);
+      return fail(query, result, kErrorFunctionAlloc);
   }
   FunctionDestroy(query);
   return result;

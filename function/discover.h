@@ -26,15 +26,15 @@ constexpr size_t kFunctionNameMax = 30;
 // go ahead. A table row whose structure the cache cannot provide is left out.
 //
 // Null, with nothing left behind:
-//   0x00040005  a null session or name, a name longer than 30 characters
-//               (refused, not cut), or the query function (with its FUNCNAME
-//               and its PARAMS table laid out by RFC_FUNINT) cannot be built;
-//   0x00040001  the result cannot be created;
-//   0x00040006  the call of RFC_GET_FUNCTION_INTERFACE failed (the session's
-//               message holds the error key and text);
-//   0x00040003  the PARAMS table is gone from the query function;
-//   0x00040002  a list of the result, or a parameter or table of the
-//               interface, cannot be created or added for lack of memory.
+//   kErrorFunctionArgument: a null session or name, a name longer than 30
+//       characters (refused, not cut), or the query function (with its FUNCNAME
+//       and its PARAMS table laid out by RFC_FUNINT) cannot be built;
+//   kErrorFunctionCreate: the result cannot be created;
+//   kErrorFunctionRemote: the call of RFC_GET_FUNCTION_INTERFACE failed (the
+//       session's message holds the error key and text);
+//   kErrorFunctionNotFound: the PARAMS table is gone from the query function;
+//   kErrorFunctionAlloc: a list of the result, or a parameter or table of the
+//       interface, cannot be created or added for lack of memory.
 Function *FunctionDiscover(Session *session, const char *name);
 
 #endif

@@ -6,7 +6,7 @@
 Element *ElementCreateWithText(const char *name, uint32_t length, uint32_t offset, uint32_t type,
                                uint32_t decimals, const char *text) {
   if (!name) {
-    ErrorSet(ErrorMake(kModuleElement, kReasonArgument));
+    ErrorSet(kErrorElementArgument);
     return nullptr;
   }
   auto *element = static_cast<Element *>(AllocatorAlloc(sizeof(Element)));
@@ -23,7 +23,7 @@ Element *ElementCreateWithText(const char *name, uint32_t length, uint32_t offse
     // A copy failed: the element cannot be built, just as without a record.
     ElementDestroy(element);
   }
-  ErrorSet(ErrorMake(kModuleElement, kReasonCreate));
+  ErrorSet(kErrorElementCreate);
   return nullptr;
 }
 
@@ -34,7 +34,7 @@ Element *ElementCreate(const char *name, uint32_t length, uint32_t offset, uint3
 
 void ElementDestroy(Element *element) {
   if (!element) {
-    ErrorSet(ErrorMake(kModuleElement, kReasonArgument));
+    ErrorSet(kErrorElementArgument);
     return;
   }
   if (element->name)

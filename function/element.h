@@ -16,8 +16,8 @@ struct Element {
   char *text;       // descriptive text, or null
 };
 
-// A new element without text, or null: 0x000D0005 for a null name,
-// 0x000D0001 when memory runs out. Note the argument order.
+// A new element without text, or null: kErrorElementArgument for a null name,
+// kErrorElementCreate when memory runs out. Note the argument order.
 Element *ElementCreate(const char *name, uint32_t length, uint32_t offset, uint32_t type,
                        uint32_t decimals);
 
@@ -25,7 +25,8 @@ Element *ElementCreate(const char *name, uint32_t length, uint32_t offset, uint3
 Element *ElementCreateWithText(const char *name, uint32_t length, uint32_t offset, uint32_t type,
                                uint32_t decimals, const char *text);
 
-// Releases the name, the text and the record; null records 0x000D0005.
+// Releases the name, the text and the record; null records
+// kErrorElementArgument.
 void ElementDestroy(Element *element);
 
 #endif

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr ErrorCode kNullArgument = ErrorMake(kModuleExtractor, kReasonArgument);
-
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 int32_t leadingInteger(const char *text, uint32_t length) {
@@ -49,7 +47,7 @@ int32_t ExtractorIntFromBytes(const void *bytes, uint32_t type, uint32_t length)
 
 char *ExtractorGetText(Parameter *parameter) {
   if (!parameter || !parameter->value) {
-    ErrorSet(kNullArgument);
+    ErrorSet(kErrorExtractorArgument);
     return nullptr;
   }
   if (parameter->type == kRfcTypeInt && parameter->length == 4) {
@@ -63,7 +61,7 @@ char *ExtractorGetText(Parameter *parameter) {
 
 int32_t ExtractorGetInt(Parameter *parameter) {
   if (!parameter || !parameter->value) {
-    ErrorSet(kNullArgument);
+    ErrorSet(kErrorExtractorArgument);
     return 0;
   }
   return ExtractorIntFromBytes(parameter->value, parameter->type, parameter->length);

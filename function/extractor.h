@@ -12,12 +12,12 @@
 #include <cstdint>
 
 // A 4-byte integer in plain decimal; every other type the value bytes without
-// trailing white space. Null after recording 0x00030005 for a null parameter
-// or one without value.
+// trailing white space. Null after recording kErrorExtractorArgument for a null
+// parameter or one without value.
 char *ExtractorGetText(Parameter *parameter);
 
-// ExtractorIntFromBytes of the value; 0 after recording 0x00030005 for a null
-// parameter or one without value.
+// ExtractorIntFromBytes of the value; 0 after recording kErrorExtractorArgument
+// for a null parameter or one without value.
 int32_t ExtractorGetInt(Parameter *parameter);
 
 // A packed value as a double (digits, then the decimals, then the sign D);

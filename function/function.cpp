@@ -8,10 +8,6 @@
 
 namespace {
 
-constexpr ErrorCode kCannotCreate = ErrorMake(kModuleFunction, kReasonCreate);
-constexpr ErrorCode kNoMemory = ErrorMake(kModuleFunction, kReasonAlloc);
-constexpr ErrorCode kNullArgument = ErrorMake(kModuleFunction, kReasonArgument);
-
 void destroyItem(Parameter *parameter) { ParameterDestroy(parameter); }
 void destroyItem(Table *table) { TableDestroy(table); }
 void destroyParameter(void *item) { ParameterDestroy(static_cast<Parameter *>(item)); }
@@ -33,20 +29,20 @@ template <typename Item> Item *findIn(LinkedList *list, const char *name) {
 // The lookups' common checks, then the walk.
 template <typename Item> Item *find(Function *function, LinkedList *Function::*list, const char *name) {
   if (!function || !name || !(function->*list)) {
-    ErrorSet(kNullArgument);
+    ErrorSet(kErrorFunctionArgument);
     return nullptr;
   }
   return findIn<Item>(function->*list, name);
 }
 
-// Puts item at the head of list unless its name is taken. 1 when added;
-// 0 with nothing recorded for a taken name; 0 after recording 0x00040002
-// when the list node cannot be had. The item stays the caller's on 0.
+// Puts item at the head of list unless its name is taken. 1 when added; 0 with
+// nothing recorded for a taken name; 0 after recording kErrorFunctionAlloc when
+// the list node cannot be had. The item stays the caller's on 0.
 template <typename Item> int prependNew(LinkedList *list, Item *item) {
   if (findIn<Item>(list, nameOf(item)))
     return 0;
   if (!LinkedListPrepend(list, item)) {
-    ErrorSet(kNoMemory);
+    ErrorSet(kErrorFunctionAlloc);
     return 0;
   }
   return 1;
@@ -55,7 +51,7 @@ template <typename Item> int prependNew(LinkedList *list, Item *item) {
 // The add operations that take a finished item.
 template <typename Item> int add(Function *function, LinkedList *Function::*list, Item *item) {
   if (!function || !item || !nameOf(item) || !(function->*list)) {
-    ErrorSet(kNullArgument);
+    ErrorSet(kErrorFunctionArgument);
     return 0;
   }
   return prependNew(function->*list, item);
@@ -66,14 +62,14 @@ template <typename Item> int add(Function *function, LinkedList *Function::*list
 template <typename Item, typename Make>
 int addNew(Function *function, LinkedList *Function::*list, const char *name, Make make) {
   if (!function || !name || !(function->*list)) {
-    ErrorSet(kNullArgument);
+    ErrorSet(kErrorFunctionArgument);
     return 0;
   }
   if (findIn<Item>(function->*list, name))
     return 0;
   Item *item = make();
   if (!item) {
-    ErrorSet(kNoMemory);
+    ErrorSet(kErrorFunctionAlloc);
     return 0;
   }
   int added = prependNew(function->*list, item);
@@ -86,18 +82,18 @@ int addNew(Function *function, LinkedList *Function::*list, const char *name, Ma
 
 Function *FunctionCreate(const char *name) {
   if (!name) {
-    ErrorSet(kNullArgument);
+    ErrorSet(kErrorFunctionArgument);
     return nullptr;
   }
   auto *function = static_cast<Function *>(AllocatorAlloc(sizeof(Function)));
   if (!function) {
-    ErrorSet(kCannotCreate);
+    ErrorSet(kErrorFunctionCreate);
     return nullptr;
   }
   function->name = StringUpperCopy(name);
   if (!function->name) {
     AllocatorFree(function);
-    ErrorSet(kCannotCreate);
+    ErrorSet(kErrorFunctionCreate);
     return nullptr;
   }
   function->imports = LinkedListCreate();
@@ -108,7 +104,7 @@ Function *FunctionCreate(const char *name) {
 
 int FunctionReset(Function *function) {
   if (!function) {
-    ErrorSet(kNullArgument);
+    ErrorSet(kErrorFunctionArgument);
     return 0;
   }
   for (LinkedList *parameters : {function->imports, function->exports}) {
@@ -128,7 +124,7 @@ int FunctionReset(Function *function) {
 
 void FunctionDestroy(Function *function) {
   if (!function) {
-    ErrorSet(kNullArgument);
+    ErrorSet(kErrorFunctionArgument);
     return;
   }
   if (function->name)

@@ -31,26 +31,27 @@ struct Function {
   LinkedList *tables;   // Table, newest first
 };
 
-// A new Function without parameters, or null: 0x00040005 for a null name,
-// 0x00040001 when the record or the name copy cannot be allocated. A list
-// that cannot be created stays null; the calls then reject the Function.
+// A new Function without parameters, or null: kErrorFunctionArgument for a null
+// name, kErrorFunctionCreate when the record or the name copy cannot be
+// allocated. A list that cannot be created stays null; the calls then reject
+// the Function.
 Function *FunctionCreate(const char *name);
 
-// Resets every import and export to its initial value and removes the rows
-// of every table. 1, or 0 after recording 0x00040005 for a null Function.
+// Resets every import and export to its initial value and removes the rows of
+// every table. 1, or 0 after recording kErrorFunctionArgument for a null
+// Function.
 int FunctionReset(Function *function);
 
 // Releases the name, every parameter, every table and the record.
-// 0x00040005 for a null Function.
+// kErrorFunctionArgument for a null Function.
 void FunctionDestroy(Function *function);
 
 // Add operations: 1 when added, else 0.
-//   0x00040005   a null Function, name, item or item name, or a Function
-//                without that list;
-//   no code      an item of that name is in the list already (nothing
-//                changes);
-//   0x00040002   the new item or its list node cannot be allocated (after
-//                the code of the module that failed).
+//   kErrorFunctionArgument: a null Function, name, item or item name, or a
+//       Function without that list;
+//   no code: an item of that name is in the list already (nothing changes);
+//   kErrorFunctionAlloc: the new item or its list node cannot be allocated
+//       (after the code of the module that failed).
 // The item of FunctionAddImport/Export/Table belongs to the Function once
 // the result is 1; otherwise it stays the caller's.
 int FunctionAddNewImport(Function *function, const char *name, uint32_t length, uint32_t type);
@@ -61,7 +62,8 @@ int FunctionAddNewTable(Function *function, const char *name, uint32_t rowLength
 int FunctionAddTable(Function *function, Table *table);
 
 // The first item whose name equals name with case ignored, or null (no code);
-// 0x00040005 for a null Function or name. Each searches its own list only.
+// kErrorFunctionArgument for a null Function or name. Each searches its own
+// list only.
 Parameter *FunctionFindImport(Function *function, const char *name);
 Parameter *FunctionFindExport(Function *function, const char *name);
 Table *FunctionFindTable(Function *function, const char *name);

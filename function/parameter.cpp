@@ -14,15 +14,12 @@
 
 namespace {
 
-constexpr ErrorCode kNullArgument = ErrorMake(kModuleParameter, kReasonArgument);
-constexpr ErrorCode kCannotCreate = ErrorMake(kModuleParameter, kReasonCreate);
-constexpr ErrorCode kNoSuchElement = ErrorMake(kModuleParameter, kReasonNotFound);
-
-// A parameter's operations need its value buffer; records 0x00070005 without.
+// A parameter's operations need its value buffer; records
+// kErrorParameterArgument without.
 bool usable(const Parameter *parameter) {
   if (parameter && parameter->value)
     return true;
-  ErrorSet(kNullArgument);
+  ErrorSet(kErrorParameterArgument);
   return false;
 }
 
@@ -58,16 +55,17 @@ bool numberFits(int32_t number, const char *text, uint32_t type, uint32_t length
   }
 }
 
-// The element of that name, when it lies inside the value; null after
-// recording 0x00070003 (no such element) or 0x00070005 (outside the value).
+// The element of that name, when it lies inside the value; null after recording
+// kErrorParameterNotFound (no such element) or kErrorParameterArgument (outside
+// the value).
 const Element *findElement(Parameter *parameter, const char *name) {
   const Element *element = StructureFindElement(parameter->structure, name);
   if (!element) {
-    ErrorSet(kNoSuchElement);
+    ErrorSet(kErrorParameterNotFound);
     return nullptr;
   }
   if (static_cast<uint64_t>(element->offset) + element->length > parameter->length) {
-    ErrorSet(kNullArgument);
+    ErrorSet(kErrorParameterArgument);
     return nullptr;
   }
   return element;
@@ -76,7 +74,7 @@ const Element *findElement(Parameter *parameter, const char *name) {
 // The common first steps of the element operations.
 const Element *elementOf(Parameter *parameter, const char *name) {
   if (!name) {
-    ErrorSet(kNullArgument);
+    ErrorSet(kErrorParameterArgument);
     return nullptr;
   }
   return usable(parameter) ? findElement(parameter, name) : nullptr;
@@ -121,7 +119,7 @@ Parameter *ParameterCreateWithDecimals(const char *name, uint32_t length, uint32
                                        uint32_t decimals, const char *defaultText) {
   auto *parameter = static_cast<Parameter *>(AllocatorAlloc(sizeof(Parameter)));
   if (!parameter) {
-    ErrorSet(kCannotCreate);
+    ErrorSet(kErrorParameterCreate);
     return nullptr;
   }
   parameter->name = StringUpperCopy(name ? name : "__PARAM_DUMMY__");
@@ -133,7 +131,7 @@ Parameter *ParameterCreateWithDecimals(const char *name, uint32_t length, uint32
   // could not be handed to a call: creation fails instead.
   if (!parameter->name || !parameter->value || !applyDefault(parameter, defaultText)) {
     ParameterDestroy(parameter);
-    ErrorSet(kCannotCreate);
+    ErrorSet(kErrorParameterCreate);
     return nullptr;
   }
   return parameter;
@@ -145,7 +143,7 @@ Parameter *ParameterCreate(const char *name, uint32_t length, uint32_t type, con
 
 void ParameterDestroy(Parameter *parameter) {
   if (!parameter) {
-    ErrorSet(kNullArgument);
+    ErrorSet(kErrorParameterArgument);
     return;
   }
   for (char *owned : {parameter->name, parameter->value, parameter->defaultValue})
@@ -156,7 +154,7 @@ void ParameterDestroy(Parameter *parameter) {
 
 int ParameterIsStructured(Parameter *parameter) {
   if (!parameter) {
-    ErrorSet(kNullArgument);
+    ErrorSet(kErrorParameterArgument);
     return 0;
   }
   return parameter->structure ? 1 : 0;
@@ -200,7 +198,7 @@ int ParameterSetText(Parameter *parameter, const char *text) {
   if (!usable(parameter))
     return 0;
   if (!text) {
-    ErrorSet(kNullArgument);
+    ErrorSet(kErrorParameterArgument);
     return 0;
   }
   return setFromText(parameter, text);
@@ -225,7 +223,7 @@ int32_t ParameterGetInt(Parameter *parameter) { return ExtractorGetInt(parameter
 
 int ParameterSetElementText(Parameter *parameter, const char *elementName, const char *text) {
   if (!text) {
-    ErrorSet(kNullArgument);
+    ErrorSet(kErrorParameterArgument);
     return 0;
   }
   const Element *element = elementOf(parameter, elementName);

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr ErrorCode kNullArgument = ErrorMake(kModuleStructure, kReasonArgument);
-
 // The element of that name without touching the list's cursor, so that a
 // duplicate check never disturbs a walk in progress.
 Element *elementNamed(const Structure *structure, const char *name) {
@@ -35,18 +33,18 @@ int appendElement(Structure *structure, Element *element) {
 
 Structure *StructureCreate(const char *name, uint32_t length, uint32_t typeHandle) {
   if (!name) {
-    ErrorSet(kNullArgument);
+    ErrorSet(kErrorStructureArgument);
     return nullptr;
   }
   auto *structure = static_cast<Structure *>(AllocatorAlloc(sizeof(Structure)));
   if (!structure) {
-    ErrorSet(ErrorMake(kModuleStructure, kReasonCreate));
+    ErrorSet(kErrorStructureCreate);
     return nullptr;
   }
   structure->name = AllocatorDuplicate(name);
   if (!structure->name) {
     AllocatorFree(structure);
-    ErrorSet(ErrorMake(kModuleStructure, kReasonCreate));
+    ErrorSet(kErrorStructureCreate);
     return nullptr;
   }
   structure->length = length;
@@ -54,7 +52,7 @@ Structure *StructureCreate(const char *name, uint32_t length, uint32_t typeHandl
   structure->elements = LinkedListCreate();
   if (!structure->elements) {
     StructureDestroy(structure);
-    ErrorSet(ErrorMake(kModuleStructure, kReasonAlloc));
+    ErrorSet(kErrorStructureAlloc);
     return nullptr;
   }
   return structure;
@@ -62,7 +60,7 @@ Structure *StructureCreate(const char *name, uint32_t length, uint32_t typeHandl
 
 void StructureDestroy(Structure *structure) {
   if (!structure) {
-    ErrorSet(kNullArgument);
+    ErrorSet(kErrorStructureArgument);
     return;
   }
   if (structure->name)
@@ -76,7 +74,7 @@ int StructureAddNewElementWithText(Structure *structure, const char *name, uint3
                                    uint32_t offset, uint32_t type, uint32_t decimals,
                                    const char *text) {
   if (!structure || !structure->elements || !name) {
-    ErrorSet(kNullArgument);
+    ErrorSet(kErrorStructureArgument);
     return 0;
   }
   if (elementNamed(structure, name))
@@ -98,7 +96,7 @@ int StructureAddNewElement(Structure *structure, const char *name, uint32_t leng
 
 int StructureAddElement(Structure *structure, Element *element) {
   if (!structure || !structure->elements || !element || !element->name) {
-    ErrorSet(kNullArgument);
+    ErrorSet(kErrorStructureArgument);
     return 0;
   }
   return appendElement(structure, element);
@@ -106,7 +104,7 @@ int StructureAddElement(Structure *structure, Element *element) {
 
 Element *StructureFindElement(Structure *structure, const char *name) {
   if (!structure || !structure->elements || !name) {
-    ErrorSet(kNullArgument);
+    ErrorSet(kErrorStructureArgument);
     return nullptr;
   }
   LinkedListRewind(structure->elements);
@@ -118,7 +116,7 @@ Element *StructureFindElement(Structure *structure, const char *name) {
 
 int32_t StructureElementCount(Structure *structure) {
   if (!structure || !structure->elements) {
-    ErrorSet(kNullArgument);
+    ErrorSet(kErrorStructureArgument);
     return 0;
   }
   return LinkedListCount(structure->elements);

@@ -25,19 +25,19 @@ struct Structure {
   LinkedList *elements;  // Element, in the order added; owned
 };
 
-// A new structure without elements, or null: 0x000C0005 for a null name,
-// 0x000C0001 when the record or the name copy cannot be allocated,
-// 0x000C0002 when the element list cannot be created.
+// A new structure without elements, or null: kErrorStructureArgument for a null
+// name, kErrorStructureCreate when the record or the name copy cannot be
+// allocated, kErrorStructureAlloc when the element list cannot be created.
 Structure *StructureCreate(const char *name, uint32_t length, uint32_t typeHandle);
 
-// Releases the name, every element and the record; null records 0x000C0005.
-// Has the shape of a LinkedList item release routine.
+// Releases the name, every element and the record; null records
+// kErrorStructureArgument. Has the shape of a LinkedList item release routine.
 void StructureDestroy(Structure *structure);
 
-// Appends a new element; 1, or 0: 0x000C0005 for a null structure or name;
-// nothing recorded when an element of that name (case ignored) is present;
-// 0x000D0001 when the element cannot be allocated (0x00060002 when the list
-// node cannot), the structure unchanged.
+// Appends a new element; 1, or 0: kErrorStructureArgument for a null structure
+// or name; nothing recorded when an element of that name (case ignored) is
+// present; kErrorElementCreate when the element cannot be allocated
+// (kErrorLinkedListAlloc when the list node cannot), the structure unchanged.
 int StructureAddNewElement(Structure *structure, const char *name, uint32_t length,
                            uint32_t offset, uint32_t type, uint32_t decimals);
 int StructureAddNewElementWithText(Structure *structure, const char *name, uint32_t length,
@@ -45,16 +45,17 @@ int StructureAddNewElementWithText(Structure *structure, const char *name, uint3
                                    const char *text);
 
 // Appends element, which the structure owns from then on; 1, or 0 with the
-// element still the caller's: 0x000C0005 for a null structure, element or
-// element name; nothing recorded for a name already present.
+// element still the caller's: kErrorStructureArgument for a null structure,
+// element or element name; nothing recorded for a name already present.
 int StructureAddElement(Structure *structure, Element *element);
 
 // The first element whose name equals name with case ignored, or null
-// (0x000C0005 for a null structure or name; nothing recorded when absent).
+// (kErrorStructureArgument for a null structure or name; nothing recorded when
+// absent).
 Element *StructureFindElement(Structure *structure, const char *name);
 
-// The number of elements; 0 after recording 0x000C0005 for a null structure
-// or one without element list.
+// The number of elements; 0 after recording kErrorStructureArgument for a null
+// structure or one without element list.
 int32_t StructureElementCount(Structure *structure);
 
 // Sets the bytes of every element inside the first recordLength bytes of

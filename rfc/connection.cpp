@@ -3,11 +3,11 @@
 
 #include "rfc/connection_string.h"
 #include "rfc/itab.h"
-#include "rfc/marshal.h"
 #include "rfc/rfc_error.h"
 #include "rfc/transport.h"
 #include "rfc/type_registry.h"
-#include "rfc/wire.h"
+#include "wire/marshal.h"
+#include "wire/wire.h"
 
 #include <cstdio>
 #include <cstring>
@@ -28,44 +28,44 @@ struct Connection {
   std::string reply;    // its reply message
 };
 
-std::map<RfcHandle, std::unique_ptr<Connection>> &Connections() {
+std::map<RfcHandle, std::unique_ptr<Connection>> &openConnections() {
   static std::map<RfcHandle, std::unique_ptr<Connection>> connections;
   return connections;
 }
 
-RfcHandle &NextHandle() {
+RfcHandle &nextHandle() {
   static RfcHandle next = 1;
   return next;
 }
 
-std::string &ExceptionText() {
+std::string &exceptionText() {
   static std::string text;
   return text;
 }
 
-Connection *Find(RfcHandle handle) {
-  auto it = Connections().find(handle);
-  if (it == Connections().end()) {
+Connection *findConnection(RfcHandle handle) {
+  auto it = openConnections().find(handle);
+  if (it == openConnections().end()) {
     RfcErrorStore(kRfcGroupProgram, kRfcKeyProgram, "Invalid connection handle");
     return nullptr;
   }
   return it->second.get();
 }
 
-void Trace(const Connection &c, RfcHandle handle, const char *operation, const std::string &function,
-           int result) {
+void traceResult(const Connection &c, RfcHandle handle, const char *operation,
+                 const std::string &function, int result) {
   if (c.trace)
     std::fprintf(stderr, "RFC trace: handle %u %s %s: %d\n", handle, operation, function.c_str(),
                  result);
 }
 
-std::string NameOf(const char *name, uint32_t length) {
+std::string nameOf(const char *name, uint32_t length) {
   return length > 0 ? std::string(name, length) : std::string(name);
 }
 
 // The layout of a value or row of type with length bytes: a scalar type
 // code, or an installed structure cut to length.
-bool LayoutOf(uint32_t type, uint32_t length, const std::string &name, WireLayout *layout) {
+bool layoutOf(uint32_t type, uint32_t length, const std::string &name, WireLayout *layout) {
   if (type == kRfcTypeTable) {
     RfcErrorStore(kRfcGroupProgram, kRfcKeyProgram, name + ": type code 5 is no value type");
     return false;
@@ -85,11 +85,11 @@ bool LayoutOf(uint32_t type, uint32_t length, const std::string &name, WireLayou
   return true;
 }
 
-bool SendingToWire(RfcParameter *list, std::vector<WireValue> *values) {
+bool sendingToWire(RfcParameter *list, std::vector<WireValue> *values) {
   for (RfcParameter *p = list; p != nullptr && p->name != nullptr; ++p) {
     WireValue v;
-    v.name = NameOf(p->name, p->nameLength);
-    if (!LayoutOf(p->type, p->length, v.name, &v.layout))
+    v.name = nameOf(p->name, p->nameLength);
+    if (!layoutOf(p->type, p->length, v.name, &v.layout))
       return false;
     if (p->value == nullptr && p->length > 0) {
       RfcErrorStore(kRfcGroupProgram, kRfcKeyProgram, v.name + ": no value");
@@ -103,14 +103,14 @@ bool SendingToWire(RfcParameter *list, std::vector<WireValue> *values) {
 
 // A table's rows are sent with the layout of its type handle (untyped rows
 // as characters), by the internal table's own line length.
-bool TablesToWire(RfcTable *list, std::vector<WireTable> *tables) {
+bool tablesToWire(RfcTable *list, std::vector<WireTable> *tables) {
   for (RfcTable *t = list; t != nullptr && t->name != nullptr; ++t) {
     if (!ItIsLive(t->itab))
       continue;
     WireTable w;
-    w.name = NameOf(t->name, t->nameLength);
+    w.name = nameOf(t->name, t->nameLength);
     uint32_t length = ItLeng(t->itab);
-    if (!LayoutOf(t->type, length, w.name, &w.layout))
+    if (!layoutOf(t->type, length, w.name, &w.layout))
       return false;
     w.rowCount = ItFill(t->itab);
     w.rows.reserve(size_t{w.rowCount} * length);
@@ -121,14 +121,14 @@ bool TablesToWire(RfcTable *list, std::vector<WireTable> *tables) {
   return true;
 }
 
-bool ReceiveValues(RfcParameter *list, const std::vector<WireValue> &values) {
+bool receiveValues(RfcParameter *list, const std::vector<WireValue> &values) {
   for (RfcParameter *p = list; p != nullptr && p->name != nullptr; ++p) {
-    std::string name = NameOf(p->name, p->nameLength);
+    std::string name = nameOf(p->name, p->nameLength);
     for (const WireValue &v : values) {
       if (!MarshalSameName(v.name, name))
         continue;
       WireLayout to;
-      if (!LayoutOf(p->type, p->length, name, &to))
+      if (!layoutOf(p->type, p->length, name, &to))
         return false;
       if (p->value == nullptr && p->length > 0) {
         RfcErrorStore(kRfcGroupProgram, kRfcKeyProgram, name + ": no destination");
@@ -142,17 +142,17 @@ bool ReceiveValues(RfcParameter *list, const std::vector<WireValue> &values) {
   return true;
 }
 
-bool ReceiveTables(RfcTable *list, const std::vector<WireTable> &tables) {
+bool receiveTables(RfcTable *list, const std::vector<WireTable> &tables) {
   for (RfcTable *t = list; t != nullptr && t->name != nullptr; ++t) {
     if (!ItIsLive(t->itab))
       continue;
-    std::string name = NameOf(t->name, t->nameLength);
+    std::string name = nameOf(t->name, t->nameLength);
     for (const WireTable &w : tables) {
       if (!MarshalSameName(w.name, name))
         continue;
       uint32_t length = ItLeng(t->itab);
       WireLayout to;
-      if (!LayoutOf(t->type, length, name, &to))
+      if (!layoutOf(t->type, length, name, &to))
         return false;
       ItFree(t->itab);
       for (uint32_t i = 0; i < w.rowCount; ++i) {
@@ -171,7 +171,7 @@ bool ReceiveTables(RfcTable *list, const std::vector<WireTable> &tables) {
 }
 
 // Exchanges request on c; false with the error record set.
-bool Exchange(Connection &c, const std::string &request, std::string *reply) {
+bool exchange(Connection &c, const std::string &request, std::string *reply) {
   if (c.broken) {
     RfcErrorStore(kRfcGroupCommunication, kRfcKeyCommunication, c.brokenWhy);
     return false;
@@ -186,8 +186,8 @@ bool Exchange(Connection &c, const std::string &request, std::string *reply) {
   return true;
 }
 
-int Call(RfcHandle handle, const char *function, RfcParameter *sending, RfcTable *tables) {
-  Connection *c = Find(handle);
+int sendCall(RfcHandle handle, const char *function, RfcParameter *sending, RfcTable *tables) {
+  Connection *c = findConnection(handle);
   if (c == nullptr)
     return kRfcFailure;
   if (function == nullptr) {
@@ -201,17 +201,17 @@ int Call(RfcHandle handle, const char *function, RfcParameter *sending, RfcTable
   }
   WireCall call;
   call.function = function;
-  if (!SendingToWire(sending, &call.parameters) || !TablesToWire(tables, &call.tables))
+  if (!sendingToWire(sending, &call.parameters) || !tablesToWire(tables, &call.tables))
     return kRfcFailure;
-  if (!Exchange(*c, WireEncodeCall(call), &c->reply))
+  if (!exchange(*c, WireEncodeCall(call), &c->reply))
     return kRfcFailure;
   c->pending = true;
   c->function = call.function;
   return kRfcOk;
 }
 
-int Receive(RfcHandle handle, RfcParameter *receiving, RfcTable *tables, char **exception) {
-  Connection *c = Find(handle);
+int receiveReply(RfcHandle handle, RfcParameter *receiving, RfcTable *tables, char **exception) {
+  Connection *c = findConnection(handle);
   if (c == nullptr)
     return kRfcFailure;
   if (!c->pending) {
@@ -231,16 +231,16 @@ int Receive(RfcHandle handle, RfcParameter *receiving, RfcTable *tables, char **
   WireReply &reply = message.reply;
   switch (reply.status) {
   case kWireOk:
-    if (!ReceiveValues(receiving, reply.values) || !ReceiveTables(tables, reply.tables))
+    if (!receiveValues(receiving, reply.values) || !receiveTables(tables, reply.tables))
       return kRfcFailure;
     return kRfcOk;
   case kWireException:
   case kWireSystemException:
     RfcErrorStore(reply.status == kWireException ? kRfcGroupException : kRfcGroupSystemException,
                   reply.key, reply.message);
-    ExceptionText() = reply.key.substr(0, kRfcKeySize - 1);
+    exceptionText() = reply.key.substr(0, kRfcKeySize - 1);
     if (exception != nullptr)
-      *exception = &ExceptionText()[0];
+      *exception = &exceptionText()[0];
     return reply.status == kWireException ? kRfcException : kRfcSysException;
   default:
     RfcErrorStore(kRfcGroupProgram, reply.key, reply.message);
@@ -250,7 +250,7 @@ int Receive(RfcHandle handle, RfcParameter *receiving, RfcTable *tables, char **
 
 // The TCP transport when the settings name a host (port 3300 + SYSNR), the
 // embedded system otherwise.
-std::unique_ptr<Transport> OpenTransport(const ConnectionSettings &settings, RfcHandle handle,
+std::unique_ptr<Transport> openTransport(const ConnectionSettings &settings, RfcHandle handle,
                                          std::string *why) {
   if (settings.ashost.empty())
     return TransportOpenEmbedded(settings.simdb, handle, why);
@@ -261,7 +261,7 @@ std::unique_ptr<Transport> OpenTransport(const ConnectionSettings &settings, Rfc
   return TransportOpenTcp(tcp, why);
 }
 
-RfcHandle Open(const char *connection, RfcErrorRecord *error) {
+RfcHandle openConnection(const char *connection, RfcErrorRecord *error) {
   ConnectionSettings settings;
   std::string message;
   auto fail = [&](int32_t group, const char *key, const std::string &text) -> RfcHandle {
@@ -272,21 +272,21 @@ RfcHandle Open(const char *connection, RfcErrorRecord *error) {
   };
   if (!ConnectionStringParse(connection, &settings, &message))
     return fail(kRfcGroupLogon, kRfcKeyParameter, message);
-  RfcHandle handle = NextHandle();
+  RfcHandle handle = nextHandle();
   if (handle == 0)
     return fail(kRfcGroupProgram, kRfcKeyProgram, "No more connection handles");
   auto c = std::make_unique<Connection>();
   c->trace = settings.trace;
-  c->transport = OpenTransport(settings, handle, &message);
+  c->transport = openTransport(settings, handle, &message);
   if (!c->transport)
     return fail(kRfcGroupCommunication, kRfcKeyCommunication, message);
-  ++NextHandle();
+  ++nextHandle();
   WireLogon logon{settings.client, settings.user, settings.password, settings.language};
   WireWipe(&settings.password);
   std::string request = WireEncodeLogon(logon);
   WireWipe(&logon.password);
   std::string replyBytes;
-  bool exchanged = Exchange(*c, request, &replyBytes);
+  bool exchanged = exchange(*c, request, &replyBytes);
   WireWipe(&request);
   if (!exchanged) {
     RfcErrorCopy(error);
@@ -301,7 +301,7 @@ RfcHandle Open(const char *connection, RfcErrorRecord *error) {
     return fail(kRfcGroupLogon, reply.reply.key.c_str(), reply.reply.message);
   if (c->trace)
     std::fprintf(stderr, "RFC trace: handle %u logged on\n", handle);
-  Connections()[handle] = std::move(c);
+  openConnections()[handle] = std::move(c);
   return handle;
 }
 
@@ -311,7 +311,7 @@ extern "C" {
 
 RfcHandle RfcOpenEx(const char *connection, RfcErrorRecord *error) {
   try {
-    return Open(connection, error);
+    return openConnection(connection, error);
   } catch (const std::bad_alloc &) {
     RfcErrorStore(kRfcGroupProgram, kRfcKeyMemory, "No memory");
     RfcErrorCopy(error);
@@ -320,8 +320,8 @@ RfcHandle RfcOpenEx(const char *connection, RfcErrorRecord *error) {
 }
 
 void RfcClose(RfcHandle handle) {
-  auto it = Connections().find(handle);
-  if (it == Connections().end())
+  auto it = openConnections().find(handle);
+  if (it == openConnections().end())
     return;
   Connection &c = *it->second;
   if (!c.broken) {
@@ -333,7 +333,7 @@ void RfcClose(RfcHandle handle) {
   }
   if (c.trace)
     std::fprintf(stderr, "RFC trace: handle %u closed\n", handle);
-  Connections().erase(it);
+  openConnections().erase(it);
 }
 
 int RfcLastErrorEx(RfcErrorRecord *error) {
@@ -344,31 +344,31 @@ int RfcLastErrorEx(RfcErrorRecord *error) {
 int RfcCall(RfcHandle handle, const char *function, RfcParameter *sending, RfcTable *tables) {
   int result;
   try {
-    result = Call(handle, function, sending, tables);
+    result = sendCall(handle, function, sending, tables);
   } catch (const std::bad_alloc &) {
     RfcErrorStore(kRfcGroupProgram, kRfcKeyMemory, "No memory");
     result = kRfcFailure;
   }
-  auto it = Connections().find(handle);
-  if (it != Connections().end())
-    Trace(*it->second, handle, "RfcCall", function != nullptr ? function : "", result);
+  auto it = openConnections().find(handle);
+  if (it != openConnections().end())
+    traceResult(*it->second, handle, "RfcCall", function != nullptr ? function : "", result);
   return result;
 }
 
 int RfcReceive(RfcHandle handle, RfcParameter *receiving, RfcTable *tables, char **exception) {
   std::string function;
-  auto it = Connections().find(handle);
-  if (it != Connections().end())
+  auto it = openConnections().find(handle);
+  if (it != openConnections().end())
     function = it->second->function;
   int result;
   try {
-    result = Receive(handle, receiving, tables, exception);
+    result = receiveReply(handle, receiving, tables, exception);
   } catch (const std::bad_alloc &) {
     RfcErrorStore(kRfcGroupProgram, kRfcKeyMemory, "No memory");
     result = kRfcFailure;
   }
-  if (it != Connections().end())
-    Trace(*it->second, handle, "RfcReceive", function, result);
+  if (it != openConnections().end())
+    traceResult(*it->second, handle, "RfcReceive", function, result);
   return result;
 }
 
@@ -381,8 +381,8 @@ int RfcCallReceive(RfcHandle handle, const char *function, RfcParameter *sending
 }
 
 int RfcListen(RfcHandle handle) {
-  auto it = Connections().find(handle);
-  if (it == Connections().end()) {
+  auto it = openConnections().find(handle);
+  if (it == openConnections().end()) {
     RfcErrorStore(kRfcGroupProgram, kRfcKeyProgram, "Invalid connection handle");
     return 1;
   }

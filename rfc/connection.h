@@ -10,7 +10,7 @@
 // record tells why: program, communication, protocol); 2 an ABAP exception
 // (its name handed back, key = name, message = its text); 3 a system
 // exception (unknown function module, runtime error, no authorization).
-// Values travel by the receiving side's lengths (rfc/marshal.h): a
+// Values travel by the receiving side's lengths (wire/marshal.h): a
 // parameter by its length and type (a type handle lays it out in fields), a
 // table row by the internal table's own line length (ItLeng) and the type
 // handle of the table entry (0: characters). Exports that the reply does not

@@ -1,7 +1,7 @@
 // ConnectionString: a table-driven scan of ID=value words.
 #include "rfc/connection_string.h"
 
-#include "rfc/wire.h"
+#include "wire/wire.h"
 
 #include <cctype>
 #include <string_view>
@@ -28,9 +28,9 @@ const Key kKeys[] = {
     {"TRACE", nullptr, Check::kTrace},
 };
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-bool EqualNoCase(std::string_view a, const char *b) {
+bool equalNoCase(std::string_view a, const char *b) {
   size_t i = 0;
   for (; i < a.size() && b[i] != '\0'; ++i)
     if (std::toupper(static_cast<unsigned char>(a[i])) != b[i])
@@ -38,7 +38,7 @@ bool EqualNoCase(std::string_view a, const char *b) {
   return i == a.size() && b[i] == '\0';
 }
 
-bool AllDigits(const std::string &value, size_t count) {
+bool allDigits(const std::string &value, size_t count) {
   if (value.size() != count)
     return false;
   for (char c : value)
@@ -48,7 +48,7 @@ bool AllDigits(const std::string &value, size_t count) {
 }
 
 // A key as it may appear in a message: at most 32 printable characters.
-std::string Shown(std::string_view id) {
+std::string shownId(std::string_view id) {
   std::string shown;
   for (char c : id.substr(0, 32))
     shown.push_back(std::isprint(static_cast<unsigned char>(c)) ? c : '?');
@@ -56,18 +56,18 @@ std::string Shown(std::string_view id) {
 }
 
 // Checks and normalises one value; false with *message set.
-bool Accept(const Key &key, std::string *value, ConnectionSettings *settings,
-            std::string *message) {
+bool acceptValue(const Key &key, std::string *value, ConnectionSettings *settings,
+                 std::string *message) {
   switch (key.check) {
   case Check::kAny:
     return true;
   case Check::kClient:
-    if (AllDigits(*value, 3))
+    if (allDigits(*value, 3))
       return true;
     *message = "CLIENT must be three digits";
     return false;
   case Check::kSysnr:
-    if (AllDigits(*value, 2))
+    if (allDigits(*value, 2))
       return true;
     *message = "SYSNR must be two digits";
     return false;
@@ -120,13 +120,13 @@ bool ConnectionStringParse(const char *text, ConnectionSettings *settings, std::
   int word = 0;
   size_t at = 0;
   while (true) {
-    while (at < rest.size() && IsBlank(rest[at]))
+    while (at < rest.size() && isBlank(rest[at]))
       ++at;
     if (at == rest.size())
       return true;
     ++word;
     size_t start = at;
-    while (at < rest.size() && !IsBlank(rest[at]) && rest[at] != '=')
+    while (at < rest.size() && !isBlank(rest[at]) && rest[at] != '=')
       ++at;
     if (at == rest.size() || rest[at] != '=') {
       *message = "Entry " + std::to_string(word) + " of the connection parameters has no '='";
@@ -142,29 +142,29 @@ bool ConnectionStringParse(const char *text, ConnectionSettings *settings, std::
     if (at < rest.size() && rest[at] == '"') {
       size_t close = rest.find('"', at + 1);
       if (close == std::string_view::npos) {
-        *message = "The value of " + Shown(id) + " has no closing '\"'";
+        *message = "The value of " + shownId(id) + " has no closing '\"'";
         return false;
       }
       value.assign(rest.substr(at + 1, close - at - 1));
       at = close + 1;
-      if (at < rest.size() && !IsBlank(rest[at])) {
+      if (at < rest.size() && !isBlank(rest[at])) {
         WireWipe(&value);
-        *message = "The value of " + Shown(id) + " goes on after its closing '\"'";
+        *message = "The value of " + shownId(id) + " goes on after its closing '\"'";
         return false;
       }
     } else {
       size_t end = at;
-      while (end < rest.size() && !IsBlank(rest[end]))
+      while (end < rest.size() && !isBlank(rest[end]))
         ++end;
       value.assign(rest.substr(at, end - at));
       at = end;
     }
     size_t k = 0;
-    while (k < sizeof kKeys / sizeof kKeys[0] && !EqualNoCase(id, kKeys[k].id))
+    while (k < sizeof kKeys / sizeof kKeys[0] && !equalNoCase(id, kKeys[k].id))
       ++k;
     if (k == sizeof kKeys / sizeof kKeys[0]) {
       WireWipe(&value);
-      *message = "Unknown key " + Shown(id) + " in the connection parameters";
+      *message = "Unknown key " + shownId(id) + " in the connection parameters";
       return false;
     }
     if (seen[k]) {
@@ -175,7 +175,7 @@ bool ConnectionStringParse(const char *text, ConnectionSettings *settings, std::
     seen[k] = true;
     if (value.empty())
       continue;
-    if (!Accept(kKeys[k], &value, settings, message)) {
+    if (!acceptValue(kKeys[k], &value, settings, message)) {
       WireWipe(&value);
       return false;
     }

@@ -22,21 +22,21 @@ struct Itab {
   std::vector<std::unique_ptr<char[]>> blocks;
 };
 
-std::unordered_set<Itab *> &Live() {
+std::unordered_set<Itab *> &liveTables() {
   static std::unordered_set<Itab *> live;
   return live;
 }
 
-Itab *Find(ItHandle handle) {
+Itab *findItab(ItHandle handle) {
   auto *itab = static_cast<Itab *>(handle);
-  if (itab == nullptr || Live().count(itab) == 0)
+  if (itab == nullptr || liveTables().count(itab) == 0)
     return nullptr;
   return itab;
 }
 
 } // namespace
 
-int ItIsLive(ItHandle itab) { return Find(itab) != nullptr ? 1 : 0; }
+int ItIsLive(ItHandle itab) { return findItab(itab) != nullptr ? 1 : 0; }
 
 extern "C" {
 
@@ -47,7 +47,7 @@ ItHandle ItCreate(const char *name, uint32_t lineLength, uint32_t, uint32_t) {
     itab->lineLength = lineLength;
     itab->stride = lineLength > 0 ? lineLength : 1;
     itab->perBlock = itab->stride >= kBlockBytes ? 1 : kBlockBytes / itab->stride;
-    Live().insert(itab.get());
+    liveTables().insert(itab.get());
     return itab.release();
   } catch (const std::bad_alloc &) {
     return nullptr;
@@ -55,7 +55,7 @@ ItHandle ItCreate(const char *name, uint32_t lineLength, uint32_t, uint32_t) {
 }
 
 void *ItAppLine(ItHandle handle) {
-  Itab *itab = Find(handle);
+  Itab *itab = findItab(handle);
   if (itab == nullptr || itab->fill == UINT32_MAX)
     return nullptr;
   size_t block = itab->fill / itab->perBlock;
@@ -78,7 +78,7 @@ void *ItAppLine(ItHandle handle) {
 }
 
 void *ItGetLine(ItHandle handle, uint32_t line) {
-  Itab *itab = Find(handle);
+  Itab *itab = findItab(handle);
   if (itab == nullptr || line == 0 || line > itab->fill)
     return nullptr;
   size_t index = line - 1;
@@ -86,17 +86,17 @@ void *ItGetLine(ItHandle handle, uint32_t line) {
 }
 
 uint32_t ItFill(ItHandle handle) {
-  Itab *itab = Find(handle);
+  Itab *itab = findItab(handle);
   return itab != nullptr ? itab->fill : 0;
 }
 
 uint32_t ItLeng(ItHandle handle) {
-  Itab *itab = Find(handle);
+  Itab *itab = findItab(handle);
   return itab != nullptr ? itab->lineLength : 0;
 }
 
 int ItFree(ItHandle handle) {
-  Itab *itab = Find(handle);
+  Itab *itab = findItab(handle);
   if (itab != nullptr) {
     itab->blocks.clear();
     itab->fill = 0;
@@ -105,9 +105,9 @@ int ItFree(ItHandle handle) {
 }
 
 int ItDelete(ItHandle handle) {
-  Itab *itab = Find(handle);
+  Itab *itab = findItab(handle);
   if (itab != nullptr) {
-    Live().erase(itab);
+    liveTables().erase(itab);
     delete itab;
   }
   return 0;

@@ -6,12 +6,12 @@
 
 namespace {
 
-RfcErrorRecord &Last() {
+RfcErrorRecord &lastError() {
   static RfcErrorRecord record{};
   return record;
 }
 
-void CopyCut(char *destination, size_t size, std::string_view text) {
+void copyCut(char *destination, size_t size, std::string_view text) {
   size_t n = std::min(text.size(), size - 1);
   std::memcpy(destination, text.data(), n);
   std::memset(destination + n, 0, size - n);
@@ -20,13 +20,13 @@ void CopyCut(char *destination, size_t size, std::string_view text) {
 } // namespace
 
 void RfcErrorStore(int32_t group, std::string_view key, std::string_view message) {
-  RfcErrorRecord &last = Last();
+  RfcErrorRecord &last = lastError();
   last.group = group;
-  CopyCut(last.key, sizeof last.key, key);
-  CopyCut(last.message, sizeof last.message, message);
+  copyCut(last.key, sizeof last.key, key);
+  copyCut(last.message, sizeof last.message, message);
 }
 
 void RfcErrorCopy(RfcErrorRecord *record) {
   if (record != nullptr)
-    *record = Last();
+    *record = lastError();
 }

@@ -2,7 +2,7 @@
 // encoded and the reply decoded exactly as on a network link.
 #include "rfc/transport.h"
 
-#include "sim/sim_server.h"
+#include "sim/engine/server.h"
 
 #include <new>
 

@@ -2,7 +2,7 @@
 // same messages as the embedded transport, on one connection per logon.
 #include "rfc/transport.h"
 
-#include "rfc/wire.h"
+#include "wire/wire.h"
 #include "wire/socket.h"
 
 namespace {

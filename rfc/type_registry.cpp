@@ -1,8 +1,8 @@
 // TypeRegistry: RfcInstallStructure and the installed layouts.
 #include "rfc/type_registry.h"
 
-#include "rfc/marshal.h"
 #include "rfc/rfc_error.h"
+#include "wire/marshal.h"
 
 #include <new>
 #include <string>
@@ -15,12 +15,12 @@ struct Installed {
   WireLayout layout;
 };
 
-std::vector<Installed> &Registry() {
+std::vector<Installed> &installedTypes() {
   static std::vector<Installed> registry;
   return registry;
 }
 
-bool SameFields(const WireLayout &a, const WireLayout &b) {
+bool sameFields(const WireLayout &a, const WireLayout &b) {
   if (a.length != b.length || a.fields.size() != b.fields.size())
     return false;
   for (size_t i = 0; i < a.fields.size(); ++i) {
@@ -33,7 +33,7 @@ bool SameFields(const WireLayout &a, const WireLayout &b) {
   return true;
 }
 
-int Refuse(const std::string &why) {
+int refuse(const std::string &why) {
   RfcErrorStore(kRfcGroupProgram, kRfcKeyProgram, why);
   return 1;
 }
@@ -41,25 +41,25 @@ int Refuse(const std::string &why) {
 } // namespace
 
 bool TypeRegistryFind(uint32_t handle, WireLayout *layout) {
-  if (handle <= kRfcTypeLastScalar || handle - kRfcTypeLastScalar > Registry().size())
+  if (handle <= kRfcTypeLastScalar || handle - kRfcTypeLastScalar > installedTypes().size())
     return false;
-  *layout = Registry()[handle - kRfcTypeLastScalar - 1].layout;
+  *layout = installedTypes()[handle - kRfcTypeLastScalar - 1].layout;
   return true;
 }
 
 extern "C" int RfcInstallStructure(const char *name, RfcFieldEntry *fields, uint32_t count,
                                    RfcTypeHandle *typeHandle) {
   if (name == nullptr || typeHandle == nullptr || (fields == nullptr && count > 0))
-    return Refuse("RfcInstallStructure: missing name, field array or handle destination");
+    return refuse("RfcInstallStructure: missing name, field array or handle destination");
   try {
     WireLayout layout;
     layout.fields.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
       const RfcFieldEntry &e = fields[i];
       if (e.name == nullptr)
-        return Refuse(std::string("RfcInstallStructure: field without name in ") + name);
+        return refuse(std::string("RfcInstallStructure: field without name in ") + name);
       if (e.type > kRfcTypeLastScalar || e.type == kRfcTypeTable)
-        return Refuse(std::string("RfcInstallStructure: field ") + e.name + " of " + name +
+        return refuse(std::string("RfcInstallStructure: field ") + e.name + " of " + name +
                       " has no flat type");
       WireField f;
       f.name = e.name;
@@ -69,16 +69,16 @@ extern "C" int RfcInstallStructure(const char *name, RfcFieldEntry *fields, uint
       layout.fields.push_back(std::move(f));
     }
     if (!MarshalLayOut(&layout))
-      return Refuse(std::string("RfcInstallStructure: structure ") + name + " is too long");
-    std::vector<Installed> &registry = Registry();
+      return refuse(std::string("RfcInstallStructure: structure ") + name + " is too long");
+    std::vector<Installed> &registry = installedTypes();
     for (size_t i = 0; i < registry.size(); ++i) {
-      if (registry[i].name == name && SameFields(registry[i].layout, layout)) {
+      if (registry[i].name == name && sameFields(registry[i].layout, layout)) {
         *typeHandle = static_cast<RfcTypeHandle>(i + kRfcTypeLastScalar + 1);
         return 0;
       }
     }
     if (registry.size() >= UINT32_MAX - kRfcTypeLastScalar - 1)
-      return Refuse("RfcInstallStructure: no more type handles");
+      return refuse("RfcInstallStructure: no more type handles");
     registry.push_back({name, std::move(layout)});
     *typeHandle = static_cast<RfcTypeHandle>(registry.size() + kRfcTypeLastScalar);
     return 0;

@@ -10,7 +10,7 @@
 #define VORTEL_RFC_TYPE_REGISTRY_H
 
 #include "core/rfc_binding.h"
-#include "rfc/wire.h"
+#include "wire/wire.h"
 
 #include <cstdint>
 

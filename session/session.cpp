@@ -12,12 +12,6 @@
 
 namespace {
 
-constexpr ErrorCode kCodeCreate = ErrorMake(kModuleSession, kReasonCreate);
-constexpr ErrorCode kCodeAlloc = ErrorMake(kModuleSession, kReasonAlloc);
-constexpr ErrorCode kCodeArgument = ErrorMake(kModuleSession, kReasonArgument);
-constexpr ErrorCode kCodeRemote = ErrorMake(kModuleSession, kReasonRemote);
-constexpr ErrorCode kCodeNotConnected = ErrorMake(kModuleSession, kReasonNotConnected);
-
 constexpr std::string_view kPasswdxKey = "PASSWDX";
 constexpr std::string_view kPasswdKey = "PASSWD=";
 static_assert(kPasswdxKey.size() == kPasswdKey.size(), "the rewrite keeps the text's length");
@@ -148,7 +142,7 @@ void SessionSetErrorMessage(Session *session, const RfcErrorRecord *error) {
 Session *SessionCreate(const char *name) {
   auto *session = static_cast<Session *>(AllocatorAlloc(sizeof(Session)));
   if (!session) {
-    ErrorSet(kCodeCreate);
+    ErrorSet(kErrorSessionCreate);
     return nullptr;
   }
   char defaultName[32];
@@ -162,7 +156,7 @@ Session *SessionCreate(const char *name) {
   if (session->name)
     session->systemInfo = static_cast<char *>(AllocatorAlloc(kSessionSystemInfoSize));
   if (!session->systemInfo) {
-    ErrorSet(kCodeAlloc);
+    ErrorSet(kErrorSessionAlloc);
     SessionDestroy(session);
     return nullptr;
   }
@@ -171,7 +165,7 @@ Session *SessionCreate(const char *name) {
 
 void SessionDestroy(Session *session) {
   if (!session) {
-    ErrorSet(kCodeArgument);
+    ErrorSet(kErrorSessionArgument);
     return;
   }
   if (SessionIsConnected(session))
@@ -184,33 +178,33 @@ void SessionDestroy(Session *session) {
 
 int SessionOpen(Session *session, char *connectionString) {
   if (!session || !connectionString) {
-    ErrorSet(kCodeArgument);
+    ErrorSet(kErrorSessionArgument);
     return 1;
   }
   if (SessionIsConnected(session))
     SessionClose(session);
   if (!rewritePasswdx(session, connectionString)) {
-    ErrorSet(kCodeArgument);
+    ErrorSet(kErrorSessionArgument);
     return 1;
   }
   RfcErrorRecord error{};
   session->rfcHandle = RfcOpenEx(connectionString, &error);
   if (session->rfcHandle == 0) {
-    ErrorSet(kCodeRemote);
+    ErrorSet(kErrorSessionRemote);
     SessionSetErrorMessage(session, &error);
     return 1;
   }
   // A failed check right after the open is reported but does not stop the
   // logon: RFC_SYSTEM_INFO below decides.
   if (!SessionIsConnected(session)) {
-    ErrorSet(kCodeRemote);
+    ErrorSet(kErrorSessionRemote);
     setMessageFromLastError(session);
   }
   int32_t currentResources = 0, maximalResources = 0, recommendedDelay = 0;
   char loginComplete = ' ';
   if (SessionReadSystemInfo(session->rfcHandle, &currentResources, &maximalResources, &recommendedDelay,
                             session->systemInfo, &loginComplete, session->message) != kRfcOk) {
-    ErrorSet(kCodeRemote);
+    ErrorSet(kErrorSessionRemote);
     setMessageFromLastError(session);
     return 1;
   }
@@ -222,7 +216,7 @@ int SessionOpen(Session *session, char *connectionString) {
 
 int SessionClose(Session *session) {
   if (!session) {
-    ErrorSet(kCodeArgument);
+    ErrorSet(kErrorSessionArgument);
     return 0;
   }
   if (SessionIsConnected(session))
@@ -233,7 +227,7 @@ int SessionClose(Session *session) {
 
 int SessionIsConnected(Session *session) {
   if (!session) {
-    ErrorSet(kCodeArgument);
+    ErrorSet(kErrorSessionArgument);
     return 0;
   }
   if (session->rfcHandle == 0)
@@ -243,7 +237,7 @@ int SessionIsConnected(Session *session) {
 
 int SessionPing(Session *session) {
   if (!session) {
-    ErrorSet(kCodeArgument);
+    ErrorSet(kErrorSessionArgument);
     return 0;
   }
   return checkConnection(session);
@@ -270,11 +264,11 @@ int SessionReadSystemInfo(RfcHandle handle, int32_t *currentResources, int32_t *
 
 int SessionGetRelease(Session *session, char *release) {
   if (!session || !release) {
-    ErrorSet(kCodeArgument);
+    ErrorSet(kErrorSessionArgument);
     return 0;
   }
   if (!SessionIsConnected(session)) {
-    ErrorSet(kCodeNotConnected);
+    ErrorSet(kErrorSessionNotConnected);
     return 0;
   }
   std::memset(release, 0, 5);
@@ -284,7 +278,7 @@ int SessionGetRelease(Session *session, char *release) {
 
 int SessionGetReleaseNumbers(Session *session, int16_t *major, int16_t *minor, char *letter) {
   if (!major || !minor || !letter) {
-    ErrorSet(kCodeArgument);
+    ErrorSet(kErrorSessionArgument);
     return 0;
   }
   char release[5];

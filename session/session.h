@@ -43,39 +43,39 @@ struct Session {
 
 // A new session named name (copied), or "SESSION:" and the current calendar
 // time in ten zero-padded digits when name is null. Null after recording
-// 0x000A0001 (no record) or 0x000A0002 (no name copy or systemInfo buffer;
-// the half-built session is released, which records 0x00010004 last).
+// kErrorSessionCreate (no record) or kErrorSessionAlloc (no name copy or
+// systemInfo buffer; the half-built session is released, which records
+// kErrorAllocatorNullFree last).
 Session *SessionCreate(const char *name);
 
 // Logs off when R/3 still answers, releases the dictionary cache, the name,
-// systemInfo and the record. Null: records 0x000A0005.
+// systemInfo and the record. Null: records kErrorSessionArgument.
 void SessionDestroy(Session *session);
 
-// Logs on with connectionString, a writable terminated text the caller owns.
-// A PASSWDX=<scrambled value> entry is rewritten in place to PASSWD= and the
-// plain password followed by blanks (the text keeps its length), and the
-// caller sees the rewritten text afterwards. An open connection is closed
-// first. A logon ends by setting up the dictionary cache for the release
+// Logs on with connectionString, a writable terminated text the caller owns. A
+// PASSWDX=<scrambled value> entry is rewritten in place to PASSWD= and the
+// plain password followed by blanks (the text keeps its length), and the caller
+// sees the rewritten text afterwards. An open connection is closed first. A
+// logon ends by setting up the dictionary cache for the release
 // (DictionaryCacheInit; the logon stands even when that fails). Returns 0 on
-// success and 1 on failure (the reverse of the library's
-// usual sense); on failure message holds the RFC library's key text, a line
-// feed and its message text. Codes: 0x000A0005 for a null argument (message
-// unchanged) or a PASSWDX entry that is not a valid scrambled password (no
-// value, odd digit count, a non-hexadecimal character, a pair 00, more than
-// 32 password characters, a password with a blank or a tab or a leading
-// double quote, which the text cannot carry as a plain value; the string is
-// left as it was and message names
-// PASSWDX without showing the value); 0x000A0006 when R/3 refuses the logon
-// or RFC_SYSTEM_INFO fails.
+// success and 1 on failure (the reverse of the library's usual sense); on
+// failure message holds the RFC library's key text, a line feed and its message
+// text. Codes: kErrorSessionArgument for a null argument (message unchanged) or
+// a PASSWDX entry that is not a valid scrambled password (no value, odd digit
+// count, a non-hexadecimal character, a pair 00, more than 32 password
+// characters, a password with a blank or a tab or a leading double quote, which
+// the text cannot carry as a plain value; the string is left as it was and
+// message names PASSWDX without showing the value); kErrorSessionRemote when
+// R/3 refuses the logon or RFC_SYSTEM_INFO fails.
 int SessionOpen(Session *session, char *connectionString);
 
 // Logs off when R/3 still answers the connection check, then clears
-// rfcHandle. 1, or 0 after recording 0x000A0005 for a null session.
+// rfcHandle. 1, or 0 after recording kErrorSessionArgument for a null session.
 int SessionClose(Session *session);
 
 // 1 when the session has a handle and R/3 answers RFCPING, else 0. Clears
 // message first; an exception text of the ping is left there. Records no
-// code for a failed check; 0x000A0005 for a null session.
+// code for a failed check; kErrorSessionArgument for a null session.
 int SessionIsConnected(Session *session);
 
 // SessionIsConnected without the handle test: a session with handle 0 is
@@ -98,12 +98,13 @@ int SessionReadSystemInfo(RfcHandle handle, int32_t *currentResources, int32_t *
 
 // Copies the four release characters of the logon's system information into
 // release (at least 5 bytes) and terminates it. 1, or 0 after recording
-// 0x000A0005 (null session or buffer) or 0x000A0007 (not connected).
+// kErrorSessionArgument (null session or buffer) or kErrorSessionNotConnected
+// (not connected).
 int SessionGetRelease(Session *session, char *release);
 
-// The release as its major digit, minor digit and letter ("46C" gives 4, 6
-// and 'C'). 1, or 0 with SessionGetRelease's code, or 0x000A0005 for a null
-// destination.
+// The release as its major digit, minor digit and letter ("46C" gives 4, 6 and
+// 'C'). 1, or 0 with SessionGetRelease's code, or kErrorSessionArgument for a
+// null destination.
 int SessionGetReleaseNumbers(Session *session, int16_t *major, int16_t *minor, char *letter);
 
 // Sets message to the error record's key text, a line feed and its message

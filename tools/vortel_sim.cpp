@@ -11,9 +11,9 @@
 //       serves the system in FILE (without it, the in-memory demo system)
 //       to RFC clients on ADDRESS (127.0.0.1) port 3300 + NN (00) until
 //       SIGTERM or SIGINT.
+#include "sim/engine/control.h"
+#include "sim/flight/generate.h"
 #include "sim/server/tcp_server.h"
-#include "sim/sim_control.h"
-#include "sim/sim_generate.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,7 +1,7 @@
 // Socket: POSIX sockets with poll() for every bounded wait.
 #include "wire/socket.h"
 
-#include "rfc/wire.h"
+#include "wire/wire.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

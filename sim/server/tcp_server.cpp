@@ -1,9 +1,9 @@
 // TcpServer: an accept loop and one thread per client connection.
 #include "sim/server/tcp_server.h"
 
-#include "rfc/wire.h"
-#include "sim/sim_server.h"
-#include "sim/sim_system.h"
+#include "wire/wire.h"
+#include "sim/engine/server.h"
+#include "sim/engine/system.h"
 #include "wire/socket.h"
 
 #include <chrono>

@@ -2,7 +2,7 @@
 // the round trip of its values through the logon's PASSWDX rewrite.
 #include "core/string.h"
 #include "session/session.h"
-#include "sim/sim_control.h"
+#include "sim/engine/control.h"
 #include "tests/support/process.h"
 
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 // numeric texts and integers as stored; packed numbers (stored as integers
 // in units of their last decimal) with six decimals; raw bytes as hex();
 // floating-point numbers with 17 significant digits.
-#include "sim/sim_control.h"
+#include "sim/engine/control.h"
 #include "tests/support/process.h"
 
 #include <gtest/gtest.h>

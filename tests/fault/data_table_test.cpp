@@ -1,8 +1,8 @@
-// Table extraction under faults: whichever allocation fails while a
-// DataTable is built or fetches its first block, the operation fails with a
-// code and releases what it took, or succeeds with the right rows; a
-// connection lost between blocks fails the next fetch with 0x00020006
-// while nothing leaks.
+// Table extraction under faults: whichever allocation fails while a DataTable
+// is built or fetches its first block, the operation fails with a code and
+// releases what it took, or succeeds with the right rows; a connection lost
+// between blocks fails the next fetch with kErrorDataTableRemote while nothing
+// leaks.
 #include "extract/data_table.h"
 
 #include "core/allocator.h"
@@ -17,12 +17,6 @@
 #include <vector>
 
 namespace {
-
-constexpr ErrorCode kCreate = 0x00020001;
-constexpr ErrorCode kMemory = 0x00020002;
-constexpr ErrorCode kArgument = 0x00020005;
-constexpr ErrorCode kRemote = 0x00020006;
-constexpr ErrorCode kChunksCreate = 0x000F0001;
 
 class DataTableFaultTest : public LoggedOnTest {
 protected:
@@ -46,7 +40,9 @@ TEST_F(DataTableFaultTest, AllocationFailuresWhileCreating) {
     SCOPED_TRACE(name);
     const std::vector<std::string> reference = Reference(name, 0);
     ASSERT_FALSE(reference.empty());
-    const std::set<ErrorCode> codes = {kCreate, kMemory, kArgument, kRemote, kChunksCreate, 0x00020003};
+    const std::set<ErrorCode> codes = {kErrorDataTableCreate, kErrorDataTableAlloc,
+                                       kErrorDataTableArgument, kErrorDataTableRemote,
+                                       kErrorDataChunksCreate, kErrorDataTableNotFound};
     bool completed = false;
     long failures = 0;
     for (long n = 1; n <= 2000 && !completed && !HasFailure(); ++n) {
@@ -93,7 +89,8 @@ TEST_F(DataTableFaultTest, AllocationFailuresWhileFetching) {
       ErrorCode code = ErrorGetLast();
       if (!row) {
         ++failures;
-        EXPECT_TRUE(code == kRemote || code == kMemory) << "allocation " << n << " left 0x" << std::hex << code;
+        EXPECT_TRUE(code == kErrorDataTableRemote || code == kErrorDataTableAlloc)
+            << "allocation " << n << " left 0x" << std::hex << code;
         EXPECT_EQ(table->blockRows, 0u);
         row = DataTableGetRow(table, 1);
         ASSERT_NE(row, nullptr) << "allocation " << n;
@@ -110,8 +107,8 @@ TEST_F(DataTableFaultTest, AllocationFailuresWhileFetching) {
 }
 
 // The partner goes away after the first block: the next block fails with
-// 0x00020006, no block is held afterwards (so an earlier row fails too), and
-// the DataTable is released whole.
+// kErrorDataTableRemote, no block is held afterwards (so an earlier row fails
+// too), and the DataTable is released whole.
 TEST_F(DataTableFaultTest, ConnectionLostBetweenBlocks) {
   for (const char *name : {"SFLIGHT", "ZWIDEDEMO"}) {
     SCOPED_TRACE(name);
@@ -130,7 +127,7 @@ TEST_F(DataTableFaultTest, ConnectionLostBetweenBlocks) {
     for (uint32_t n : {5u, 1u}) {
       ErrorSet(0);
       EXPECT_EQ(DataTableGetRow(table, n), nullptr);
-      EXPECT_EQ(ErrorGetLast(), kRemote);
+      EXPECT_EQ(ErrorGetLast(), kErrorDataTableRemote);
       EXPECT_EQ(table->blockRows, 0u);
     }
     DataTableDestroy(table);

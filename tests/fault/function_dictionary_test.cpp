@@ -20,19 +20,6 @@
 
 namespace {
 
-constexpr ErrorCode kFunctionCreate = 0x00040001;
-constexpr ErrorCode kFunctionMemory = 0x00040002;
-constexpr ErrorCode kFunctionArgument = 0x00040005;
-constexpr ErrorCode kFunctionRemote = 0x00040006;
-constexpr ErrorCode kParameterCreate = 0x00070001;
-constexpr ErrorCode kUtilLetter = 0x00090003;
-constexpr ErrorCode kTableCreate = 0x000E0001;
-constexpr ErrorCode kTableNoStructure = 0x000E0003;
-constexpr ErrorCode kCacheInvalid = 0x00100005;
-constexpr ErrorCode kCacheRemote = 0x00100006;
-constexpr ErrorCode kAllocator = 0x00010002;
-constexpr ErrorCode kString = 0x000B0002;
-
 enum class Outcome { kFailed, kDegraded, kComplete };
 
 // One sweep: prepare() runs before the failure is armed; attempt() runs
@@ -95,7 +82,7 @@ TEST_F(FaultTest, TableOperations) {
       return Outcome::kFailed;
     TableDestroy(table);
     return Outcome::kComplete;
-  }, {kTableCreate});
+  }, {kErrorTableCreate});
 
   Table *table = TableCreate("ROWS", 16);
   table->structure = row;
@@ -104,12 +91,12 @@ TEST_F(FaultTest, TableOperations) {
     int ok = Disarmed(TableSetFieldText(table, "1.25", 2, "AMOUNT"));
     EXPECT_EQ(TableGetRowCount(table), ok ? 2u : 0u);
     return ok ? Outcome::kComplete : Outcome::kFailed;
-  }, {kParameterCreate});
+  }, {kErrorParameterCreate});
   Sweep("TableSetFieldInt", [&] { TableClear(table); }, [&] {
     int ok = Disarmed(TableSetFieldInt(table, -3, 1, "COUNT"));
     EXPECT_EQ(TableGetRowCount(table), ok ? 1u : 0u);
     return ok ? Outcome::kComplete : Outcome::kFailed;
-  }, {kParameterCreate});
+  }, {kErrorParameterCreate});
 
   TableSetFieldText(table, "some text", 1, "TEXT");
   TableSetFieldText(table, "1.25", 1, "AMOUNT");
@@ -121,14 +108,14 @@ TEST_F(FaultTest, TableOperations) {
         return Outcome::kFailed;
       AllocatorFree(text);
       return Outcome::kComplete;
-    }, {kAllocator, kString});
+    }, {kErrorAllocatorAlloc, kErrorStringAlloc});
     Sweep(field, Nothing, [&] {
       Parameter *copy = Disarmed(TableGetFieldParameter(table, 1, field));
       if (!copy)
         return Outcome::kFailed;
       ParameterDestroy(copy);
       return Outcome::kComplete;
-    }, {kParameterCreate});
+    }, {kErrorParameterCreate});
   }
   EXPECT_EQ(std::string(static_cast<char *>(TableGetRow(table, 1)), 16), before);
   TableDestroy(table);
@@ -145,7 +132,7 @@ TEST_F(FaultTest, FunctionObjects) {
     bool whole = function->imports && function->exports && function->tables;
     FunctionDestroy(function);
     return whole ? Outcome::kComplete : Outcome::kDegraded;
-  }, {kFunctionCreate});
+  }, {kErrorFunctionCreate});
 
   Function *function = FunctionCreate("F");
   int added = 0;
@@ -159,17 +146,17 @@ TEST_F(FaultTest, FunctionObjects) {
     std::string name = "I" + std::to_string(added);
     return addedOne(Disarmed(FunctionAddNewImport(function, name.c_str(), 4, kRfcTypeChar)),
                     function->imports, before);
-  }, {kFunctionMemory});
+  }, {kErrorFunctionAlloc});
   Sweep("FunctionAddNewTable", Nothing, [&] {
     int before = LinkedListCount(function->tables);
     std::string name = "T" + std::to_string(added);
     return addedOne(Disarmed(FunctionAddNewTable(function, name.c_str(), 4)), function->tables, before);
-  }, {kFunctionMemory});
+  }, {kErrorFunctionAlloc});
   Parameter *parameter = ParameterCreate("OWNED", 4, kRfcTypeInt, nullptr);
   Sweep("FunctionAddExport", Nothing, [&] {
     int before = LinkedListCount(function->exports);
     return addedOne(Disarmed(FunctionAddExport(function, parameter)), function->exports, before);
-  }, {kFunctionMemory});
+  }, {kErrorFunctionAlloc});
   FunctionDestroy(function);
 }
 
@@ -183,20 +170,20 @@ TEST_F(FaultTest, Call) {
       return Outcome::kFailed;
     EXPECT_EQ(Text(ParameterGetText(FunctionFindExport(function, "ECHOTEXT"))), "echo");
     return Outcome::kComplete;
-  }, {kFunctionMemory});
+  }, {kErrorFunctionAlloc});
   Sweep("FunctionSend", Nothing, [&] {
     if (Disarmed(FunctionSend(session_, function)) != 0)
       return Outcome::kFailed;
     EXPECT_EQ(FunctionReceive(session_, function), 0);
     return Outcome::kComplete;
-  }, {kFunctionMemory});
+  }, {kErrorFunctionAlloc});
   FunctionSend(session_, function);
   Sweep("FunctionReceive", Nothing, [&] {
     if (Disarmed(FunctionReceive(session_, function)) != 0)
       return Outcome::kFailed;
     FunctionSend(session_, function); // the next run receives again
     return Outcome::kComplete;
-  }, {kFunctionMemory});
+  }, {kErrorFunctionAlloc});
   FunctionReceive(session_, function);
   FunctionDestroy(function);
 }
@@ -215,7 +202,7 @@ TEST_F(FaultTest, DictionaryCache) {
     }
     withoutCache();
     return outcome;
-  }, {kCacheInvalid});
+  }, {kErrorDictionaryCacheArgument});
   DictionaryCacheInit(session_);
 
   // A failed read leaves the cache as it was.
@@ -228,7 +215,7 @@ TEST_F(FaultTest, DictionaryCache) {
     return StructureElementCount(structure) == 14 && structure->typeHandle > kRfcTypeLastScalar
                ? Outcome::kComplete
                : Outcome::kDegraded;
-  }, {kCacheInvalid, kCacheRemote});
+  }, {kErrorDictionaryCacheArgument, kErrorDictionaryCacheRemote});
 
   Structure *local = nullptr; // a structure a failed run left to the test
   auto makeLocal = [&] {
@@ -249,7 +236,7 @@ TEST_F(FaultTest, DictionaryCache) {
     StructureDestroy(local);
     local = nullptr;
     return outcome;
-  }, {kCacheInvalid});
+  }, {kErrorDictionaryCacheArgument});
 
   Sweep("TableCreateForStructure", [&] { DictionaryCacheInit(session_); }, [&] {
     Table *table = Disarmed(TableCreateForStructure(session_, "RFCTABLE", "RFCTEST"));
@@ -260,12 +247,13 @@ TEST_F(FaultTest, DictionaryCache) {
     Outcome outcome = table->typeHandle > kRfcTypeLastScalar ? Outcome::kComplete : Outcome::kDegraded;
     TableDestroy(table);
     return outcome;
-  }, {kTableCreate, kTableNoStructure});
+  }, {kErrorTableCreate, kErrorTableNotFound});
   DictionaryCacheInit(session_);
 }
 
 TEST_F(FaultTest, Discovery) {
-  const std::set<ErrorCode> codes = {kFunctionCreate, kFunctionMemory, kFunctionArgument, kFunctionRemote};
+  const std::set<ErrorCode> codes = {kErrorFunctionCreate, kErrorFunctionAlloc, kErrorFunctionArgument,
+                                     kErrorFunctionRemote};
   auto reset = [&] { DictionaryCacheInit(session_); };
   Sweep("FunctionDiscover STFC_CONNECTION", reset, [&] {
     Function *function = Disarmed(FunctionDiscover(session_, "STFC_CONNECTION"));
@@ -297,7 +285,7 @@ TEST_F(FaultTest, Discovery) {
                  LinkedListCount(function->tables) == 1;
     FunctionDestroy(function);
     return whole ? Outcome::kComplete : Outcome::kDegraded;
-  }, codes, kUtilLetter);
+  }, codes, kErrorUtilNotFound);
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 // code tells the truth about the call: 1 only when the function module was
 // not called, 0 only when every output was written whole.
 #include "core/allocator.h"
-#include "sim/sim_control.h"
+#include "sim/engine/control.h"
 #include "tests/unit/driver_run.h"
 
 #include <gtest/gtest.h>

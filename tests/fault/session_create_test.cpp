@@ -5,7 +5,7 @@
 
 #include "core/allocator.h"
 #include "core/error.h"
-#include "sim/sim_control.h"
+#include "sim/engine/control.h"
 
 #include <gtest/gtest.h>
 
@@ -42,11 +42,11 @@ TEST(SessionFaultTest, EachAllocationOfCreateFails) {
   // 1: the record; 2: the copy of the name (the duplicate records no code of
   // its own); 3: the systemInfo buffer. A half-built session is released
   // through SessionDestroy, whose release of the missing buffers records
-  // 0x00010004.
+  // kErrorAllocatorNullFree.
   const Case cases[] = {
-      {1, std::string(kAllocatorTrace) + kCreateTrace, 0x000A0001},
-      {2, std::string(kAllocTrace) + kNullFreeTrace + kNullFreeTrace, 0x00010004},
-      {3, std::string(kAllocatorTrace) + kAllocTrace + kNullFreeTrace, 0x00010004},
+      {1, std::string(kAllocatorTrace) + kCreateTrace, kErrorSessionCreate},
+      {2, std::string(kAllocTrace) + kNullFreeTrace + kNullFreeTrace, kErrorAllocatorNullFree},
+      {3, std::string(kAllocatorTrace) + kAllocTrace + kNullFreeTrace, kErrorAllocatorNullFree},
   };
   for (const char *name : {"NAMED", static_cast<const char *>(nullptr)}) {
     for (const Case &c : cases) {
@@ -82,7 +82,7 @@ TEST(SessionFaultTest, EachAllocationOverALogonFails) {
     AllocatorFailAt(0);
     if (!session) {
       ErrorCode code = ErrorGetLast();
-      EXPECT_TRUE(code == 0x000A0001 || code == 0x00010004) << failAt << ": " << std::hex << code;
+      EXPECT_TRUE(code == kErrorSessionCreate || code == kErrorAllocatorNullFree) << failAt << ": " << std::hex << code;
     } else if (opened == 0) {
       EXPECT_EQ(SessionIsConnected(session), 1) << failAt;
     }

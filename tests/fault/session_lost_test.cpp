@@ -1,19 +1,17 @@
 // A session whose partner is gone: the connection check says so without
-// recording a code, the release queries record 0x000A0007, closing only
-// clears the handle, and a new logon on the same session works.
+// recording a code, the release queries record kErrorSessionNotConnected,
+// closing only clears the handle, and a new logon on the same session works.
 #include "session/session.h"
 
 #include "core/allocator.h"
 #include "core/error.h"
-#include "sim/sim_control.h"
+#include "sim/engine/control.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
-
-constexpr ErrorCode kSessionNotConnected = 0x000A0007;
 
 class SessionLostTest : public ::testing::Test {
 protected:
@@ -48,13 +46,13 @@ TEST_F(SessionLostTest, PartnerGone) {
 
   char release[5] = "XXXX";
   EXPECT_EQ(SessionGetRelease(session_, release), 0);
-  EXPECT_EQ(ErrorGetLast(), kSessionNotConnected);
+  EXPECT_EQ(ErrorGetLast(), kErrorSessionNotConnected);
   EXPECT_STREQ(release, "XXXX");
   int16_t major = -1, minor = -1;
   char letter = '?';
   ErrorSet(0);
   EXPECT_EQ(SessionGetReleaseNumbers(session_, &major, &minor, &letter), 0);
-  EXPECT_EQ(ErrorGetLast(), kSessionNotConnected);
+  EXPECT_EQ(ErrorGetLast(), kErrorSessionNotConnected);
   EXPECT_EQ(major, -1);
   EXPECT_EQ(letter, '?');
 

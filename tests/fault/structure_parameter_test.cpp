@@ -18,14 +18,6 @@
 
 namespace {
 
-constexpr ErrorCode kAllocator = 0x00010002;
-constexpr ErrorCode kListNode = 0x00060002;
-constexpr ErrorCode kParameterCreate = 0x00070001;
-constexpr ErrorCode kString = 0x000B0002;
-constexpr ErrorCode kStructureCreate = 0x000C0001;
-constexpr ErrorCode kStructureList = 0x000C0002;
-constexpr ErrorCode kElementCreate = 0x000D0001;
-
 // Makes the n-th allocation of attempt fail, for n = 1, 2, ... in turn.
 // codes[n-1] is the code that the failure of the n-th allocation must leave.
 // attempt returns whether it succeeded; a failed attempt must leave the live
@@ -68,8 +60,9 @@ bool destroyed(Parameter *parameter) {
 }
 
 TEST_F(AllocationFailure, ParameterCreation) {
-  const std::vector<ErrorCode> record_name_value{kParameterCreate, kParameterCreate, kParameterCreate};
-  const std::vector<ErrorCode> withDefault{kParameterCreate, kParameterCreate, kParameterCreate, kParameterCreate};
+  const std::vector<ErrorCode> record_name_value{kErrorParameterCreate, kErrorParameterCreate, kErrorParameterCreate};
+  const std::vector<ErrorCode> withDefault{kErrorParameterCreate, kErrorParameterCreate, kErrorParameterCreate,
+                                           kErrorParameterCreate};
   sweep("no default", [] { return destroyed(ParameterCreate("P", 4, kRfcTypeChar, nullptr)); },
         record_name_value);
   sweep("no name", [] { return destroyed(ParameterCreate(nullptr, 4, kRfcTypeDate, nullptr)); },
@@ -92,7 +85,7 @@ TEST_F(AllocationFailure, StructureCreation) {
             StructureDestroy(structure);
           return structure != nullptr;
         },
-        {kStructureCreate, kStructureCreate, kStructureList});
+        {kErrorStructureCreate, kErrorStructureCreate, kErrorStructureAlloc});
 }
 
 TEST_F(AllocationFailure, ElementsAddedToAStructure) {
@@ -109,9 +102,10 @@ TEST_F(AllocationFailure, ElementsAddedToAStructure) {
     EXPECT_EQ(StructureFindElement(structure, name.c_str()) != nullptr, ok) << name;
     return ok;
   };
-  sweep("element without text", [&] { return add(nullptr); }, {kElementCreate, kElementCreate, kListNode});
+  sweep("element without text", [&] { return add(nullptr); },
+        {kErrorElementCreate, kErrorElementCreate, kErrorLinkedListAlloc});
   sweep("element with text", [&] { return add("Text"); },
-        {kElementCreate, kElementCreate, kElementCreate, kListNode});
+        {kErrorElementCreate, kErrorElementCreate, kErrorElementCreate, kErrorLinkedListAlloc});
   sweep("element made apart",
         [] {
           Element *element = ElementCreateWithText("E", 1, 0, kRfcTypeChar, 0, "Text");
@@ -119,7 +113,7 @@ TEST_F(AllocationFailure, ElementsAddedToAStructure) {
             ElementDestroy(element);
           return element != nullptr;
         },
-        {kElementCreate, kElementCreate, kElementCreate});
+        {kErrorElementCreate, kErrorElementCreate, kErrorElementCreate});
   StructureDestroy(structure);
 }
 
@@ -138,10 +132,10 @@ TEST_F(AllocationFailure, TextReadingsOfValues) {
       AllocatorFree(text);
     return text != nullptr;
   };
-  sweep("packed value", [&] { return read(ParameterGetText(packed)); }, {kAllocator});
-  sweep("character element", [&] { return read(ParameterGetElementText(structured, "C")); }, {kString});
-  sweep("packed element", [&] { return read(ParameterGetElementText(structured, "P")); }, {kAllocator});
-  sweep("extracted integer", [&] { return read(ExtractorGetText(integer)); }, {kString});
+  sweep("packed value", [&] { return read(ParameterGetText(packed)); }, {kErrorAllocatorAlloc});
+  sweep("character element", [&] { return read(ParameterGetElementText(structured, "C")); }, {kErrorStringAlloc});
+  sweep("packed element", [&] { return read(ParameterGetElementText(structured, "P")); }, {kErrorAllocatorAlloc});
+  sweep("extracted integer", [&] { return read(ExtractorGetText(integer)); }, {kErrorStringAlloc});
   EXPECT_EQ(std::string(structured->value, 6), before);
   for (Parameter *parameter : {structured, packed, integer})
     ParameterDestroy(parameter);

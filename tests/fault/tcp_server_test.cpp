@@ -9,7 +9,7 @@
 #include "tests/support/flight_check.h"
 #include "tests/support/server_process.h"
 #include "wire/socket.h"
-#include "rfc/wire.h"
+#include "wire/wire.h"
 
 #include <gtest/gtest.h>
 

@@ -40,7 +40,7 @@ TEST(Allocator, ReleasingNullRecordsTheCodeAndNothingElse) {
   ErrorSet(0);
   long start = AllocatorLiveBlocks();
   AllocatorFree(nullptr);
-  EXPECT_EQ(ErrorGetLast(), 0x00010004u);
+  EXPECT_EQ(ErrorGetLast(), kErrorAllocatorNullFree);
   EXPECT_EQ(AllocatorLiveBlocks(), start);
 }
 
@@ -55,7 +55,7 @@ TEST(AllocatorSeam, FailAtFailsTheNthAllocationOnce) {
   EXPECT_NE(first, nullptr);
   EXPECT_NE(second, nullptr);
   EXPECT_EQ(third, nullptr);
-  EXPECT_EQ(ErrorGetLast(), 0x00010002u);
+  EXPECT_EQ(ErrorGetLast(), kErrorAllocatorAlloc);
   EXPECT_NE(fourth, nullptr) << "the failure happens once";
   AllocatorFree(first);
   AllocatorFree(second);

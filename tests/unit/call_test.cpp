@@ -12,10 +12,6 @@
 
 namespace {
 
-constexpr ErrorCode kFunctionArrays = 0x00040002;
-constexpr ErrorCode kFunctionArgument = 0x00040005;
-constexpr ErrorCode kFunctionNotConnected = 0x00040007;
-
 // STFC_CONNECTION as its interface stands in R/3 (SYST-LISEL: 255 bytes).
 Function *StfcConnection(bool withImport = true) {
   Function *function = FunctionCreate("stfc_connection");
@@ -114,16 +110,16 @@ TEST_F(CallTest, NoCallWithoutConnection) {
   Session *never = SessionCreate("NEVER");
   ErrorSet(0);
   EXPECT_EQ(FunctionCall(never, function), 1);
-  EXPECT_EQ(ErrorGetLast(), kFunctionNotConnected);
+  EXPECT_EQ(ErrorGetLast(), kErrorFunctionNotConnected);
   EXPECT_EQ(FunctionSend(never, function), 1);
-  EXPECT_EQ(ErrorGetLast(), kFunctionNotConnected);
+  EXPECT_EQ(ErrorGetLast(), kErrorFunctionNotConnected);
   EXPECT_STREQ(never->message, "");
   SessionDestroy(never);
 
   SimControlDropConnection(session_->rfcHandle);
   ErrorSet(0);
   EXPECT_EQ(FunctionCall(session_, function), 1);
-  EXPECT_EQ(ErrorGetLast(), kFunctionNotConnected);
+  EXPECT_EQ(ErrorGetLast(), kErrorFunctionNotConnected);
   EXPECT_EQ(SimControlCallCount("STFC_CONNECTION"), 0);
   FunctionDestroy(function);
 }
@@ -132,10 +128,10 @@ TEST_F(CallTest, MissingArgumentsAndListsAreRefused) {
   Function *function = StfcConnection();
   ErrorSet(0);
   EXPECT_EQ(FunctionCall(nullptr, function), 1);
-  EXPECT_EQ(ErrorGetLast(), kFunctionArgument);
+  EXPECT_EQ(ErrorGetLast(), kErrorFunctionArgument);
   ErrorSet(0);
   EXPECT_EQ(FunctionCall(session_, nullptr), 1);
-  EXPECT_EQ(ErrorGetLast(), kFunctionArgument);
+  EXPECT_EQ(ErrorGetLast(), kErrorFunctionArgument);
   // Each operation needs the lists it hands to the library, and only those.
   struct Case {
     LinkedList *Function::*list;
@@ -150,14 +146,14 @@ TEST_F(CallTest, MissingArgumentsAndListsAreRefused) {
     LinkedList *kept = function->*c.list;
     function->*c.list = nullptr;
     ErrorSet(0);
-    EXPECT_EQ(FunctionCall(session_, function) == 1 && ErrorGetLast() == kFunctionArgument, c.call == 1);
+    EXPECT_EQ(FunctionCall(session_, function) == 1 && ErrorGetLast() == kErrorFunctionArgument, c.call == 1);
     ErrorSet(0);
     int sent = FunctionSend(session_, function);
-    EXPECT_EQ(sent == 1 && ErrorGetLast() == kFunctionArgument, c.send == 1);
+    EXPECT_EQ(sent == 1 && ErrorGetLast() == kErrorFunctionArgument, c.send == 1);
     ErrorSet(0);
     if (c.receive == 1) {
       EXPECT_EQ(FunctionReceive(session_, function), 1);
-      EXPECT_EQ(ErrorGetLast(), kFunctionArgument);
+      EXPECT_EQ(ErrorGetLast(), kErrorFunctionArgument);
     }
     function->*c.list = kept;
     if (sent == 0) { // take the answer of the call sent without exports
@@ -187,11 +183,11 @@ TEST_F(CallTest, ReceiveWithoutHandleLeavesTheMessage) {
   SessionCopyMessage(never->message, "kept");
   ErrorSet(0);
   EXPECT_EQ(FunctionReceive(never, function), 1);
-  EXPECT_EQ(ErrorGetLast(), kFunctionNotConnected);
+  EXPECT_EQ(ErrorGetLast(), kErrorFunctionNotConnected);
   EXPECT_STREQ(never->message, "kept");
   ErrorSet(0);
   EXPECT_EQ(FunctionReceive(nullptr, function), 1);
-  EXPECT_EQ(ErrorGetLast(), kFunctionArgument);
+  EXPECT_EQ(ErrorGetLast(), kErrorFunctionArgument);
   SessionDestroy(never);
   FunctionDestroy(function);
 }
@@ -204,7 +200,7 @@ TEST_F(CallTest, ListsThatCannotBeAllocatedStopTheCallBeforeTheLibrary) {
     AllocatorFailAt(n);
     EXPECT_EQ(FunctionCall(session_, function), 1) << n;
     AllocatorFailAt(0);
-    EXPECT_EQ(ErrorGetLast(), kFunctionArrays) << n;
+    EXPECT_EQ(ErrorGetLast(), kErrorFunctionAlloc) << n;
   }
   EXPECT_EQ(SimControlCallCount("STFC_CONNECTION"), 0);
   ASSERT_EQ(FunctionCall(session_, function), 0);

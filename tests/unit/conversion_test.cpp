@@ -20,8 +20,6 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-constexpr ErrorCode kNullArgument = 0x00110005;
-
 Bytes fromHex(const std::string &hex) {
   Bytes bytes;
   for (size_t i = 0; i + 1 < hex.size(); i += 2)
@@ -119,7 +117,7 @@ TEST(ConversionToText, GivesTheTextOfEachTypeCode) {
 TEST(ConversionToText, NullValueRecordsTheConversionCode) {
   ErrorSet(0);
   EXPECT_EQ(ConversionToText(nullptr, kRfcTypeChar, 4, 0), nullptr);
-  EXPECT_EQ(ErrorGetLast(), kNullArgument);
+  EXPECT_EQ(ErrorGetLast(), kErrorConversionArgument);
 }
 
 TEST(ConversionToText, ThirtyOneDigitPackedKeepsEveryDigit) {
@@ -278,10 +276,10 @@ TEST(ConversionFromText, NullDestinationOrTextRecordsTheConversionCode) {
   for (uint32_t type : {0u, 2u, 4u, 7u, 8u}) {
     ErrorSet(0);
     EXPECT_EQ(ConversionFromText(&byte, type, 1, 0, nullptr), 0);
-    EXPECT_EQ(ErrorGetLast(), kNullArgument);
+    EXPECT_EQ(ErrorGetLast(), kErrorConversionArgument);
     ErrorSet(0);
     EXPECT_EQ(ConversionFromText(nullptr, type, 1, 0, "1"), 0);
-    EXPECT_EQ(ErrorGetLast(), kNullArgument);
+    EXPECT_EQ(ErrorGetLast(), kErrorConversionArgument);
   }
   EXPECT_EQ(byte, 0x55);
 }

@@ -19,10 +19,6 @@
 
 namespace {
 
-constexpr ErrorCode kArgument = 0x00020005;
-constexpr ErrorCode kRemote = 0x00020006;
-constexpr ErrorCode kNotConnected = 0x00020007;
-
 long ReadTableCalls() { return SimControlCallCount("RFC_READ_TABLE"); }
 
 // The names of rowStructure's elements, in order.
@@ -222,7 +218,7 @@ TEST_F(DataTableTest, RowZeroRefused) {
   long before = ReadTableCalls();
   ErrorSet(0);
   EXPECT_EQ(DataTableGetRow(scarr.table, 0), nullptr);
-  EXPECT_EQ(ErrorGetLast(), kArgument);
+  EXPECT_EQ(ErrorGetLast(), kErrorDataTableArgument);
   EXPECT_EQ(ReadTableCalls(), before);
   EXPECT_NE(DataTableGetRow(scarr.table, 2), nullptr);
   EXPECT_EQ(ReadTableCalls(), before);
@@ -274,7 +270,7 @@ TEST_F(DataTableTest, FieldLists) {
 }
 
 // The condition goes in the OPTIONS table of the function before the first
-// fetch; one that R/3 refuses fails the fetch with 0x00020006.
+// fetch; one that R/3 refuses fails the fetch with kErrorDataTableRemote.
 TEST_F(DataTableTest, Conditions) {
   Reader lh(Open("SPFLI", {"CARRID", "CONNID", "CITYTO"}));
   ASSERT_NE(lh.table, nullptr);
@@ -293,7 +289,7 @@ TEST_F(DataTableTest, Conditions) {
   ASSERT_EQ(TableSetFieldText(options, "CARRID = ", 1, "TEXT"), 1);
   ErrorSet(0);
   EXPECT_EQ(DataTableGetRow(bad.table, 1), nullptr);
-  EXPECT_EQ(ErrorGetLast(), kRemote);
+  EXPECT_EQ(ErrorGetLast(), kErrorDataTableRemote);
   EXPECT_EQ(std::string(session_->message).rfind("OPTION_NOT_VALID\n", 0), 0u) << session_->message;
   EXPECT_EQ(bad.table->blockRows, 0u);
 }
@@ -306,12 +302,12 @@ TEST_F(DataTableTest, CreationRefused) {
     ErrorCode code;
     const char *messageStart; // null: no call of RFC_READ_TABLE at all
   } kCases[] = {
-      {"ZNOSUCHTABLE", {}, kRemote, "TABLE_NOT_AVAILABLE\n"},
-      {"SCARR", {"CARRID", "NOSUCHFIELD"}, kRemote, "FIELD_NOT_VALID\n"},
-      {longName.c_str(), {}, kArgument, nullptr},
-      {"SCARR", {longName.c_str()}, kArgument, nullptr},
+      {"ZNOSUCHTABLE", {}, kErrorDataTableRemote, "TABLE_NOT_AVAILABLE\n"},
+      {"SCARR", {"CARRID", "NOSUCHFIELD"}, kErrorDataTableRemote, "FIELD_NOT_VALID\n"},
+      {longName.c_str(), {}, kErrorDataTableArgument, nullptr},
+      {"SCARR", {longName.c_str()}, kErrorDataTableArgument, nullptr},
       // No line holds LONGTEXT (600 bytes): refused before any row is asked for.
-      {"ZLONGDEMO", {}, kArgument, "DATA_BUFFER_EXCEEDED\nField LONGTEXT is 600 bytes wide"},
+      {"ZLONGDEMO", {}, kErrorDataTableArgument, "DATA_BUFFER_EXCEEDED\nField LONGTEXT is 600 bytes wide"},
   };
   for (const auto &c : kCases) {
     long before = ReadTableCalls();
@@ -335,19 +331,19 @@ TEST_F(DataTableTest, CreationRefused) {
 TEST_F(DataTableTest, MissingArgumentsAndConnection) {
   ErrorSet(0);
   EXPECT_EQ(DataTableCreate(nullptr, "SCARR", nullptr, 0), nullptr);
-  EXPECT_EQ(ErrorGetLast(), kArgument);
+  EXPECT_EQ(ErrorGetLast(), kErrorDataTableArgument);
   ErrorSet(0);
   EXPECT_EQ(DataTableCreate(session_, nullptr, nullptr, 0), nullptr);
-  EXPECT_EQ(ErrorGetLast(), kArgument);
+  EXPECT_EQ(ErrorGetLast(), kErrorDataTableArgument);
   ErrorSet(0);
   EXPECT_EQ(DataTableGetRow(nullptr, 1), nullptr);
-  EXPECT_EQ(ErrorGetLast(), kArgument);
+  EXPECT_EQ(ErrorGetLast(), kErrorDataTableArgument);
   ErrorSet(0);
   EXPECT_EQ(DataTableRowWidth(nullptr), 0u);
-  EXPECT_EQ(ErrorGetLast(), kArgument);
+  EXPECT_EQ(ErrorGetLast(), kErrorDataTableArgument);
   ErrorSet(0);
   EXPECT_EQ(DataTableBuildChunk(nullptr, nullptr), nullptr);
-  EXPECT_EQ(ErrorGetLast(), kArgument);
+  EXPECT_EQ(ErrorGetLast(), kErrorDataTableArgument);
   ErrorSet(0);
   DataTableDestroy(nullptr);
   DataChunksDestroy(nullptr);
@@ -363,13 +359,13 @@ TEST_F(DataTableTest, MissingArgumentsAndConnection) {
   DataTable empty{};
   ErrorSet(0);
   EXPECT_EQ(DataTableGetRow(&empty, 1), nullptr);
-  EXPECT_EQ(ErrorGetLast(), kArgument);
+  EXPECT_EQ(ErrorGetLast(), kErrorDataTableArgument);
   EXPECT_EQ(DataTableRowWidth(&empty), 0u);
 
   ASSERT_EQ(SessionClose(session_), 1);
   ErrorSet(0);
   EXPECT_EQ(DataTableCreate(session_, "SCARR", nullptr, 0), nullptr);
-  EXPECT_EQ(ErrorGetLast(), kNotConnected);
+  EXPECT_EQ(ErrorGetLast(), kErrorDataTableNotConnected);
 }
 
 // A user without the display right for bookings gets R/3's refusal.
@@ -377,7 +373,7 @@ TEST_F(DataTableTest, NotAuthorised) {
   ASSERT_EQ(SimLogon(session_, "CLIENT=800 USER=RESTRICTED PASSWD=restricted"), "");
   ErrorSet(0);
   EXPECT_EQ(DataTableCreate(session_, "SBOOK", nullptr, 0), nullptr);
-  EXPECT_EQ(ErrorGetLast(), kRemote);
+  EXPECT_EQ(ErrorGetLast(), kErrorDataTableRemote);
   EXPECT_EQ(std::string(session_->message).rfind("NOT_AUTHORIZED\n", 0), 0u) << session_->message;
   Reader carriers(DataTableCreate(session_, "SCARR", nullptr, 0));
   EXPECT_NE(carriers.table, nullptr) << session_->message;

@@ -12,11 +12,6 @@
 
 namespace {
 
-constexpr ErrorCode kCacheInvalid = 0x00100005;
-constexpr ErrorCode kCacheRemote = 0x00100006;
-constexpr ErrorCode kCacheNotConnected = 0x00100007;
-constexpr ErrorCode kTableNoStructure = 0x000E0003;
-
 struct Field {
   std::string name;
   uint32_t offset, length, type;
@@ -124,12 +119,12 @@ TEST_F(ReleaseThreeCacheTest, NamesUpToTenCharactersAreRead) {
   EXPECT_EQ(StructureElementCount(rfctest), 14);
   ErrorSet(0);
   EXPECT_EQ(DictionaryCacheGet(session_, "ZZ_TEN_CHR"), nullptr); // asked, not there
-  EXPECT_EQ(ErrorGetLast(), kCacheRemote);
+  EXPECT_EQ(ErrorGetLast(), kErrorDictionaryCacheRemote);
   EXPECT_EQ(SimControlCallCount("RFC_GET_STRUCTURE_DEFINITION"), 2);
   // Eleven characters do not fit TABNAME on release 3: refused, not cut.
   ErrorSet(0);
   EXPECT_EQ(DictionaryCacheGet(session_, "RFCTEST_ABC"), nullptr);
-  EXPECT_EQ(ErrorGetLast(), kCacheInvalid);
+  EXPECT_EQ(ErrorGetLast(), kErrorDictionaryCacheArgument);
   EXPECT_EQ(SimControlCallCount("RFC_GET_STRUCTURE_DEFINITION"), 2);
 }
 
@@ -171,7 +166,7 @@ TEST_F(DictionaryCacheTest, AStructureIsReadOnceAndLaidOutByTypeLetter) {
 TEST_F(DictionaryCacheTest, AStructureR3DoesNotKnowLeavesTheCacheAsItWas) {
   ErrorSet(0);
   EXPECT_EQ(DictionaryCacheGet(session_, "ZZ_NOT_IN_DICTIONARY"), nullptr);
-  EXPECT_EQ(ErrorGetLast(), kCacheRemote);
+  EXPECT_EQ(ErrorGetLast(), kErrorDictionaryCacheRemote);
   EXPECT_STREQ(session_->message, "TABLE_NOT_ACTIVE\nTable ZZ_NOT_IN_DICTIONARY is not active in the dictionary");
   EXPECT_EQ(CacheNames(session_).size(), 2u);
 }
@@ -181,11 +176,11 @@ TEST_F(DictionaryCacheTest, NamesThatCannotBeAskedForAreRefusedBeforeTheDefiniti
   for (const char *name : {thirtyOne.c_str(), ""}) {
     ErrorSet(0);
     EXPECT_EQ(DictionaryCacheGet(session_, name), nullptr) << name;
-    EXPECT_EQ(ErrorGetLast(), kCacheInvalid) << name;
+    EXPECT_EQ(ErrorGetLast(), kErrorDictionaryCacheArgument) << name;
   }
   ErrorSet(0);
   EXPECT_EQ(DictionaryCacheGet(session_, nullptr), nullptr);
-  EXPECT_EQ(ErrorGetLast(), kCacheInvalid);
+  EXPECT_EQ(ErrorGetLast(), kErrorDictionaryCacheArgument);
   EXPECT_EQ(SimControlCallCount("RFC_GET_STRUCTURE_DEFINITION"), 0);
   // Thirty characters are asked for.
   EXPECT_EQ(DictionaryCacheGet(session_, std::string(30, 'Z').c_str()), nullptr);
@@ -199,18 +194,18 @@ TEST_F(DictionaryCacheTest, FindNeverAsksR3) {
   EXPECT_EQ(DictionaryCacheFind(session_, "rfc_fields"), DictionaryCacheFind(session_, "RFC_FIELDS"));
   EXPECT_EQ(RemoteCalls(), 0);
   EXPECT_EQ(DictionaryCacheFind(nullptr, "RFCTEST"), nullptr);
-  EXPECT_EQ(ErrorGetLast(), kCacheInvalid);
+  EXPECT_EQ(ErrorGetLast(), kErrorDictionaryCacheArgument);
 }
 
 TEST_F(DictionaryCacheTest, ASessionThatNeverLoggedOnHasNoCache) {
   Session *never = SessionCreate("NEVER");
   ErrorSet(0);
   EXPECT_EQ(DictionaryCacheGet(never, "RFCTEST"), nullptr);
-  EXPECT_EQ(ErrorGetLast(), kCacheInvalid);
+  EXPECT_EQ(ErrorGetLast(), kErrorDictionaryCacheArgument);
   EXPECT_EQ(DictionaryCacheFind(never, "RFC_FIELDS"), nullptr);
   ErrorSet(0);
   EXPECT_EQ(DictionaryCacheInit(never), 0);
-  EXPECT_EQ(ErrorGetLast(), kCacheNotConnected);
+  EXPECT_EQ(ErrorGetLast(), kErrorDictionaryCacheNotConnected);
   EXPECT_EQ(never->dictionaryCache, nullptr);
   EXPECT_EQ(DictionaryCacheDestroy(never, StructureDestroy), 0);
   SessionDestroy(never);
@@ -235,7 +230,7 @@ TEST_F(DictionaryCacheTest, WithoutRfcFieldsNothingIsAskedOfR3) {
   LinkedListPrepend(cache, funint);
   ErrorSet(0);
   EXPECT_EQ(DictionaryCacheGet(session_, "RFCTEST"), nullptr);
-  EXPECT_EQ(ErrorGetLast(), kCacheInvalid);
+  EXPECT_EQ(ErrorGetLast(), kErrorDictionaryCacheArgument);
   EXPECT_EQ(RemoteCalls(), 0);
   EXPECT_EQ(CacheNames(session_), (std::vector<std::string>{"RFC_FUNINT"}));
 }
@@ -245,11 +240,11 @@ TEST_F(DictionaryCacheTest, ALostConnectionStopsReadsAndSetUp) {
   ErrorSet(0);
   // The release cannot be read: no layout is guessed, nothing is asked.
   EXPECT_EQ(DictionaryCacheGet(session_, "RFCTEST"), nullptr);
-  EXPECT_EQ(ErrorGetLast(), kCacheNotConnected);
+  EXPECT_EQ(ErrorGetLast(), kErrorDictionaryCacheNotConnected);
   EXPECT_EQ(SimControlCallCount("RFC_GET_STRUCTURE_DEFINITION"), 0);
   ErrorSet(0);
   EXPECT_EQ(DictionaryCacheInit(session_), 0);
-  EXPECT_EQ(ErrorGetLast(), kCacheNotConnected);
+  EXPECT_EQ(ErrorGetLast(), kErrorDictionaryCacheNotConnected);
   EXPECT_EQ(CacheNames(session_).size(), 2u);
   // Cached structures are still served.
   EXPECT_NE(DictionaryCacheGet(session_, "RFC_FUNINT"), nullptr);
@@ -287,7 +282,7 @@ TEST_F(DictionaryCacheTest, AddInstallsAndPutsAtTheHead) {
   for (Structure *bad : {static_cast<Structure *>(nullptr), &nameless}) {
     ErrorSet(0);
     EXPECT_EQ(DictionaryCacheAdd(session_, bad, 0), 0);
-    EXPECT_EQ(ErrorGetLast(), kCacheInvalid);
+    EXPECT_EQ(ErrorGetLast(), kErrorDictionaryCacheArgument);
   }
 }
 
@@ -305,11 +300,11 @@ TEST_F(DictionaryCacheTest, InstallHandsTheFieldsInOrderAndReportsRefusals) {
   StructureAddNewElement(bad, "T", 4, 0, kRfcTypeTable, 0);
   ErrorSet(0);
   EXPECT_EQ(DictionaryCacheInstall(bad), kDictionaryCacheInstallRefused);
-  EXPECT_EQ(ErrorGetLast(), kCacheRemote);
+  EXPECT_EQ(ErrorGetLast(), kErrorDictionaryCacheRemote);
   EXPECT_EQ(bad->typeHandle, 0u);
   ErrorSet(0);
   EXPECT_EQ(DictionaryCacheInstall(nullptr), 0u);
-  EXPECT_EQ(ErrorGetLast(), kCacheInvalid);
+  EXPECT_EQ(ErrorGetLast(), kErrorDictionaryCacheArgument);
   StructureDestroy(good);
   StructureDestroy(bad);
 }
@@ -330,7 +325,7 @@ TEST_F(DictionaryCacheTest, DestroyReleasesEveryStructureOnce) {
   EXPECT_EQ(released, 3);
   ErrorSet(0);
   EXPECT_EQ(DictionaryCacheDestroy(nullptr, CountAndRelease), 0);
-  EXPECT_EQ(ErrorGetLast(), kCacheInvalid);
+  EXPECT_EQ(ErrorGetLast(), kErrorDictionaryCacheArgument);
 }
 
 TEST_F(DictionaryCacheTest, TablesLaidOutByACachedStructure) {
@@ -344,7 +339,7 @@ TEST_F(DictionaryCacheTest, TablesLaidOutByACachedStructure) {
   TableDestroy(params);
   ErrorSet(0);
   EXPECT_EQ(TableCreateForStructure(session_, "X", "ZZ_NOT_IN_DICTIONARY"), nullptr);
-  EXPECT_EQ(ErrorGetLast(), kTableNoStructure);
+  EXPECT_EQ(ErrorGetLast(), kErrorTableNotFound);
 }
 
 } // namespace

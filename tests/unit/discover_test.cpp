@@ -14,9 +14,6 @@
 
 namespace {
 
-constexpr ErrorCode kFunctionArgument = 0x00040005;
-constexpr ErrorCode kFunctionRemote = 0x00040006;
-
 template <typename Item> std::vector<std::string> Names(LinkedList *list) {
   std::vector<std::string> names;
   for (LinkedListNode *node = list->head; node; node = node->next)
@@ -126,7 +123,7 @@ TEST_F(DiscoverTest, AFunctionWithoutParameters) {
 TEST_F(DiscoverTest, AnUnknownFunctionModule) {
   ErrorSet(0);
   EXPECT_EQ(FunctionDiscover(session_, "Z_NOT_THERE"), nullptr);
-  EXPECT_EQ(ErrorGetLast(), kFunctionRemote);
+  EXPECT_EQ(ErrorGetLast(), kErrorFunctionRemote);
   EXPECT_STREQ(session_->message, "FU_NOT_FOUND\nFunction module Z_NOT_THERE not found");
 }
 
@@ -136,7 +133,7 @@ TEST_F(DiscoverTest, NamesLongerThanFuncnameAreRefusedNotCut) {
   ASSERT_EQ(longName.size(), 31u);
   ErrorSet(0);
   EXPECT_EQ(FunctionDiscover(session_, longName.c_str()), nullptr);
-  EXPECT_EQ(ErrorGetLast(), kFunctionArgument);
+  EXPECT_EQ(ErrorGetLast(), kErrorFunctionArgument);
   EXPECT_EQ(SimControlCallCount("RFC_GET_FUNCTION_INTERFACE"), 0);
   // Thirty characters are asked for.
   EXPECT_EQ(FunctionDiscover(session_, longName.substr(0, 30).c_str()), nullptr);
@@ -146,14 +143,14 @@ TEST_F(DiscoverTest, NamesLongerThanFuncnameAreRefusedNotCut) {
 TEST_F(DiscoverTest, MissingArgumentsAndNoConnection) {
   ErrorSet(0);
   EXPECT_EQ(FunctionDiscover(nullptr, "RFCPING"), nullptr);
-  EXPECT_EQ(ErrorGetLast(), kFunctionArgument);
+  EXPECT_EQ(ErrorGetLast(), kErrorFunctionArgument);
   ErrorSet(0);
   EXPECT_EQ(FunctionDiscover(session_, nullptr), nullptr);
-  EXPECT_EQ(ErrorGetLast(), kFunctionArgument);
+  EXPECT_EQ(ErrorGetLast(), kErrorFunctionArgument);
   SimControlDropConnection(session_->rfcHandle);
   ErrorSet(0);
   EXPECT_EQ(FunctionDiscover(session_, "RFCPING"), nullptr);
-  EXPECT_EQ(ErrorGetLast(), kFunctionRemote);
+  EXPECT_EQ(ErrorGetLast(), kErrorFunctionRemote);
 }
 
 TEST_F(DiscoverTest, StructuresTheCacheCannotProvideLeaveScalarsAndNoTable) {
@@ -185,7 +182,7 @@ TEST_F(DiscoverTest, WithoutALayoutForPARAMSTheInterfaceIsNotReadAsEmpty) {
   DropFromCache("RFC_FIELDS");
   ErrorSet(0);
   EXPECT_EQ(FunctionDiscover(session_, "STFC_CONNECTION"), nullptr);
-  EXPECT_EQ(ErrorGetLast(), kFunctionArgument);
+  EXPECT_EQ(ErrorGetLast(), kErrorFunctionArgument);
   EXPECT_EQ(SimControlCallCount("RFC_GET_FUNCTION_INTERFACE"), 0);
 }
 

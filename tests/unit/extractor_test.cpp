@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr ErrorCode kExtractorArgument = 0x00030005;
-
 // A parameter over the given bytes, built by hand so that every type and
 // length can be read; the fixture releases it.
 struct Holder {
@@ -111,10 +109,10 @@ TEST(Extractor, NullAndValuelessParameters) {
   for (Parameter *parameter : {static_cast<Parameter *>(nullptr), &hollow}) {
     ErrorSet(0);
     EXPECT_EQ(ExtractorGetText(parameter), nullptr);
-    EXPECT_EQ(ErrorGetLast(), kExtractorArgument);
+    EXPECT_EQ(ErrorGetLast(), kErrorExtractorArgument);
     ErrorSet(0);
     EXPECT_EQ(ExtractorGetInt(parameter), 0);
-    EXPECT_EQ(ErrorGetLast(), kExtractorArgument);
+    EXPECT_EQ(ErrorGetLast(), kErrorExtractorArgument);
     ErrorSet(0);
     EXPECT_EQ(ExtractorGetPacked(parameter), 0.0);
     EXPECT_EQ(ErrorGetLast(), 0u); // the packed reading records nothing

@@ -4,7 +4,7 @@
 #include "driver/field_text.h"
 
 #include "core/allocator.h"
-#include "sim/sim_control.h"
+#include "sim/engine/control.h"
 #include "tests/unit/driver_run.h"
 
 #include <gtest/gtest.h>

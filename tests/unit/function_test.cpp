@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr ErrorCode kFunctionArgument = 0x00040005;
-
 // The names of a list from its head.
 template <typename Item> std::vector<std::string> Names(LinkedList *list) {
   std::vector<std::string> names;
@@ -151,7 +149,7 @@ TEST_F(FunctionTest, MissingArgumentsAreRefused) {
   for (const auto &[what, run] : cases) {
     ErrorSet(0);
     EXPECT_TRUE(run()) << what;
-    EXPECT_EQ(ErrorGetLast(), kFunctionArgument) << what;
+    EXPECT_EQ(ErrorGetLast(), kErrorFunctionArgument) << what;
   }
   nameless->name = name;
   ParameterDestroy(nameless);
@@ -165,10 +163,10 @@ TEST_F(FunctionTest, AFunctionWithoutAListRefusesAddsAndLookups) {
   function_->imports = nullptr;
   ErrorSet(0);
   EXPECT_EQ(FunctionAddNewImport(function_, "A", 1, kRfcTypeChar), 0);
-  EXPECT_EQ(ErrorGetLast(), kFunctionArgument);
+  EXPECT_EQ(ErrorGetLast(), kErrorFunctionArgument);
   ErrorSet(0);
   EXPECT_EQ(FunctionFindImport(function_, "A"), nullptr);
-  EXPECT_EQ(ErrorGetLast(), kFunctionArgument);
+  EXPECT_EQ(ErrorGetLast(), kErrorFunctionArgument);
   EXPECT_EQ(FunctionReset(function_), 1);
   function_->imports = imports;
 }

@@ -163,10 +163,10 @@ TEST_F(LinkedListTest, DestroyWithoutCallbackLeavesTheItems) {
 TEST(LinkedListNull, CountAndFirstOfNullRecordTheCode) {
   ErrorSet(0);
   EXPECT_EQ(LinkedListCount(nullptr), 0);
-  EXPECT_EQ(ErrorGetLast(), 0x00060005u);
+  EXPECT_EQ(ErrorGetLast(), kErrorLinkedListArgument);
   ErrorSet(0);
   EXPECT_EQ(LinkedListFirst(nullptr), nullptr);
-  EXPECT_EQ(ErrorGetLast(), 0x00060005u);
+  EXPECT_EQ(ErrorGetLast(), kErrorLinkedListArgument);
 }
 
 // Runs action with the trace on and returns the trace lines it caused.
@@ -186,7 +186,7 @@ TEST(LinkedListMemory, CreateFailureRecordsAllocatorThenList) {
     list = LinkedListCreate();
   });
   EXPECT_EQ(list, nullptr);
-  EXPECT_EQ(ErrorGetLast(), 0x00060001u);
+  EXPECT_EQ(ErrorGetLast(), kErrorLinkedListCreate);
   EXPECT_EQ(trace, "<Trace on>\n"
                    "> Trace: Error in Module Allocator, Error Code 0002.\n"
                    "> Trace: Error in Module LinkedList, Error Code 0001.\n"
@@ -205,7 +205,7 @@ TEST_F(LinkedListTest, NodeFailureLeavesTheListUnchanged) {
       result = add(list_, c);
     });
     EXPECT_EQ(result, nullptr);
-    EXPECT_EQ(ErrorGetLast(), 0x00060002u);
+    EXPECT_EQ(ErrorGetLast(), kErrorLinkedListAlloc);
     EXPECT_EQ(trace, "<Trace on>\n"
                      "> Trace: Error in Module Allocator, Error Code 0002.\n"
                      "> Trace: Error in Module LinkedList, Error Code 0002.\n"

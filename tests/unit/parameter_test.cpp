@@ -16,9 +16,6 @@
 
 namespace {
 
-constexpr ErrorCode kParameterArgument = 0x00070005;
-constexpr ErrorCode kNoSuchElement = 0x00070003;
-
 std::string bytesOf(const Parameter *parameter) { return std::string(parameter->value, parameter->length); }
 
 std::string textOf(char *text) {
@@ -220,7 +217,7 @@ TEST_F(ParameterTest, GetTextAndGetIntReadTheValue) {
   EXPECT_EQ(ParameterGetInt(small), -7);
   ErrorSet(0);
   EXPECT_EQ(ParameterGetInt(nullptr), 0);
-  EXPECT_EQ(ErrorGetLast(), 0x00030005u); // the Extractor module's code
+  EXPECT_EQ(ErrorGetLast(), kErrorExtractorArgument); // the Extractor module's code
 }
 
 // The mend over zero bytes throughout: `-I S.C=AB` must send "AB" and two
@@ -300,20 +297,22 @@ TEST_F(ParameterTest, ElementFailuresChangeNothing) {
     std::function<bool()> call;
     ErrorCode code;
   } cases[] = {
-      {"unknown element", [&] { return ParameterSetElementText(parameter, "NONE", "A") == 0; }, kNoSuchElement},
-      {"unknown element, int", [&] { return ParameterSetElementInt(parameter, "NONE", 1) == 0; }, kNoSuchElement},
+      {"unknown element", [&] { return ParameterSetElementText(parameter, "NONE", "A") == 0; },
+       kErrorParameterNotFound},
+      {"unknown element, int", [&] { return ParameterSetElementInt(parameter, "NONE", 1) == 0; },
+       kErrorParameterNotFound},
       {"unknown element, get", [&] { return ParameterGetElementText(parameter, "NONE") == nullptr; },
-       kNoSuchElement},
+       kErrorParameterNotFound},
       {"unknown element, get int", [&] { return ParameterGetElementInt(parameter, "NONE") == 0; },
-       kNoSuchElement},
+       kErrorParameterNotFound},
       {"element outside the value", [&] { return ParameterSetElementText(parameter, "OUTSIDE", "A") == 0; },
-       kParameterArgument},
+       kErrorParameterArgument},
       {"element outside, get", [&] { return ParameterGetElementText(parameter, "OUTSIDE") == nullptr; },
-       kParameterArgument},
-      {"null text", [&] { return ParameterSetElementText(parameter, "C", nullptr) == 0; }, kParameterArgument},
-      {"null name", [&] { return ParameterSetElementText(parameter, nullptr, "A") == 0; }, kParameterArgument},
-      {"null parameter", [] { return ParameterGetElementInt(nullptr, "C") == 0; }, kParameterArgument},
-      {"null text, whole value", [&] { return ParameterSetText(parameter, nullptr) == 0; }, kParameterArgument},
+       kErrorParameterArgument},
+      {"null text", [&] { return ParameterSetElementText(parameter, "C", nullptr) == 0; }, kErrorParameterArgument},
+      {"null name", [&] { return ParameterSetElementText(parameter, nullptr, "A") == 0; }, kErrorParameterArgument},
+      {"null parameter", [] { return ParameterGetElementInt(nullptr, "C") == 0; }, kErrorParameterArgument},
+      {"null text, whole value", [&] { return ParameterSetText(parameter, nullptr) == 0; }, kErrorParameterArgument},
   };
   for (auto &c : cases) {
     ErrorSet(0);
@@ -321,10 +320,11 @@ TEST_F(ParameterTest, ElementFailuresChangeNothing) {
     EXPECT_EQ(ErrorGetLast(), c.code) << c.what;
     EXPECT_EQ(bytesOf(parameter), before) << c.what;
   }
-  // Without structure the lookup records its own code first, then 0x00070003.
+  // Without structure the lookup records its own code first, then
+  // kErrorParameterNotFound.
   ErrorSet(0);
   EXPECT_EQ(ParameterSetElementText(scalar, "C", "A"), 0);
-  EXPECT_EQ(ErrorGetLast(), kNoSuchElement);
+  EXPECT_EQ(ErrorGetLast(), kErrorParameterNotFound);
   EXPECT_EQ(bytesOf(scalar), "    ");
   ErrorSetTrace(1);
   testing::internal::CaptureStderr();
@@ -339,24 +339,24 @@ TEST_F(ParameterTest, NullAndValuelessParametersAreRefused) {
   Parameter hollow{}; // no value buffer
   ErrorSet(0);
   EXPECT_EQ(ParameterReset(&hollow), 0);
-  EXPECT_EQ(ErrorGetLast(), kParameterArgument);
+  EXPECT_EQ(ErrorGetLast(), kErrorParameterArgument);
   for (Parameter *parameter : {static_cast<Parameter *>(nullptr), &hollow}) {
     ErrorSet(0);
     EXPECT_EQ(ParameterSetText(parameter, "A"), 0);
-    EXPECT_EQ(ErrorGetLast(), kParameterArgument);
+    EXPECT_EQ(ErrorGetLast(), kErrorParameterArgument);
     ErrorSet(0);
     EXPECT_EQ(ParameterSetInt(parameter, 1), 0);
-    EXPECT_EQ(ErrorGetLast(), kParameterArgument);
+    EXPECT_EQ(ErrorGetLast(), kErrorParameterArgument);
     ErrorSet(0);
     EXPECT_EQ(ParameterGetText(parameter), nullptr);
-    EXPECT_EQ(ErrorGetLast(), kParameterArgument);
+    EXPECT_EQ(ErrorGetLast(), kErrorParameterArgument);
   }
   ErrorSet(0);
   EXPECT_EQ(ParameterIsStructured(nullptr), 0);
-  EXPECT_EQ(ErrorGetLast(), kParameterArgument);
+  EXPECT_EQ(ErrorGetLast(), kErrorParameterArgument);
   ErrorSet(0);
   ParameterDestroy(nullptr);
-  EXPECT_EQ(ErrorGetLast(), kParameterArgument);
+  EXPECT_EQ(ErrorGetLast(), kErrorParameterArgument);
 }
 
 TEST_F(ParameterTest, IsStructuredFollowsTheStructure) {

@@ -1,6 +1,6 @@
 // Logon, connection parameters, the life of a connection and its failures,
 // through the operations of the RFC library against the embedded system.
-#include "sim/sim_control.h"
+#include "sim/engine/control.h"
 #include "tests/unit/rfc_test_util.h"
 
 #include <gtest/gtest.h>

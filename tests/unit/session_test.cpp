@@ -5,7 +5,7 @@
 #include "core/allocator.h"
 #include "core/error.h"
 #include "core/string.h"
-#include "sim/sim_control.h"
+#include "sim/engine/control.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +14,6 @@
 #include <vector>
 
 namespace {
-
-constexpr ErrorCode kSessionArgument = 0x000A0005;
-constexpr ErrorCode kSessionRemote = 0x000A0006;
-constexpr ErrorCode kSessionNotConnected = 0x000A0007;
 
 // A PASSWDX value of password under key, found by searching the scramble
 // table (the inverse of what the logon reads); empty when a character needs
@@ -92,7 +88,7 @@ TEST(SessionCreateTest, NamedAndDefaultNames) {
 }
 
 // Every operation refuses a null session (or a null destination) with
-// 0x000A0005 and its failure result, and touches nothing.
+// kErrorSessionArgument and its failure result, and touches nothing.
 TEST_F(SessionTest, NullArgumentsAreRefused) {
   char release[5];
   int16_t major = 0, minor = 0;
@@ -102,7 +98,7 @@ TEST_F(SessionTest, NullArgumentsAreRefused) {
     ErrorSet(0);
     int result = operation();
     EXPECT_EQ(result, expected) << what;
-    EXPECT_EQ(ErrorGetLast(), kSessionArgument) << what;
+    EXPECT_EQ(ErrorGetLast(), kErrorSessionArgument) << what;
   };
   run("open null session", [&] { return SessionOpen(nullptr, connection); }, 1);
   run("open null string", [&] { return SessionOpen(session_, nullptr); }, 1);
@@ -131,7 +127,7 @@ TEST_F(SessionTest, NeverOpenedSession) {
   EXPECT_EQ(session_->rfcHandle, 0u);
   char release[5] = "XXXX";
   EXPECT_EQ(SessionGetRelease(session_, release), 0);
-  EXPECT_EQ(ErrorGetLast(), kSessionNotConnected);
+  EXPECT_EQ(ErrorGetLast(), kErrorSessionNotConnected);
   EXPECT_STREQ(release, "XXXX");
 }
 
@@ -235,7 +231,7 @@ TEST_F(SessionTest, InvalidPasswdxStopsTheLogon) {
     Connection connection(before);
     ErrorSet(0);
     EXPECT_EQ(SessionOpen(session_, connection.data()), 1) << c.what;
-    EXPECT_EQ(ErrorGetLast(), kSessionArgument) << c.what;
+    EXPECT_EQ(ErrorGetLast(), kErrorSessionArgument) << c.what;
     EXPECT_EQ(connection.text(), before) << c.what;
     EXPECT_EQ(session_->rfcHandle, 0u) << c.what;
     std::string message = session_->message;
@@ -305,8 +301,8 @@ TEST_F(SessionLogonTest, ReleaseThreeSystem) {
   EXPECT_EQ(letter, 'I');
 }
 
-// A refused logon leaves handle 0, code 0x000A0006 and the error record's
-// key text and message text on two lines; the password is never in it.
+// A refused logon leaves handle 0, code kErrorSessionRemote and the error
+// record's key text and message text on two lines; the password is never in it.
 TEST_F(SessionLogonTest, RefusedLogons) {
   struct Case {
     const char *what;
@@ -325,7 +321,7 @@ TEST_F(SessionLogonTest, RefusedLogons) {
     Connection connection(c.connection);
     ErrorSet(0);
     EXPECT_EQ(SessionOpen(session_, connection.data()), 1) << c.what;
-    EXPECT_EQ(ErrorGetLast(), kSessionRemote) << c.what;
+    EXPECT_EQ(ErrorGetLast(), kErrorSessionRemote) << c.what;
     EXPECT_EQ(session_->rfcHandle, 0u) << c.what;
     EXPECT_STREQ(session_->message, c.message) << c.what;
     EXPECT_EQ(SessionIsConnected(session_), 0) << c.what;

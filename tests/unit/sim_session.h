@@ -12,7 +12,7 @@
 #include "function/call.h"
 #include "function/function.h"
 #include "session/session.h"
-#include "sim/sim_control.h"
+#include "sim/engine/control.h"
 
 #include <gtest/gtest.h>
 

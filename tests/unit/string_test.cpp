@@ -52,7 +52,7 @@ TEST(StringCopyTrimmed, NoMemoryRecordsTheStringCode) {
   long start = AllocatorLiveBlocks();
   AllocatorFailAt(1);
   EXPECT_EQ(StringCopyTrimmed("ab  ", 4), nullptr);
-  EXPECT_EQ(ErrorGetLast(), 0x000B0002u);
+  EXPECT_EQ(ErrorGetLast(), kErrorStringAlloc);
   EXPECT_EQ(AllocatorLiveBlocks(), start);
 }
 

@@ -16,9 +16,6 @@
 
 namespace {
 
-constexpr ErrorCode kStructureArgument = 0x000C0005;
-constexpr ErrorCode kElementArgument = 0x000D0005;
-
 // A structure that releases itself and checks that nothing is left over.
 class StructureTest : public ::testing::Test {
 protected:
@@ -139,20 +136,20 @@ TEST_F(StructureTest, MissingArgumentsRecordTheirModulesCode) {
     std::function<bool()> call;
     ErrorCode code;
   } cases[] = {
-      {"create without name", [] { return StructureCreate(nullptr, 1, 0) == nullptr; }, kStructureArgument},
-      {"destroy null", [] { StructureDestroy(nullptr); return true; }, kStructureArgument},
-      {"add to null", [] { return StructureAddNewElement(nullptr, "X", 1, 0, 0, 0) == 0; }, kStructureArgument},
+      {"create without name", [] { return StructureCreate(nullptr, 1, 0) == nullptr; }, kErrorStructureArgument},
+      {"destroy null", [] { StructureDestroy(nullptr); return true; }, kErrorStructureArgument},
+      {"add to null", [] { return StructureAddNewElement(nullptr, "X", 1, 0, 0, 0) == 0; }, kErrorStructureArgument},
       {"add without name", [&] { return StructureAddNewElement(structure, nullptr, 1, 0, 0, 0) == 0; },
-       kStructureArgument},
-      {"add null element", [&] { return StructureAddElement(structure, nullptr) == 0; }, kStructureArgument},
-      {"add element to null", [&] { return StructureAddElement(nullptr, element) == 0; }, kStructureArgument},
-      {"find in null", [] { return StructureFindElement(nullptr, "X") == nullptr; }, kStructureArgument},
-      {"find null name", [&] { return StructureFindElement(structure, nullptr) == nullptr; }, kStructureArgument},
-      {"count of null", [] { return StructureElementCount(nullptr) == 0; }, kStructureArgument},
-      {"element without name", [] { return ElementCreate(nullptr, 1, 0, 0, 0) == nullptr; }, kElementArgument},
+       kErrorStructureArgument},
+      {"add null element", [&] { return StructureAddElement(structure, nullptr) == 0; }, kErrorStructureArgument},
+      {"add element to null", [&] { return StructureAddElement(nullptr, element) == 0; }, kErrorStructureArgument},
+      {"find in null", [] { return StructureFindElement(nullptr, "X") == nullptr; }, kErrorStructureArgument},
+      {"find null name", [&] { return StructureFindElement(structure, nullptr) == nullptr; }, kErrorStructureArgument},
+      {"count of null", [] { return StructureElementCount(nullptr) == 0; }, kErrorStructureArgument},
+      {"element without name", [] { return ElementCreate(nullptr, 1, 0, 0, 0) == nullptr; }, kErrorElementArgument},
       {"element with text, no name",
-       [] { return ElementCreateWithText(nullptr, 1, 0, 0, 0, "t") == nullptr; }, kElementArgument},
-      {"destroy null element", [] { ElementDestroy(nullptr); return true; }, kElementArgument},
+       [] { return ElementCreateWithText(nullptr, 1, 0, 0, 0, "t") == nullptr; }, kErrorElementArgument},
+      {"destroy null element", [] { ElementDestroy(nullptr); return true; }, kErrorElementArgument},
   };
   for (auto &c : cases) {
     ErrorSet(0);
@@ -163,7 +160,7 @@ TEST_F(StructureTest, MissingArgumentsRecordTheirModulesCode) {
   element->name = nullptr; // an element whose name is missing is refused too
   ErrorSet(0);
   EXPECT_EQ(StructureAddElement(structure, element), 0);
-  EXPECT_EQ(ErrorGetLast(), kStructureArgument);
+  EXPECT_EQ(ErrorGetLast(), kErrorStructureArgument);
   element->name = name;
   ElementDestroy(element);
   EXPECT_EQ(StructureElementCount(structure), 0);

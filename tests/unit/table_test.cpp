@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr ErrorCode kTableArgument = 0x000E0005;
-constexpr ErrorCode kTableGrow = 0x000E0002;
 constexpr uint32_t kRowLength = 64;
 
 // One field of every kind; bytes 51 and 60..63 belong to no field.
@@ -214,10 +212,10 @@ TEST_F(TableTest, RowZeroIsRefusedWithoutWriting) {
   std::string before = Row(1);
   ErrorSet(0);
   EXPECT_EQ(TableSetFieldText(table_, "new", 0, "CHAR"), 0);
-  EXPECT_EQ(ErrorGetLast(), kTableArgument);
+  EXPECT_EQ(ErrorGetLast(), kErrorTableArgument);
   ErrorSet(0);
   EXPECT_EQ(TableSetFieldInt(table_, 9, 0, "INT4"), 0);
-  EXPECT_EQ(ErrorGetLast(), kTableArgument);
+  EXPECT_EQ(ErrorGetLast(), kErrorTableArgument);
   EXPECT_EQ(TableGetRowCount(table_), 1u);
   EXPECT_EQ(Row(1), before);
 }
@@ -250,12 +248,12 @@ TEST_F(TableTest, MissingArgumentsAreRefusedBeforeAnyChange) {
   for (const Case &c : cases) {
     ErrorSet(0);
     EXPECT_TRUE(c.run(table_)) << c.what;
-    EXPECT_EQ(ErrorGetLast(), kTableArgument) << c.what;
+    EXPECT_EQ(ErrorGetLast(), kErrorTableArgument) << c.what;
   }
   // A table without structure: the field operations need one.
   ErrorSet(0);
   EXPECT_EQ(TableSetFieldText(&bare, "x", 1, "CHAR"), 0);
-  EXPECT_EQ(ErrorGetLast(), kTableArgument);
+  EXPECT_EQ(ErrorGetLast(), kErrorTableArgument);
   EXPECT_EQ(TableGetRowCount(table_), 0u);
 }
 
@@ -269,7 +267,7 @@ TEST_F(TableTest, AFieldReachingPastTheRowIsNeverTouched) {
   narrow->structure = wide;
   ErrorSet(0);
   EXPECT_EQ(TableSetFieldText(narrow, "x", 1, "OUTSIDE"), 0);
-  EXPECT_EQ(ErrorGetLast(), kTableArgument);
+  EXPECT_EQ(ErrorGetLast(), kErrorTableArgument);
   EXPECT_EQ(TableGetRowCount(narrow), 0u);
   ASSERT_EQ(TableSetFieldText(narrow, "in", 1, "INSIDE"), 1);
   EXPECT_EQ(TableGetFieldText(narrow, 1, "OUTSIDE"), nullptr);
@@ -309,7 +307,7 @@ TEST_F(TableTest, DetachAndAttach) {
   EXPECT_EQ(TableClear(table_), 0);
   EXPECT_EQ(ErrorGetLast(), 0u);
   EXPECT_EQ(TableDetachHandle(table_), nullptr);
-  EXPECT_EQ(ErrorGetLast(), kTableArgument);
+  EXPECT_EQ(ErrorGetLast(), kErrorTableArgument);
   EXPECT_EQ(ItFill(itab), 2u); // the rows went with the handle
 
   ASSERT_EQ(TableAttachHandle(table_, itab), 1);
@@ -344,7 +342,7 @@ TEST_F(TableTest, AFailedRowAppendFailsTheWrite) {
   table->itab = itab; // stale: every It* operation refuses it
   ErrorSet(0);
   EXPECT_EQ(TableSetFieldText(table, "x", 1, "NOTHING"), 0);
-  EXPECT_EQ(ErrorGetLast(), kTableGrow);
+  EXPECT_EQ(ErrorGetLast(), kErrorTableAlloc);
   table->itab = nullptr;
   TableDestroy(table);
   StructureDestroy(empty);

@@ -17,8 +17,8 @@ const LetterCase kLetters[] = {
     {'C', 0, 0}, {'N', 6, 0}, {'I', 8, 0}, {'P', 2, 0}, {'X', 4, 0},
     {'D', 1, 0}, {'T', 3, 0}, {'F', 7, 0}, {'s', 9, 0}, {'b', 10, 0},
     // Letters are case-sensitive; anything else is character after a code.
-    {'S', 0, 0x00090003}, {'B', 0, 0x00090003}, {'c', 0, 0x00090003},
-    {'g', 0, 0x00090003}, {' ', 0, 0x00090003}, {'\0', 0, 0x00090003},
+    {'S', 0, kErrorUtilNotFound}, {'B', 0, kErrorUtilNotFound}, {'c', 0, kErrorUtilNotFound},
+    {'g', 0, kErrorUtilNotFound}, {' ', 0, kErrorUtilNotFound}, {'\0', 0, kErrorUtilNotFound},
 };
 
 TEST(UtilTypeFromLetter, MapsEachLetter) {

@@ -1,0 +1,12 @@
+// SimAreas: the table of areas.
+#include "sim/engine/areas.h"
+
+const std::vector<SimArea> &SimAreas() {
+  static const std::vector<SimArea> areas = {
+      {SimMetadataSeedDictionary, SimMetadataAddFunctions},
+      {SimDemoSeedDictionary, SimDemoAddFunctions},
+      {SimReadTableSeedDictionary, SimReadTableAddFunctions},
+      {SimFlightSeedDictionary, SimFlightAddFunctions},
+  };
+  return areas;
+}

@@ -1,0 +1,70 @@
+// SimControl: counters, dropped connections, new systems.
+#include "sim/engine/control.h"
+
+#include "sim/engine/control_hooks.h"
+#include "sim/engine/store.h"
+#include "sim/engine/system.h"
+
+#include <cstdio>
+#include <map>
+#include <set>
+
+namespace {
+
+std::map<std::string, long> &callCounts() {
+  static std::map<std::string, long> counts;
+  return counts;
+}
+
+std::set<uint32_t> &droppedConnections() {
+  static std::set<uint32_t> dropped;
+  return dropped;
+}
+
+} // namespace
+
+void SimControlCountCall(const std::string &function) { ++callCounts()[function]; }
+
+bool SimControlIsDropped(uint32_t connection) {
+  return droppedConnections().count(connection) != 0;
+}
+
+long SimControlCallCount(const std::string &function) {
+  auto it = callCounts().find(function);
+  return it == callCounts().end() ? 0 : it->second;
+}
+
+void SimControlResetCounts() { callCounts().clear(); }
+
+void SimControlDropConnection(uint32_t handle) { droppedConnections().insert(handle); }
+
+bool SimControlNewSystem(const std::string &release, std::string *error) {
+  if (!SimStoreReleaseKnown(release)) {
+    *error = "unknown release (46C or 31I)";
+    return false;
+  }
+  return SimSystemReplaceInMemory(release, error);
+}
+
+bool SimControlCreateDatabase(const std::string &path, const std::string &release,
+                              std::string *error) {
+  if (!SimStoreReleaseKnown(release)) {
+    *error = "unknown release (46C or 31I)";
+    return false;
+  }
+  if (std::FILE *f = std::fopen(path.c_str(), "rb")) {
+    std::fclose(f);
+    *error = "the file exists already";
+    return false;
+  }
+  bool created = false;
+  {
+    SimDb db;
+    if (!db.Open(path, true, error))
+      return false;
+    created = SimStoreCreate(db, release, error);
+  }
+  if (!created)
+    std::remove(path.c_str());
+  return created;
+}

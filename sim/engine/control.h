@@ -1,0 +1,39 @@
+// SimControl: what tests may do to the embedded simulated system.
+//
+// - Call counters: every call that a system of this process serves on a
+//   logged-on connection counts once under the function module's name
+//   (upper case), whatever its outcome.
+// - Dropping a connection: the partner of that RFC connection handle is
+//   gone: RfcCall on it fails with RFC_ERROR_COMMUNICATION, so does every
+//   connection check (RFCPING) after it; RfcClose still releases the handle.
+// - A new in-memory system of a chosen release (46C, the default, or 31I):
+//   the next logon without SIMDB reaches it; connections to the old one are
+//   gone. The in-memory system otherwise lives as long as the process, so
+//   failed-logon counts and locks carry over between tests of one process.
+// - A SIMDB file of a chosen release (what `vortel-sim init` does).
+//
+// Owns: the process-wide counters and the set of dropped connections.
+#ifndef VORTEL_SIM_ENGINE_CONTROL_H
+#define VORTEL_SIM_ENGINE_CONTROL_H
+
+#include <cstdint>
+#include <string>
+
+// Calls of function (upper case) served since the last reset.
+long SimControlCallCount(const std::string &function);
+// Sets every counter back to 0.
+void SimControlResetCounts();
+
+// Makes the partner of RFC connection handle disappear.
+void SimControlDropConnection(uint32_t handle);
+
+// Replaces the in-memory system with a freshly seeded one of release
+// ("46C" or "31I"). false with *error set for an unknown release.
+bool SimControlNewSystem(const std::string &release, std::string *error);
+
+// Creates and seeds a SIMDB file of release at path; refuses a path that
+// exists. false with *error set.
+bool SimControlCreateDatabase(const std::string &path, const std::string &release,
+                              std::string *error);
+
+#endif

@@ -1,0 +1,17 @@
+// SimControlHooks: the hooks through which the system feeds the test
+// controls of engine/control.h (call counters, dropped connections).
+//
+// Owns: nothing beyond engine/control.cpp's process-wide state.
+#ifndef VORTEL_SIM_ENGINE_CONTROL_HOOKS_H
+#define VORTEL_SIM_ENGINE_CONTROL_HOOKS_H
+
+#include <cstdint>
+#include <string>
+
+// Counts one served call of function.
+void SimControlCountCall(const std::string &function);
+
+// 1 when connection has been dropped.
+bool SimControlIsDropped(uint32_t connection);
+
+#endif

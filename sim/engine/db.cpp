@@ -1,0 +1,123 @@
+// SimDb: SQLite connection and statements.
+#include "sim/engine/db.h"
+
+#include <sqlite3.h>
+
+SimDb::~SimDb() {
+  if (db_ != nullptr)
+    sqlite3_close_v2(db_);
+}
+
+bool SimDb::Open(const std::string &path, bool create, std::string *error) {
+  int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
+  if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+    *error = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    return false;
+  }
+  sqlite3_busy_timeout(db_, 5000);
+  sqlite3_extended_result_codes(db_, 1);
+  return true;
+}
+
+bool SimDb::Execute(const char *sql, std::string *error) {
+  char *message = nullptr;
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+    if (error != nullptr)
+      *error = message != nullptr ? message : "SQL failure";
+    sqlite3_free(message);
+    return false;
+  }
+  return true;
+}
+
+SimStatement::SimStatement(SimDb &db, const char *sql) {
+  if (sqlite3_prepare_v2(db.Handle(), sql, -1, &stmt_, nullptr) != SQLITE_OK)
+    stmt_ = nullptr;
+}
+
+SimStatement::~SimStatement() { sqlite3_finalize(stmt_); }
+
+SimStatement &SimStatement::Bind(int index, std::string_view text) {
+  if (stmt_ != nullptr)
+    sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  return *this;
+}
+
+SimStatement &SimStatement::Bind(int index, int64_t value) {
+  if (stmt_ != nullptr)
+    sqlite3_bind_int64(stmt_, index, value);
+  return *this;
+}
+
+SimStatement &SimStatement::Bind(int index, const SimSqlValue &value) {
+  if (stmt_ == nullptr)
+    return *this;
+  const int size = static_cast<int>(value.bytes.size());
+  switch (value.kind) {
+  case SimSqlValue::kInteger:
+    sqlite3_bind_int64(stmt_, index, value.integer);
+    break;
+  case SimSqlValue::kReal:
+    sqlite3_bind_double(stmt_, index, value.real);
+    break;
+  case SimSqlValue::kText:
+    sqlite3_bind_text(stmt_, index, value.bytes.data(), size, SQLITE_TRANSIENT);
+    break;
+  case SimSqlValue::kBlob:
+    sqlite3_bind_blob(stmt_, index, value.bytes.data(), size, SQLITE_TRANSIENT);
+    break;
+  default:
+    sqlite3_bind_null(stmt_, index);
+    break;
+  }
+  return *this;
+}
+
+bool SimStatement::Row() { return stmt_ != nullptr && sqlite3_step(stmt_) == SQLITE_ROW; }
+
+bool SimStatement::Run() {
+  if (stmt_ == nullptr)
+    return false;
+  int rc = sqlite3_step(stmt_);
+  return rc == SQLITE_DONE || rc == SQLITE_ROW;
+}
+
+std::string SimStatement::Text(int column) const {
+  const unsigned char *text = sqlite3_column_text(stmt_, column);
+  if (text == nullptr)
+    return std::string();
+  return std::string(reinterpret_cast<const char *>(text),
+                     static_cast<size_t>(sqlite3_column_bytes(stmt_, column)));
+}
+
+int64_t SimStatement::Int(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+SimSqlValue SimStatement::Value(int column) const {
+  switch (sqlite3_column_type(stmt_, column)) {
+  case SQLITE_INTEGER:
+    return SimSqlValue::Integer(sqlite3_column_int64(stmt_, column));
+  case SQLITE_FLOAT:
+    return SimSqlValue::Real(sqlite3_column_double(stmt_, column));
+  case SQLITE_TEXT:
+    return SimSqlValue::Text(Text(column));
+  case SQLITE_BLOB: {
+    const void *blob = sqlite3_column_blob(stmt_, column);
+    int size = sqlite3_column_bytes(stmt_, column);
+    return SimSqlValue::Text(
+        blob != nullptr ? std::string(static_cast<const char *>(blob), static_cast<size_t>(size))
+                        : std::string(),
+        SimSqlValue::kBlob);
+  }
+  default:
+    return SimSqlValue();
+  }
+}
+
+void SimStatement::Reset() {
+  if (stmt_ != nullptr) {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+  }
+}

@@ -1,0 +1,49 @@
+// SimLogon: users, passwords and rights of the simulated system.
+//
+// Passwords are kept only as salted yescrypt hashes (libcrypt), computed
+// when a user is seeded. A logon names a client that exists, a user of that
+// client that is not locked, and the password of that user; five failed
+// logons in a row lock the user, a successful one resets the count. A wrong
+// user and a wrong password get the same message.
+//
+// Demo users (seed data, README "Simulated system"):
+//   client 800: DEMO / welcome, RESTRICTED / restricted, LIMITED / limited
+//   client 000: ADMIN / admin123
+//
+// Owns: nothing; rows live in the database.
+#ifndef VORTEL_SIM_ENGINE_LOGON_H
+#define VORTEL_SIM_ENGINE_LOGON_H
+
+#include "sim/engine/db.h"
+#include "wire/wire.h"
+
+#include <string>
+#include <string_view>
+
+constexpr int kSimLogonMaxFailures = 5;
+
+// A new salted hash of password.
+std::string SimLogonHash(const std::string &password);
+
+// 1 when password matches hash.
+bool SimLogonMatches(const std::string &password, const std::string &hash);
+
+// Adds (or replaces) a user of client with a password and the rights
+// "object=value" (comma-separated, e.g. "S_RFC=*").
+bool SimLogonAddUser(SimDb &db, const std::string &client, const std::string &user,
+                     const std::string &password, const std::string &rights, std::string *error);
+
+// Seeds the clients and demo users.
+bool SimLogonSeed(SimDb &db, std::string *error);
+
+// Checks a logon. On success fills *client (the default client when none
+// was given) and *user (upper case); otherwise *key and *message.
+bool SimLogonCheck(SimDb &db, const WireLogon &logon, std::string *client, std::string *user,
+                   std::string *key, std::string *message);
+
+// 1 when user of client holds object with a value that covers value: the
+// same text, "*", or a prefix ending in "*".
+bool SimLogonAuthorized(SimDb &db, const std::string &client, const std::string &user,
+                        std::string_view object, std::string_view value);
+
+#endif

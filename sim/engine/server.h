@@ -1,0 +1,34 @@
+// SimServer: the byte-level entry point of the simulated R/3 system, as the
+// transports of the RFC library reach it.
+//
+// A system keeps its data in an SQLite database: a file (created and seeded
+// when new) or, for an empty path, the process's in-memory system, seeded
+// with the demo data on first use and kept until the process ends or a test
+// replaces it (engine/control.h). Requests and replies are whole messages of
+// wire/wire.h. A connection is a number chosen by the transport, unique in
+// the process; the system remembers its logon until the close message.
+//
+// Owns: the systems and their connections. Callers own the message bytes.
+#ifndef VORTEL_SIM_ENGINE_SERVER_H
+#define VORTEL_SIM_ENGINE_SERVER_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+struct SimSystem;
+
+// The system whose data lives in path ("" = in memory); null with *error set
+// when the file cannot be opened or is not a simulated system's database.
+std::shared_ptr<SimSystem> SimSystemAttach(const std::string &path, std::string *error);
+
+// Serves one request of connection into *reply. false when the connection is
+// gone (dropped by a test, or its system replaced): no reply then.
+bool SimSystemServe(SimSystem &system, uint32_t connection, std::string_view request,
+                    std::string *reply);
+
+// Forgets connection (after its close message, or when the transport ends).
+void SimSystemDisconnect(SimSystem &system, uint32_t connection);
+
+#endif

@@ -1,0 +1,114 @@
+// SimStore: schema, seeding and upgrade.
+#include "sim/engine/store.h"
+
+#include "sim/engine/areas.h"
+#include "sim/engine/logon.h"
+#include "sim/engine/repository.h"
+
+#include <cstdlib>
+
+namespace {
+
+// Raised whenever an area changes its dictionary or function modules, so
+// that existing SIMDB files take the new definitions at their next attach.
+constexpr int kRepositoryVersion = 2;
+
+const char *const kSchema = R"sql(
+CREATE TABLE sim_system(key TEXT PRIMARY KEY, value TEXT NOT NULL);
+CREATE TABLE sim_client(mandt TEXT PRIMARY KEY, mtext TEXT NOT NULL);
+CREATE TABLE sim_user(mandt TEXT NOT NULL, bname TEXT NOT NULL, passcode TEXT NOT NULL,
+  locked INTEGER NOT NULL DEFAULT 0, failed INTEGER NOT NULL DEFAULT 0,
+  PRIMARY KEY(mandt, bname));
+CREATE TABLE sim_user_right(mandt TEXT NOT NULL, bname TEXT NOT NULL, object TEXT NOT NULL,
+  value TEXT NOT NULL, PRIMARY KEY(mandt, bname, object, value));
+CREATE TABLE sim_dd_table(tabname TEXT PRIMARY KEY, tabclass TEXT NOT NULL,
+  length INTEGER NOT NULL);
+CREATE TABLE sim_dd_field(tabname TEXT NOT NULL, position INTEGER NOT NULL,
+  fieldname TEXT NOT NULL, keyflag TEXT NOT NULL, datatype TEXT NOT NULL, leng INTEGER NOT NULL,
+  decimals INTEGER NOT NULL, inttype TEXT NOT NULL, intlen INTEGER NOT NULL,
+  offset INTEGER NOT NULL, PRIMARY KEY(tabname, position));
+CREATE TABLE sim_dd_field_text(tabname TEXT NOT NULL, fieldname TEXT NOT NULL,
+  langu TEXT NOT NULL, fieldtext TEXT NOT NULL, reptext TEXT NOT NULL, scrtext_s TEXT NOT NULL,
+  scrtext_m TEXT NOT NULL, scrtext_l TEXT NOT NULL, PRIMARY KEY(tabname, fieldname, langu));
+CREATE TABLE sim_function(funcname TEXT PRIMARY KEY);
+CREATE TABLE sim_function_param(funcname TEXT NOT NULL, seq INTEGER NOT NULL,
+  paramclass TEXT NOT NULL, parameter TEXT NOT NULL, tabname TEXT NOT NULL,
+  fieldname TEXT NOT NULL, exid TEXT NOT NULL, position INTEGER NOT NULL,
+  offset INTEGER NOT NULL, intlength INTEGER NOT NULL, decimals INTEGER NOT NULL,
+  defaultval TEXT NOT NULL, PRIMARY KEY(funcname, seq));
+CREATE TABLE sim_function_param_text(funcname TEXT NOT NULL, parameter TEXT NOT NULL,
+  langu TEXT NOT NULL, stext TEXT NOT NULL, PRIMARY KEY(funcname, parameter, langu));
+)sql";
+
+void putSetting(SimDb &db, const char *key, const std::string &value) {
+  SimStatement(db, "INSERT OR REPLACE INTO sim_system(key, value) VALUES(?1, ?2)")
+      .Bind(1, key)
+      .Bind(2, value)
+      .Run();
+}
+
+// Dictionary and repository of every area, for the stored release.
+bool seedDefinitions(SimDb &db, std::string *error) {
+  bool release3 = SimStoreSetting(db, "release").rfind('3', 0) == 0;
+  for (const SimArea &area : SimAreas())
+    if (!area.seedDictionary(db, release3, error))
+      return false;
+  for (const SimFunctionDef &def : SimRepositoryDefs())
+    if (!SimRepositoryStore(db, def, error))
+      return false;
+  putSetting(db, "repository_version", std::to_string(kRepositoryVersion));
+  return true;
+}
+
+bool rollback(SimDb &db) {
+  db.Execute("ROLLBACK", nullptr);
+  return false;
+}
+
+} // namespace
+
+bool SimStoreReleaseKnown(const std::string &release) {
+  return release == kSimRelease46C || release == kSimRelease31I;
+}
+
+std::string SimStoreSetting(SimDb &db, const char *key) {
+  SimStatement select(db, "SELECT value FROM sim_system WHERE key = ?1");
+  select.Bind(1, key);
+  return select.Row() ? select.Text(0) : std::string();
+}
+
+bool SimStoreCreate(SimDb &db, const std::string &release, std::string *error) {
+  if (!SimStoreReleaseKnown(release)) {
+    *error = "unknown release (46C or 31I)";
+    return false;
+  }
+  if (!db.Execute("BEGIN IMMEDIATE", error))
+    return false;
+  if (!db.Execute(kSchema, error))
+    return rollback(db);
+  putSetting(db, "release", release);
+  putSetting(db, "sysid", "SIM");
+  putSetting(db, "default_client", "800");
+  if (!seedDefinitions(db, error) || !SimLogonSeed(db, error))
+    return rollback(db);
+  return db.Execute("COMMIT", error) || rollback(db);
+}
+
+bool SimStoreCheck(SimDb &db, std::string *error) {
+  int version = 0;
+  {
+    SimStatement probe(db, "SELECT value FROM sim_system WHERE key = 'repository_version'");
+    if (!probe.Ok() || !probe.Row()) {
+      *error = "the file is not a simulated system's database";
+      return false;
+    }
+    version = std::atoi(probe.Text(0).c_str());
+  }
+  if (version >= kRepositoryVersion)
+    return true;
+  if (!db.Execute("BEGIN IMMEDIATE", error))
+    return false;
+  if (!seedDefinitions(db, error))
+    return rollback(db);
+  return db.Execute("COMMIT", error) || rollback(db);
+}

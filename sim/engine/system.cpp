@@ -1,0 +1,277 @@
+// SimSystem: attach, serve, dispatch of logon, call and close.
+#include "sim/engine/system.h"
+
+#include "sim/engine/control.h"
+#include "sim/engine/control_hooks.h"
+#include "sim/engine/dictionary.h"
+#include "sim/engine/logon.h"
+#include "sim/engine/repository.h"
+#include "sim/engine/store.h"
+#include "sim/engine/text.h"
+#include "sim/engine/value.h"
+#include "wire/marshal.h"
+
+#include <cstdio>
+#include <map>
+#include <new>
+
+namespace {
+
+std::shared_ptr<SimSystem> &inMemorySystem() {
+  static std::shared_ptr<SimSystem> system;
+  return system;
+}
+
+// Open file systems by path, while some connection uses them.
+std::map<std::string, std::weak_ptr<SimSystem>> &openFiles() {
+  static std::map<std::string, std::weak_ptr<SimSystem>> files;
+  return files;
+}
+
+std::string statusReply(uint32_t status, const std::string &key, const std::string &message) {
+  WireReply reply;
+  reply.status = status;
+  reply.key = key;
+  reply.message = message;
+  return WireEncodeReply(reply);
+}
+
+bool languageInstalled(const std::string &language) { return language == "E" || language == "D"; }
+
+std::string serveLogon(SimSystem &system, SimConnection &connection, const WireLogon &logon) {
+  if (connection.loggedOn)
+    return statusReply(kWireFailure, kWireProtocolKey, "The connection is logged on already");
+  std::string language = logon.language.empty() ? "E" : SimUpper(logon.language);
+  if (!languageInstalled(language))
+    return statusReply(kWireFailure, "RFC_ERROR_LOGON_FAILURE", "Language is not installed");
+  std::string client, user, key, message;
+  if (!SimLogonCheck(system.db, logon, &client, &user, &key, &message))
+    return statusReply(kWireFailure, key, message);
+  connection.loggedOn = true;
+  connection.logon = {client, user, language, system.release, system.sysid};
+  return statusReply(kWireOk, "", "");
+}
+
+// The system's layout of one interface row; false when its dictionary
+// entry is missing.
+bool rowLayout(SimDb &db, const SimInterfaceRow &row, WireLayout *layout) {
+  if (row.paramclass == "T" || row.fieldname.empty())
+    return SimDictionaryLayout(db, row.tabname, layout);
+  *layout = WireLayout();
+  layout->type = SimDictionaryTypeCode(row.exid);
+  layout->length = row.intlength;
+  layout->decimals = row.decimals;
+  return true;
+}
+
+// An ABAP default: 'literal', SPACE, SY-LANGU, SY-MANDT, SY-UNAME or a number.
+void applyDefault(WireValue &p, const std::string &text, const SimLogonInfo &logon) {
+  if (text.empty() || p.layout.type == kWireStructured)
+    return;
+  std::string value;
+  if (text.size() >= 2 && text.front() == '\'' && text.back() == '\'')
+    value = text.substr(1, text.size() - 2);
+  else if (text == "SY-LANGU")
+    value = logon.language;
+  else if (text == "SY-MANDT")
+    value = logon.client;
+  else if (text == "SY-UNAME")
+    value = logon.user;
+  else if (text != "SPACE" && text.find_first_not_of("-0123456789") == std::string::npos)
+    value = text;
+  else
+    return;
+  SimValueSetText(p.layout, &p.bytes[0], "", value);
+}
+
+template <typename T> const T *findNoCase(const std::vector<T> &list, const std::string &name) {
+  for (const T &item : list)
+    if (SimUpper(item.name) == name)
+      return &item;
+  return nullptr;
+}
+
+// Builds the call's values from the interface and the request.
+bool prepare(SimSystem &system, const std::vector<SimInterfaceRow> &rows, const WireCall &request,
+             SimCall *call) {
+  for (const SimInterfaceRow &row : rows) {
+    if (row.paramclass == "X") {
+      call->exceptions.push_back(row.parameter);
+      continue;
+    }
+    WireLayout layout;
+    if (!rowLayout(system.db, row, &layout)) {
+      SimCallFail(*call, "DDIC_STRUCTURE_NOT_FOUND",
+                  "Dictionary structure " + row.tabname + " of " + row.parameter + " not found");
+      return false;
+    }
+    if (row.paramclass == "T") {
+      WireTable t;
+      t.name = row.parameter;
+      t.layout = layout;
+      if (const WireTable *in = findNoCase(request.tables, row.parameter)) {
+        for (uint32_t i = 0; i < in->rowCount; ++i) {
+          char *line = SimTableAppend(t);
+          MarshalValue(in->layout, in->rows.data() + size_t{i} * in->layout.length,
+                       in->layout.length, t.layout, line, t.layout.length);
+        }
+      }
+      call->tables.push_back(std::move(t));
+      continue;
+    }
+    WireValue p;
+    p.name = row.parameter;
+    p.layout = layout;
+    p.bytes.assign(layout.length, '\0');
+    MarshalInitialLayout(layout, &p.bytes[0], p.bytes.size());
+    if (row.paramclass == "I") {
+      const WireValue *in = findNoCase(request.parameters, row.parameter);
+      if (in != nullptr)
+        MarshalValue(in->layout, in->bytes.data(), in->bytes.size(), layout, &p.bytes[0],
+                     p.bytes.size());
+      else
+        applyDefault(p, row.defaultValue, call->logon);
+      call->imports.push_back(std::move(p));
+    } else if (row.paramclass == "E") {
+      call->exports.push_back(std::move(p));
+    }
+  }
+  return true;
+}
+
+std::string replyOf(SimCall &call) {
+  WireReply reply;
+  reply.status = call.status;
+  reply.key = call.key;
+  reply.message = call.message;
+  if (call.status == kWireOk) {
+    reply.values = std::move(call.exports);
+    reply.tables = std::move(call.tables);
+  }
+  return WireEncodeReply(reply);
+}
+
+// Function modules that every user may call, as R/3 exempts its own
+// connection tests from the RFC authorization check.
+bool exempt(const std::string &function) {
+  return function == "RFCPING" || function == "RFC_SYSTEM_INFO";
+}
+
+std::string serveCall(SimSystem &system, SimConnection &connection, const WireCall &request) {
+  if (!connection.loggedOn)
+    return statusReply(kWireFailure, "RFC_ERROR_LOGON_FAILURE", "The connection is not logged on");
+  std::string function = SimUpper(request.function);
+  SimControlCountCall(function);
+  SimCall call;
+  call.db = &system.db;
+  call.logon = connection.logon;
+  call.readCursors = &connection.readCursors;
+  call.function = function;
+  std::vector<SimInterfaceRow> rows;
+  const SimFunctionDef *def = SimRepositoryFind(function);
+  if (def == nullptr || !SimRepositoryInterface(system.db, function, "E", &rows))
+    return statusReply(kWireSystemException, "CALL_FUNCTION_NOT_FOUND",
+                       "Function module \"" + function + "\" not found");
+  if (!exempt(function) && !SimLogonAuthorized(system.db, connection.logon.client,
+                                               connection.logon.user, "S_RFC", function))
+    return statusReply(kWireSystemException, "RFC_NO_AUTHORITY",
+                       "No RFC authorization for function module " + function);
+  if (prepare(system, rows, request, &call))
+    def->handler(call);
+  return replyOf(call);
+}
+
+std::string serveRequest(SimSystem &system, uint32_t id, std::string_view request) {
+  WireMessage message;
+  WireError error;
+  if (!WireDecode(request, &message, &error))
+    return statusReply(kWireFailure, error.key, error.message);
+  SimConnection &connection = system.connections[id];
+  switch (message.kind) {
+  case kWireLogon: {
+    std::string reply = serveLogon(system, connection, message.logon);
+    WireWipe(&message.logon.password);
+    return reply;
+  }
+  case kWireCall:
+    return serveCall(system, connection, message.call);
+  case kWireClose:
+    system.connections.erase(id);
+    return statusReply(kWireOk, "", "");
+  default:
+    return statusReply(kWireFailure, kWireProtocolKey, "A reply is no request");
+  }
+}
+
+} // namespace
+
+std::unique_ptr<SimSystem> SimSystemOpen(const std::string &path, const std::string &release,
+                                         std::string *error) {
+  auto system = std::make_unique<SimSystem>();
+  bool inMemory = path.empty();
+  bool exists = false;
+  if (!inMemory) {
+    // An empty file (as a temporary-file helper leaves it) counts as new.
+    if (std::FILE *f = std::fopen(path.c_str(), "rb")) {
+      exists = std::fgetc(f) != EOF;
+      std::fclose(f);
+    }
+  }
+  if (!system->db.Open(inMemory ? ":memory:" : path, true, error))
+    return nullptr;
+  bool ok = exists ? SimStoreCheck(system->db, error) : SimStoreCreate(system->db, release, error);
+  if (!ok)
+    return nullptr;
+  system->release = SimStoreSetting(system->db, "release");
+  system->sysid = SimStoreSetting(system->db, "sysid");
+  return system;
+}
+
+bool SimSystemReplaceInMemory(const std::string &release, std::string *error) {
+  std::unique_ptr<SimSystem> fresh = SimSystemOpen("", release, error);
+  if (!fresh)
+    return false;
+  if (inMemorySystem())
+    inMemorySystem()->shutDown = true;
+  inMemorySystem() = std::move(fresh);
+  return true;
+}
+
+std::shared_ptr<SimSystem> SimSystemAttach(const std::string &path, std::string *error) {
+  try {
+    if (path.empty()) {
+      if (!inMemorySystem() && !SimSystemReplaceInMemory(kSimRelease46C, error))
+        return nullptr;
+      return inMemorySystem();
+    }
+    std::weak_ptr<SimSystem> &slot = openFiles()[path];
+    if (std::shared_ptr<SimSystem> open = slot.lock())
+      return open;
+    std::shared_ptr<SimSystem> system = SimSystemOpen(path, kSimRelease46C, error);
+    if (system)
+      slot = system;
+    else
+      openFiles().erase(path);
+    return system;
+  } catch (const std::bad_alloc &) {
+    *error = "no memory for the simulated system";
+    return nullptr;
+  }
+}
+
+bool SimSystemServe(SimSystem &system, uint32_t connection, std::string_view request,
+                    std::string *reply) {
+  if (system.shutDown || SimControlIsDropped(connection))
+    return false;
+  try {
+    *reply = serveRequest(system, connection, request);
+  } catch (const std::bad_alloc &) {
+    *reply =
+        statusReply(kWireSystemException, "SYSTEM_NO_ROLL", "No memory in the simulated system");
+  }
+  return true;
+}
+
+void SimSystemDisconnect(SimSystem &system, uint32_t connection) {
+  system.connections.erase(connection);
+}

@@ -1,0 +1,63 @@
+// SimText: trimming, raising, digits, hexadecimal.
+#include "sim/engine/text.h"
+
+#include <cstdio>
+
+std::string_view SimTrim(std::string_view text) { return SimTrimRight(SimTrimLeft(text)); }
+
+std::string_view SimTrimLeft(std::string_view text) {
+  size_t start = text.find_first_not_of(' ');
+  return start == std::string_view::npos ? std::string_view() : text.substr(start);
+}
+
+std::string_view SimTrimRight(std::string_view text, std::string_view padding) {
+  size_t end = text.size();
+  while (end > 0 && padding.find(text[end - 1]) != std::string_view::npos)
+    --end;
+  return text.substr(0, end);
+}
+
+std::string SimUpper(std::string_view text) {
+  std::string upper(text);
+  for (char &c : upper)
+    if (c >= 'a' && c <= 'z')
+      c = static_cast<char>(c - 32);
+  return upper;
+}
+
+bool SimIsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool SimAllDigits(std::string_view text) {
+  for (char c : text)
+    if (!SimIsDigit(c))
+      return false;
+  return true;
+}
+
+std::string SimHex(std::string_view bytes) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string hex;
+  hex.reserve(2 * bytes.size());
+  for (char byte : bytes) {
+    unsigned char c = static_cast<unsigned char>(byte);
+    hex.push_back(kHex[c >> 4]);
+    hex.push_back(kHex[c & 0x0F]);
+  }
+  return hex;
+}
+
+int SimHexDigit(char c) {
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  return -1;
+}
+
+std::string SimDigits(uint64_t value, int width) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%0*llu", width, static_cast<unsigned long long>(value));
+  return text;
+}

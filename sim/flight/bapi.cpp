@@ -1,0 +1,458 @@
+// The flight BAPIs: BAPI_FLIGHT_GETLIST, BAPI_FLIGHT_GETDETAIL and
+// BAPI_FLBOOKING_CREATEFROMDATA, with R/3's parameter names. Each reports in
+// RETURN (BAPIRET2, message class BC_IBF, texts in the logon language):
+// one row of type S or I on success, one row of type E naming the parameter
+// and field at fault otherwise. A booking is committed when it is created
+// (the flight's seats and payments count it at once); a rejected booking,
+// and a test run, change nothing.
+#include "sim/engine/app_table.h"
+#include "sim/engine/areas.h"
+#include "sim/engine/call.h"
+#include "sim/engine/repository.h"
+#include "sim/engine/text.h"
+#include "sim/engine/value.h"
+#include "sim/flight/model.h"
+
+#include <cstdlib>
+#include <string_view>
+
+namespace {
+
+struct MessageText {
+  int number;
+  const char *english;
+  const char *german;
+};
+
+const MessageText kMessages[] = {
+    {0, "&1 flights selected", "&1 Flüge ausgewählt"},
+    {1, "No flights match the selection", "Keine Flüge entsprechen der Auswahl"},
+    {2, "Airline &1 does not exist", "Fluggesellschaft &1 existiert nicht"},
+    {3, "Row &1 of the date range is invalid: &2", "Zeile &1 des Datumsbereichs ist ungültig: &2"},
+    {4, "Flight &1 &2 on &3 does not exist", "Flug &1 &2 am &3 existiert nicht"},
+    {5, "Flight &1 &2 on &3 read", "Flug &1 &2 am &3 gelesen"},
+    {6, "Class &1 is invalid (Y, C or F)", "Klasse &1 ist ungültig (Y, C oder F)"},
+    {7, "Enter a customer number", "Geben Sie eine Kundennummer ein"},
+    {8, "Enter the name of the passenger", "Geben Sie den Namen des Passagiers ein"},
+    {9, "Flight &1 &2 on &3 is fully booked in class &4",
+     "Flug &1 &2 am &3 ist in Klasse &4 ausgebucht"},
+    {10, "Booking &1 &2 created", "Buchung &1 &2 angelegt"},
+    {11, "Test run: flight &1 &2 on &3 can be booked", "Testlauf: Flug &1 &2 am &3 ist buchbar"},
+    {12, "Booking could not be saved: &1", "Buchung konnte nicht gesichert werden: &1"},
+    {13, "Date of birth &1 is invalid", "Geburtsdatum &1 ist ungültig"},
+};
+
+struct Place {
+  const char *parameter = "";
+  int row = 0;
+  const char *field = "";
+};
+
+// Appends one BAPIRET2 row to RETURN.
+void addReturnRow(SimCall &call, char type, int number, const std::vector<std::string> &values,
+                  Place place = {}) {
+  WireTable *table = SimCallTable(call, "RETURN");
+  if (table == nullptr)
+    return;
+  std::string text;
+  for (const MessageText &m : kMessages)
+    if (m.number == number)
+      text = call.logon.language == "D" ? m.german : m.english;
+  for (size_t at = text.find('&'); at != std::string::npos; at = text.find('&', at)) {
+    size_t n = at + 1 < text.size() ? static_cast<size_t>(text[at + 1] - '1') : 4;
+    std::string value = n < values.size() ? values[n] : "";
+    text.replace(at, 2, value);
+    at += value.size();
+  }
+  char *row = SimTableAppend(*table);
+  const WireLayout &l = table->layout;
+  SimValueSetText(l, row, "TYPE", std::string(1, type));
+  SimValueSetText(l, row, "ID", "BC_IBF");
+  SimValueSetInt(l, row, "NUMBER", number);
+  SimValueSetText(l, row, "MESSAGE", text);
+  const char *names[] = {"MESSAGE_V1", "MESSAGE_V2", "MESSAGE_V3", "MESSAGE_V4"};
+  for (size_t i = 0; i < values.size() && i < 4; ++i)
+    SimValueSetText(l, row, names[i], values[i]);
+  SimValueSetText(l, row, "PARAMETER", place.parameter);
+  SimValueSetInt(l, row, "ROW", place.row);
+  SimValueSetText(l, row, "FIELD", place.field);
+  SimValueSetText(l, row, "SYSTEM", call.logon.sysid + "CLNT" + call.logon.client);
+}
+
+// A field of a structured import as text ("" when missing).
+std::string importField(SimCall &call, const char *parameter, const char *field) {
+  WireValue *p = SimCallImport(call, parameter);
+  return p != nullptr ? SimValueText(p->layout, p->bytes.data(), field) : std::string();
+}
+
+// One flight with its connection and carrier, as the BAPIs read it.
+constexpr const char *kFlightSelect =
+    "SELECT f.\"CARRID\", c.\"CARRNAME\", f.\"CONNID\", f.\"FLDATE\", p.\"AIRPFROM\", "
+    "p.\"CITYFROM\", p.\"AIRPTO\", p.\"CITYTO\", p.\"DEPTIME\", p.\"ARRTIME\", p.\"PERIOD\", "
+    "f.\"PRICE\", f.\"CURRENCY\", p.\"FLTIME\", p.\"DISTANCE\", p.\"DISTID\", f.\"PLANETYPE\", "
+    "p.\"FLTYPE\", f.\"SEATSMAX\", f.\"SEATSOCC\", f.\"SEATSMAX_B\", f.\"SEATSOCC_B\", "
+    "f.\"SEATSMAX_F\", f.\"SEATSOCC_F\" "
+    "FROM \"SFLIGHT\" f JOIN \"SPFLI\" p ON p.\"MANDT\" = f.\"MANDT\" AND p.\"CARRID\" = f.\"CARRID\" "
+    "AND p.\"CONNID\" = f.\"CONNID\" JOIN \"SCARR\" c ON c.\"MANDT\" = f.\"MANDT\" "
+    "AND c.\"CARRID\" = f.\"CARRID\" WHERE f.\"MANDT\" = ?1 ";
+
+enum Column {
+  kCarrier, kCarrierName, kConnection, kDate, kAirportFrom, kCityFrom, kAirportTo, kCityTo,
+  kDeparture, kArrival, kPeriod, kPrice, kCurrency, kFlightTime, kDistance, kDistanceUnit,
+  kPlaneType, kFlightType, kSeatsMax, kSeatsOcc, kSeatsMaxB, kSeatsOccB, kSeatsMaxF, kSeatsOccF
+};
+
+// Writes a flight into a BAPISFLDAT value.
+void flightData(const SimStatement &s, const WireLayout &l, char *value) {
+  const struct {
+    const char *field;
+    Column column;
+  } texts[] = {{"AIRLINEID", kCarrier},   {"AIRLINE", kCarrierName}, {"CONNECTID", kConnection},
+               {"FLIGHTDATE", kDate},     {"AIRPORTFR", kAirportFrom}, {"CITYFROM", kCityFrom},
+               {"AIRPORTTO", kAirportTo}, {"CITYTO", kCityTo},       {"DEPTIME", kDeparture},
+               {"ARRTIME", kArrival},     {"CURR", kCurrency},       {"CURR_ISO", kCurrency}};
+  for (const auto &t : texts)
+    SimValueSetText(l, value, t.field, s.Text(t.column));
+  SimValueSetText(l, value, "ARRDATE", SimFlightAddDays(s.Text(kDate), s.Int(kPeriod)));
+  SimValueSetInt(l, value, "PRICE", s.Int(kPrice) * 100); // hundredths to 4 decimals
+}
+
+bool dateRowValid(const std::string &sign, const std::string &option, const std::string &low,
+                  const std::string &high, std::string *why, const char **field) {
+  static const char *const kOptions[] = {"EQ", "NE", "GT", "GE", "LT", "LE", "BT", "NB"};
+  bool known = false;
+  for (const char *o : kOptions)
+    known = known || option == o;
+  if (sign != "I" && sign != "E") {
+    *field = "SIGN";
+    *why = "SIGN must be I or E";
+  } else if (!known) {
+    *field = "OPTION";
+    *why = "OPTION " + option + " is unknown";
+  } else if (!SimFlightDateValid(low)) {
+    *field = "LOW";
+    *why = "LOW " + low + " is no date";
+  } else if ((option == "BT" || option == "NB") && !SimFlightDateValid(high)) {
+    *field = "HIGH";
+    *why = "HIGH " + high + " is no date";
+  } else {
+    return true;
+  }
+  return false;
+}
+
+struct DateRow {
+  bool include;
+  std::string option, low, high;
+  bool matches(const std::string &date) const {
+    if (option == "EQ")
+      return date == low;
+    if (option == "NE")
+      return date != low;
+    if (option == "GT")
+      return date > low;
+    if (option == "GE")
+      return date >= low;
+    if (option == "LT")
+      return date < low;
+    if (option == "LE")
+      return date <= low;
+    bool between = date >= low && date <= high;
+    return option == "BT" ? between : !between;
+  }
+};
+
+// A date passes a range table when some including row (or none exists)
+// and no excluding row matches it.
+bool inRange(const std::vector<DateRow> &rows, const std::string &date) {
+  bool anyInclude = false, included = false;
+  for (const DateRow &r : rows) {
+    if (r.include) {
+      anyInclude = true;
+      included = included || r.matches(date);
+    } else if (r.matches(date)) {
+      return false;
+    }
+  }
+  return !anyInclude || included;
+}
+
+void flightGetList(SimCall &call) {
+  SimCallEmptyTable(call, "RETURN");
+  WireTable *list = SimCallEmptyTable(call, "FLIGHT_LIST");
+  WireTable *ranges = SimCallTable(call, "DATE_RANGE");
+  if (list == nullptr || ranges == nullptr)
+    return;
+  std::vector<DateRow> dates;
+  for (uint32_t i = 0; i < ranges->rowCount; ++i) {
+    const char *row = SimTableRow(*ranges, i);
+    const WireLayout &l = ranges->layout;
+    std::string sign = SimUpper(SimValueText(l, row, "SIGN"));
+    std::string option = SimUpper(SimValueText(l, row, "OPTION"));
+    std::string low = SimValueText(l, row, "LOW"), high = SimValueText(l, row, "HIGH");
+    std::string why;
+    const char *field = "";
+    if (!dateRowValid(sign, option, low, high, &why, &field)) {
+      addReturnRow(call, 'E', 3, {std::to_string(i + 1), why},
+                   {"DATE_RANGE", static_cast<int>(i + 1), field});
+      return;
+    }
+    dates.push_back({sign == "I", option, low, high});
+  }
+  std::string airline = SimUpper(SimCallImportText(call, "AIRLINE"));
+  if (!airline.empty()) {
+    SimStatement carrier(*call.db, "SELECT 1 FROM \"SCARR\" WHERE \"MANDT\" = ?1 AND \"CARRID\" = ?2");
+    carrier.Bind(1, call.logon.client).Bind(2, airline);
+    if (!carrier.Row()) {
+      addReturnRow(call, 'E', 2, {airline}, {"AIRLINE", 0, ""});
+      return;
+    }
+  }
+  int64_t maxRows = SimCallImportInt(call, "MAX_ROWS");
+  std::string sql = std::string(kFlightSelect) +
+                    "AND (?2 = '' OR f.\"CARRID\" = ?2) ORDER BY f.\"CARRID\", f.\"CONNID\", f.\"FLDATE\"";
+  SimStatement flights(*call.db, sql.c_str());
+  flights.Bind(1, call.logon.client).Bind(2, airline);
+  int64_t count = 0;
+  while ((maxRows <= 0 || count < maxRows) && flights.Row()) {
+    if (!inRange(dates, flights.Text(kDate)))
+      continue;
+    flightData(flights, list->layout, SimTableAppend(*list));
+    ++count;
+  }
+  if (count == 0)
+    addReturnRow(call, 'I', 1, {});
+  else
+    addReturnRow(call, 'S', 0, {std::to_string(count)});
+}
+
+void flightGetDetail(SimCall &call) {
+  SimCallEmptyTable(call, "RETURN");
+  std::string airline = SimUpper(SimCallImportText(call, "AIRLINEID"));
+  std::string connection = SimCallImportText(call, "CONNECTIONID");
+  std::string date = SimCallImportText(call, "FLIGHTDATE");
+  std::string sql = std::string(kFlightSelect) +
+                    "AND f.\"CARRID\" = ?2 AND f.\"CONNID\" = ?3 AND f.\"FLDATE\" = ?4";
+  SimStatement flight(*call.db, sql.c_str());
+  flight.Bind(1, call.logon.client).Bind(2, airline).Bind(3, connection).Bind(4, date);
+  if (!flight.Row()) {
+    addReturnRow(call, 'E', 4, {airline, connection, date}, {"AIRLINEID", 0, ""});
+    return;
+  }
+  if (WireValue *data = SimCallExport(call, "FLIGHT_DATA"))
+    flightData(flight, data->layout, &data->bytes[0]);
+  SimCallSetExportInt(call, "ADDITIONAL_INFO", "FLIGHTTIME", flight.Int(kFlightTime));
+  SimCallSetExportInt(call, "ADDITIONAL_INFO", "DISTANCE", flight.Int(kDistance));
+  std::string unit = flight.Text(kDistanceUnit);
+  SimCallSetExportText(call, "ADDITIONAL_INFO", "UNIT", unit);
+  SimCallSetExportText(call, "ADDITIONAL_INFO", "UNIT_ISO",
+                       unit == "KM" ? "KMT" : unit == "MI" ? "SMI" : unit);
+  SimCallSetExportText(call, "ADDITIONAL_INFO", "PLANETYPE", flight.Text(kPlaneType));
+  SimCallSetExportText(call, "ADDITIONAL_INFO", "FLIGHTTYPE", flight.Text(kFlightType));
+  const struct {
+    const char *max, *free;
+    Column seats, occupied;
+  } classes[] = {{"ECONOMAX", "ECONOFREE", kSeatsMax, kSeatsOcc},
+                 {"BUSINMAX", "BUSINFREE", kSeatsMaxB, kSeatsOccB},
+                 {"FIRSTMAX", "FIRSTFREE", kSeatsMaxF, kSeatsOccF}};
+  for (const auto &c : classes) {
+    SimCallSetExportInt(call, "AVAILIBILITY", c.max, flight.Int(c.seats));
+    SimCallSetExportInt(call, "AVAILIBILITY", c.free, flight.Int(c.seats) - flight.Int(c.occupied));
+  }
+  addReturnRow(call, 'S', 5, {airline, connection, date});
+}
+
+// The new booking as BOOKING_DATA gives it.
+struct Booking {
+  std::string airline, connection, date, customer, bookingClass, counter, agency, name, form,
+      birth;
+};
+
+Booking readBooking(SimCall &call) {
+  auto field = [&](const char *name) { return importField(call, "BOOKING_DATA", name); };
+  return {SimUpper(field("AIRLINEID")), field("CONNECTID"), field("FLIGHTDATE"),
+          field("CUSTOMERID"),          SimUpper(field("CLASS")), field("COUNTER"),
+          field("AGENCYNUM"),           field("PASSNAME"),  field("PASSFORM"),
+          field("PASSBIRTH")};
+}
+
+// The seats and price of a booking's flight.
+struct Seats {
+  bool found = false;
+  int64_t price = 0; // hundredths
+  std::string currency;
+  int64_t max[3] = {}, occupied[3] = {}; // economy, business, first
+};
+
+Seats readSeats(SimCall &call, const Booking &b) {
+  SimStatement flight(*call.db,
+                      "SELECT \"PRICE\", \"CURRENCY\", \"SEATSMAX\", \"SEATSOCC\", \"SEATSMAX_B\", "
+                      "\"SEATSOCC_B\", \"SEATSMAX_F\", \"SEATSOCC_F\" FROM \"SFLIGHT\" WHERE "
+                      "\"MANDT\" = ?1 AND \"CARRID\" = ?2 AND \"CONNID\" = ?3 AND \"FLDATE\" = ?4");
+  flight.Bind(1, call.logon.client).Bind(2, b.airline).Bind(3, b.connection).Bind(4, b.date);
+  Seats seats;
+  if (!flight.Row())
+    return seats;
+  seats.found = true;
+  seats.price = flight.Int(0);
+  seats.currency = flight.Text(1);
+  for (int i = 0; i < 3; ++i) {
+    seats.max[i] = flight.Int(2 + 2 * i);
+    seats.occupied[i] = flight.Int(3 + 2 * i);
+  }
+  return seats;
+}
+
+// Economy, business and first class: 0, 1, 2; -1 for any other text.
+int classIndex(const std::string &bookingClass) {
+  return bookingClass == "Y" ? 0 : bookingClass == "C" ? 1 : bookingClass == "F" ? 2 : -1;
+}
+
+// Checks the booking against its flight; fills the price (hundredths) and
+// currency. false after a RETURN row of type E.
+bool checkBooking(SimCall &call, const Booking &b, int64_t *price, std::string *currency) {
+  auto at = [](const char *field) { return Place{"BOOKING_DATA", 0, field}; };
+  Seats seats = readSeats(call, b);
+  int cls = classIndex(b.bookingClass);
+  if (!seats.found) {
+    addReturnRow(call, 'E', 4, {b.airline, b.connection, b.date}, at("AIRLINEID"));
+  } else if (cls < 0) {
+    addReturnRow(call, 'E', 6, {b.bookingClass}, at("CLASS"));
+  } else if (b.customer.find_first_not_of('0') == std::string::npos) {
+    addReturnRow(call, 'E', 7, {}, at("CUSTOMERID"));
+  } else if (b.name.empty()) {
+    addReturnRow(call, 'E', 8, {}, at("PASSNAME"));
+  } else if (b.birth != "00000000" && !SimFlightDateValid(b.birth)) {
+    addReturnRow(call, 'E', 13, {b.birth}, at("PASSBIRTH"));
+  } else if (seats.occupied[cls] >= seats.max[cls]) {
+    addReturnRow(call, 'E', 9, {b.airline, b.connection, b.date, b.bookingClass}, at("CLASS"));
+  } else {
+    *price = seats.price * SimFlightClassFactor(b.bookingClass[0]);
+    *currency = seats.currency;
+    return true;
+  }
+  return false;
+}
+
+// Counting a booking on its flight, per class.
+const char *const kCountSeat[] = {
+    "UPDATE \"SFLIGHT\" SET \"SEATSOCC\" = \"SEATSOCC\" + 1, \"PAYMENTSUM\" = \"PAYMENTSUM\" + ?5 "
+    "WHERE \"MANDT\" = ?1 AND \"CARRID\" = ?2 AND \"CONNID\" = ?3 AND \"FLDATE\" = ?4",
+    "UPDATE \"SFLIGHT\" SET \"SEATSOCC_B\" = \"SEATSOCC_B\" + 1, \"PAYMENTSUM\" = \"PAYMENTSUM\" + ?5 "
+    "WHERE \"MANDT\" = ?1 AND \"CARRID\" = ?2 AND \"CONNID\" = ?3 AND \"FLDATE\" = ?4",
+    "UPDATE \"SFLIGHT\" SET \"SEATSOCC_F\" = \"SEATSOCC_F\" + 1, \"PAYMENTSUM\" = \"PAYMENTSUM\" + ?5 "
+    "WHERE \"MANDT\" = ?1 AND \"CARRID\" = ?2 AND \"CONNID\" = ?3 AND \"FLDATE\" = ?4"};
+
+// Writes the booking and counts it on its flight in one transaction; the
+// booking number, or "" with *why set (nothing written then).
+std::string saveBooking(SimCall &call, const Booking &b, int64_t price, const std::string &currency,
+                        bool reserveOnly, std::string *why) {
+  SimDb &db = *call.db;
+  if (!db.Execute("BEGIN IMMEDIATE", why))
+    return std::string();
+  auto fail = [&](const std::string &reason) {
+    db.Execute("ROLLBACK", nullptr);
+    *why = reason;
+    return std::string();
+  };
+  // The seats again, inside the transaction: another process may have
+  // booked the last one since the check.
+  int cls = classIndex(b.bookingClass);
+  Seats seats = readSeats(call, b);
+  if (!seats.found || seats.occupied[cls] >= seats.max[cls])
+    return fail("the flight is fully booked");
+  std::string id = SimFlightNextBookingId(db, call.logon.client, b.airline);
+  if (id.empty())
+    return fail("no booking number left for " + b.airline);
+  SimStatement count(db, kCountSeat[cls]);
+  count.Bind(1, call.logon.client).Bind(2, b.airline).Bind(3, b.connection).Bind(4, b.date).Bind(5, price);
+  if (!count.Run())
+    return fail("the flight cannot be updated");
+  SimAppTable sbook;
+  std::string error = "SBOOK is not available";
+  if (!SimAppTableLoad(db, "SBOOK", "E", &sbook) ||
+      !SimAppInsert(db, sbook,
+                    {{"MANDT", call.logon.client}, {"CARRID", b.airline}, {"CONNID", b.connection},
+                     {"FLDATE", b.date}, {"BOOKID", id}, {"CUSTOMID", b.customer},
+                     {"CUSTTYPE", "P"}, {"WUNIT", "KG"}, {"CLASS", b.bookingClass},
+                     {"FORCURAM", SimFlightAmount(price)}, {"FORCURKEY", currency},
+                     {"LOCCURAM", SimFlightAmount(price)}, {"LOCCURKEY", currency},
+                     {"ORDER_DATE", SimFlightToday()}, {"COUNTER", b.counter},
+                     {"AGENCYNUM", b.agency}, {"RESERVED", reserveOnly ? "X" : ""},
+                     {"PASSNAME", b.name}, {"PASSFORM", b.form}, {"PASSBIRTH", b.birth}},
+                    &error))
+    return fail(error);
+  if (!db.Execute("COMMIT", why))
+    return fail(*why);
+  return id;
+}
+
+void bookingCreate(SimCall &call) {
+  SimCallEmptyTable(call, "RETURN");
+  Booking b = readBooking(call);
+  int64_t price = 0;
+  std::string currency;
+  if (!checkBooking(call, b, &price, &currency))
+    return;
+  SimCallSetExportText(call, "AIRLINEID", "", b.airline);
+  SimCallSetExportInt(call, "TICKET_PRICE", "FORCURAM", price * 100); // 4 decimals
+  SimCallSetExportText(call, "TICKET_PRICE", "FORCURKEY", currency);
+  SimCallSetExportText(call, "TICKET_PRICE", "FORCURISO", currency);
+  if (SimCallImportText(call, "TEST_RUN") == "X") {
+    addReturnRow(call, 'S', 11, {b.airline, b.connection, b.date});
+    return;
+  }
+  std::string why;
+  std::string id = saveBooking(call, b, price, currency,
+                               SimCallImportText(call, "RESERVE_ONLY") == "X", &why);
+  if (id.empty()) {
+    SimCallSetExportText(call, "AIRLINEID", "", "");
+    SimCallSetExportInt(call, "TICKET_PRICE", "FORCURAM", 0);
+    addReturnRow(call, 'E', 12, {why}, {"BOOKING_DATA", 0, ""});
+    return;
+  }
+  SimCallSetExportText(call, "BOOKINGNUMBER", "", id);
+  addReturnRow(call, 'S', 10, {b.airline, id});
+}
+
+} // namespace
+
+void SimFlightAddFunctions(std::vector<SimFunctionDef> *defs) {
+  defs->push_back(
+      {"BAPI_FLIGHT_GETLIST",
+       flightGetList,
+       {{'I', "AIRLINE", "BAPISFLDAT-AIRLINEID", nullptr, "Airline (blank: all)",
+         "Fluggesellschaft (leer: alle)"},
+        {'I', "MAX_ROWS", "BAPISFLAUX-BAPIMAXROW", nullptr, "Maximum number of flights (0: all)",
+         "Maximale Anzahl der Flüge (0: alle)"},
+        {'T', "DATE_RANGE", "BAPISFLDRA", nullptr, "Flight dates", "Flugdaten"},
+        {'T', "FLIGHT_LIST", "BAPISFLDAT", nullptr, "Flights found", "Gefundene Flüge"},
+        {'T', "RETURN", "BAPIRET2", nullptr, "Messages", "Meldungen"}}});
+  defs->push_back(
+      {"BAPI_FLIGHT_GETDETAIL",
+       flightGetDetail,
+       {{'I', "AIRLINEID", "BAPISFLDAT-AIRLINEID", nullptr, "Airline", "Fluggesellschaft"},
+        {'I', "CONNECTIONID", "BAPISFLDAT-CONNECTID", nullptr, "Flight connection number",
+         "Flugverbindungsnummer"},
+        {'I', "FLIGHTDATE", "BAPISFLDAT-FLIGHTDATE", nullptr, "Flight date", "Flugdatum"},
+        {'E', "FLIGHT_DATA", "BAPISFLDAT", nullptr, "Flight", "Flug"},
+        {'E', "ADDITIONAL_INFO", "BAPISFLADD", nullptr, "Additional information",
+         "Zusatzinformationen"},
+        {'E', "AVAILIBILITY", "BAPISFAVAI", nullptr, "Seats and free seats",
+         "Plätze und freie Plätze"},
+        {'T', "RETURN", "BAPIRET2", nullptr, "Messages", "Meldungen"}}});
+  defs->push_back(
+      {"BAPI_FLBOOKING_CREATEFROMDATA",
+       bookingCreate,
+       {{'I', "RESERVE_ONLY", "BAPISFLAUX-RESERVONLY", "SPACE", "X: reserve only",
+         "X: nur reservieren"},
+        {'I', "BOOKING_DATA", "BAPISBONEW", nullptr, "The booking", "Die Buchung"},
+        {'I', "TEST_RUN", "BAPISFLAUX-BAPITEST", "SPACE", "X: check only, change nothing",
+         "X: nur prüfen, nichts ändern"},
+        {'E', "AIRLINEID", "BAPISBOKEY-AIRLINEID", nullptr, "Airline of the booking",
+         "Fluggesellschaft der Buchung"},
+        {'E', "BOOKINGNUMBER", "BAPISBOKEY-BOOKINGID", nullptr, "Booking number",
+         "Buchungsnummer"},
+        {'E', "TICKET_PRICE", "BAPISBOPRI", nullptr, "Price of the ticket", "Preis des Tickets"},
+        {'T', "RETURN", "BAPIRET2", nullptr, "Messages", "Meldungen"}}});
+}

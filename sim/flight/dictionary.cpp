@@ -1,0 +1,233 @@
+// SimFlightDictionary: the dictionary entries of the flight data model:
+// its application tables, the demo tables and the BAPI structures.
+#include "sim/engine/areas.h"
+#include "sim/engine/dictionary.h"
+#include "sim/flight/data.h"
+
+#include <initializer_list>
+#include <vector>
+
+namespace {
+
+using Fields = std::vector<SimFieldDef>;
+
+// Fields every flight table starts with.
+Fields key(std::initializer_list<SimFieldDef> more) {
+  Fields f = {{"MANDT", "CLNT", 3, 0, "Client", "Mandant", true},
+              {"CARRID", "CHAR", 3, 0, "Airline code", "Kurzbezeichnung der Fluggesellschaft", true}};
+  f.insert(f.end(), more);
+  return f;
+}
+
+bool defineTables(SimDb &db, std::string *error) {
+  return SimDictionaryDefine(
+             db, "SCARR", true,
+             key({{"CARRNAME", "CHAR", 20, 0, "Airline name", "Name der Fluggesellschaft"},
+                  {"CURRCODE", "CUKY", 5, 0, "Local currency of the airline",
+                   "Hauswährung der Fluggesellschaft"},
+                  {"URL", "CHAR", 255, 0, "Airline web site", "Webseite der Fluggesellschaft"}}),
+             error) &&
+         SimDictionaryDefine(
+             db, "SPFLI", true,
+             key({{"CONNID", "NUMC", 4, 0, "Flight connection number", "Flugverbindungsnummer", true},
+                  {"COUNTRYFR", "CHAR", 3, 0, "Country of departure", "Abflugland"},
+                  {"CITYFROM", "CHAR", 20, 0, "City of departure", "Abflugstadt"},
+                  {"AIRPFROM", "CHAR", 3, 0, "Airport of departure", "Abflughafen"},
+                  {"COUNTRYTO", "CHAR", 3, 0, "Country of arrival", "Ankunftsland"},
+                  {"CITYTO", "CHAR", 20, 0, "City of arrival", "Ankunftsstadt"},
+                  {"AIRPTO", "CHAR", 3, 0, "Airport of arrival", "Zielflughafen"},
+                  {"FLTIME", "INT4", 10, 0, "Flight time in minutes", "Flugdauer in Minuten"},
+                  {"DEPTIME", "TIMS", 6, 0, "Departure time", "Abflugzeit"},
+                  {"ARRTIME", "TIMS", 6, 0, "Arrival time", "Ankunftszeit"},
+                  {"DISTANCE", "QUAN", 9, 4, "Distance", "Entfernung"},
+                  {"DISTID", "UNIT", 3, 0, "Unit of the distance", "Maßeinheit der Entfernung"},
+                  {"FLTYPE", "CHAR", 1, 0, "Charter flight", "Charterflug"},
+                  {"PERIOD", "INT1", 3, 0, "Arrival days later", "Ankunft Tage später"}}),
+             error) &&
+         SimDictionaryDefine(
+             db, "SFLIGHT", true,
+             key({{"CONNID", "NUMC", 4, 0, "Flight connection number", "Flugverbindungsnummer", true},
+                  {"FLDATE", "DATS", 8, 0, "Flight date", "Flugdatum", true},
+                  {"PRICE", "CURR", 15, 2, "Airfare", "Flugpreis"},
+                  {"CURRENCY", "CUKY", 5, 0, "Local currency of the airline",
+                   "Hauswährung der Fluggesellschaft"},
+                  {"PLANETYPE", "CHAR", 10, 0, "Aircraft type", "Flugzeugtyp"},
+                  {"SEATSMAX", "INT4", 10, 0, "Maximum capacity in economy class",
+                   "Maximale Belegung in der Economy-Klasse"},
+                  {"SEATSOCC", "INT4", 10, 0, "Occupied seats in economy class",
+                   "Belegte Plätze in der Economy-Klasse"},
+                  {"PAYMENTSUM", "CURR", 17, 2, "Total of current bookings",
+                   "Summe der aktuellen Buchungen"},
+                  {"SEATSMAX_B", "INT4", 10, 0, "Maximum capacity in business class",
+                   "Maximale Belegung in der Business-Klasse"},
+                  {"SEATSOCC_B", "INT4", 10, 0, "Occupied seats in business class",
+                   "Belegte Plätze in der Business-Klasse"},
+                  {"SEATSMAX_F", "INT4", 10, 0, "Maximum capacity in first class",
+                   "Maximale Belegung in der ersten Klasse"},
+                  {"SEATSOCC_F", "INT4", 10, 0, "Occupied seats in first class",
+                   "Belegte Plätze in der ersten Klasse"}}),
+             error) &&
+         SimDictionaryDefine(
+             db, "SBOOK", true,
+             key({{"CONNID", "NUMC", 4, 0, "Flight connection number", "Flugverbindungsnummer", true},
+                  {"FLDATE", "DATS", 8, 0, "Flight date", "Flugdatum", true},
+                  {"BOOKID", "NUMC", 8, 0, "Booking number", "Buchungsnummer", true},
+                  {"CUSTOMID", "NUMC", 8, 0, "Customer number", "Kundennummer"},
+                  {"CUSTTYPE", "CHAR", 1, 0, "Customer type", "Kundentyp"},
+                  {"SMOKER", "CHAR", 1, 0, "Smoker", "Raucher"},
+                  {"LUGGWEIGHT", "QUAN", 8, 4, "Weight of luggage", "Gepäckgewicht"},
+                  {"WUNIT", "UNIT", 3, 0, "Weight unit", "Gewichtseinheit"},
+                  {"INVOICE", "CHAR", 1, 0, "Invoice flag", "Rechnungskennzeichen"},
+                  {"CLASS", "CHAR", 1, 0, "Flight class", "Flugklasse"},
+                  {"FORCURAM", "CURR", 15, 2, "Booking price in foreign currency",
+                   "Buchungspreis in Fremdwährung"},
+                  {"FORCURKEY", "CUKY", 5, 0, "Payment currency", "Zahlungswährung"},
+                  {"LOCCURAM", "CURR", 15, 2, "Price of booking in local currency of airline",
+                   "Buchungspreis in Hauswährung der Fluggesellschaft"},
+                  {"LOCCURKEY", "CUKY", 5, 0, "Local currency of the airline",
+                   "Hauswährung der Fluggesellschaft"},
+                  {"ORDER_DATE", "DATS", 8, 0, "Booking date", "Buchungsdatum"},
+                  {"COUNTER", "NUMC", 8, 0, "Sales office", "Verkaufsstelle"},
+                  {"AGENCYNUM", "NUMC", 8, 0, "Travel agency number", "Reisebüronummer"},
+                  {"CANCELLED", "CHAR", 1, 0, "Cancellation flag", "Stornokennzeichen"},
+                  {"RESERVED", "CHAR", 1, 0, "Reservation flag", "Reservierungskennzeichen"},
+                  {"PASSNAME", "CHAR", 25, 0, "Name of the passenger", "Name des Passagiers"},
+                  {"PASSFORM", "CHAR", 15, 0, "Form of address", "Anrede"},
+                  {"PASSBIRTH", "DATS", 8, 0, "Date of birth of the passenger",
+                   "Geburtsdatum des Passagiers"}}),
+             error) &&
+         SimDictionaryDefine(
+             db, "ZWIDEDEMO", true,
+             {{"MANDT", "CLNT", 3, 0, "Client", "Mandant", true},
+              {"ID", "NUMC", 6, 0, "Row number", "Zeilennummer", true},
+              {"TITLE", "CHAR", 40, 0, "Title", "Titel"},
+              {"NOTE1", "CHAR", 200, 0, "First note", "Erste Notiz"},
+              {"AMOUNT", "CURR", 15, 2, "Amount", "Betrag"},
+              {"QUANTITY", "QUAN", 13, 3, "Quantity", "Menge"},
+              {"COUNTER", "INT4", 10, 0, "Counter", "Zähler"},
+              {"NOTE2", "CHAR", 200, 0, "Second note", "Zweite Notiz"},
+              {"VALID_FROM", "DATS", 8, 0, "Valid from", "Gültig ab"},
+              {"VALID_TIME", "TIMS", 6, 0, "Time of day", "Uhrzeit"},
+              {"RATIO", "FLTP", 16, 0, "Ratio", "Verhältnis"},
+              {"SMALL", "INT2", 5, 0, "Small number", "Kleine Zahl"},
+              {"TINY", "INT1", 3, 0, "Tiny number", "Winzige Zahl"},
+              {"CODE", "RAW", 8, 0, "Code", "Code"},
+              {"NOTE3", "CHAR", 100, 0, "Third note", "Dritte Notiz"},
+              {"NUMBER", "NUMC", 12, 0, "Number", "Nummer"}},
+             error) &&
+         SimDictionaryDefine(
+             db, "ZLONGDEMO", true,
+             {{"MANDT", "CLNT", 3, 0, "Client", "Mandant", true},
+              {"ID", "NUMC", 4, 0, "Row number", "Zeilennummer", true},
+              {"LONGTEXT", "CHAR", 600, 0, "Text of 600 characters", "Text mit 600 Zeichen"},
+              {"SHORTTEXT", "CHAR", 20, 0, "Short text", "Kurzer Text"}},
+             error);
+}
+
+bool defineBapiStructures(SimDb &db, std::string *error) {
+  return SimDictionaryDefine(
+             db, "BAPISFLDAT", false,
+             {{"AIRLINEID", "CHAR", 3, 0, "Airline code", "Kurzbezeichnung der Fluggesellschaft"},
+              {"AIRLINE", "CHAR", 20, 0, "Airline name", "Name der Fluggesellschaft"},
+              {"CONNECTID", "NUMC", 4, 0, "Flight connection number", "Flugverbindungsnummer"},
+              {"FLIGHTDATE", "DATS", 8, 0, "Flight date", "Flugdatum"},
+              {"AIRPORTFR", "CHAR", 3, 0, "Airport of departure", "Abflughafen"},
+              {"CITYFROM", "CHAR", 20, 0, "City of departure", "Abflugstadt"},
+              {"AIRPORTTO", "CHAR", 3, 0, "Airport of arrival", "Zielflughafen"},
+              {"CITYTO", "CHAR", 20, 0, "City of arrival", "Ankunftsstadt"},
+              {"DEPTIME", "TIMS", 6, 0, "Departure time", "Abflugzeit"},
+              {"ARRTIME", "TIMS", 6, 0, "Arrival time", "Ankunftszeit"},
+              {"ARRDATE", "DATS", 8, 0, "Arrival date", "Ankunftsdatum"},
+              {"PRICE", "DEC", 23, 4, "Airfare", "Flugpreis"},
+              {"CURR", "CUKY", 5, 0, "Currency", "Währung"},
+              {"CURR_ISO", "CHAR", 3, 0, "ISO code of the currency", "ISO-Code der Währung"}},
+             error) &&
+         SimDictionaryDefine(db, "BAPISFLDRA", false,
+                             {{"SIGN", "CHAR", 1, 0, "I include, E exclude", "I ein-, E ausschließen"},
+                              {"OPTION", "CHAR", 2, 0, "Comparison (EQ NE GT GE LT LE BT NB)",
+                               "Vergleich (EQ NE GT GE LT LE BT NB)"},
+                              {"LOW", "DATS", 8, 0, "Date or lower bound", "Datum oder Untergrenze"},
+                              {"HIGH", "DATS", 8, 0, "Upper bound", "Obergrenze"}},
+                             error) &&
+         SimDictionaryDefine(
+             db, "BAPISFLADD", false,
+             {{"FLIGHTTIME", "INT4", 10, 0, "Flight time in minutes", "Flugdauer in Minuten"},
+              {"DISTANCE", "QUAN", 9, 4, "Distance", "Entfernung"},
+              {"UNIT", "UNIT", 3, 0, "Unit of the distance", "Maßeinheit der Entfernung"},
+              {"UNIT_ISO", "CHAR", 3, 0, "ISO code of the unit", "ISO-Code der Maßeinheit"},
+              {"PLANETYPE", "CHAR", 10, 0, "Aircraft type", "Flugzeugtyp"},
+              {"FLIGHTTYPE", "CHAR", 1, 0, "Charter flight", "Charterflug"}},
+             error) &&
+         SimDictionaryDefine(
+             db, "BAPISFAVAI", false,
+             {{"ECONOMAX", "INT4", 10, 0, "Seats in economy class", "Plätze in der Economy-Klasse"},
+              {"ECONOFREE", "INT4", 10, 0, "Free seats in economy class",
+               "Freie Plätze in der Economy-Klasse"},
+              {"BUSINMAX", "INT4", 10, 0, "Seats in business class", "Plätze in der Business-Klasse"},
+              {"BUSINFREE", "INT4", 10, 0, "Free seats in business class",
+               "Freie Plätze in der Business-Klasse"},
+              {"FIRSTMAX", "INT4", 10, 0, "Seats in first class", "Plätze in der ersten Klasse"},
+              {"FIRSTFREE", "INT4", 10, 0, "Free seats in first class",
+               "Freie Plätze in der ersten Klasse"}},
+             error) &&
+         SimDictionaryDefine(
+             db, "BAPISBONEW", false,
+             {{"AIRLINEID", "CHAR", 3, 0, "Airline code", "Kurzbezeichnung der Fluggesellschaft"},
+              {"CONNECTID", "NUMC", 4, 0, "Flight connection number", "Flugverbindungsnummer"},
+              {"FLIGHTDATE", "DATS", 8, 0, "Flight date", "Flugdatum"},
+              {"CUSTOMERID", "NUMC", 8, 0, "Customer number", "Kundennummer"},
+              {"CLASS", "CHAR", 1, 0, "Flight class (Y, C, F)", "Flugklasse (Y, C, F)"},
+              {"COUNTER", "NUMC", 8, 0, "Sales office", "Verkaufsstelle"},
+              {"AGENCYNUM", "NUMC", 8, 0, "Travel agency number", "Reisebüronummer"},
+              {"PASSNAME", "CHAR", 25, 0, "Name of the passenger", "Name des Passagiers"},
+              {"PASSFORM", "CHAR", 15, 0, "Form of address", "Anrede"},
+              {"PASSBIRTH", "DATS", 8, 0, "Date of birth of the passenger",
+               "Geburtsdatum des Passagiers"}},
+             error) &&
+         SimDictionaryDefine(
+             db, "BAPISBOPRI", false,
+             {{"FORCURAM", "DEC", 23, 4, "Ticket price", "Ticketpreis"},
+              {"FORCURKEY", "CUKY", 5, 0, "Currency", "Währung"},
+              {"FORCURISO", "CHAR", 3, 0, "ISO code of the currency", "ISO-Code der Währung"}},
+             error) &&
+         SimDictionaryDefine(
+             db, "BAPISBOKEY", false,
+             {{"AIRLINEID", "CHAR", 3, 0, "Airline code", "Kurzbezeichnung der Fluggesellschaft"},
+              {"BOOKINGID", "NUMC", 8, 0, "Booking number", "Buchungsnummer"}},
+             error) &&
+         SimDictionaryDefine(
+             db, "BAPISFLAUX", false,
+             {{"BAPIMAXROW", "INT4", 10, 0, "Maximum number of rows (0: all)",
+               "Maximale Anzahl der Zeilen (0: alle)"},
+              {"BAPITEST", "CHAR", 1, 0, "X: test run, change nothing",
+               "X: Testlauf, nichts ändern"},
+              {"RESERVONLY", "CHAR", 1, 0, "X: reserve only", "X: nur reservieren"}},
+             error) &&
+         SimDictionaryDefine(
+             db, "BAPIRET2", false,
+             {{"TYPE", "CHAR", 1, 0, "Message type: S, E, W, I, A", "Nachrichtentyp: S, E, W, I, A"},
+              {"ID", "CHAR", 20, 0, "Message class", "Nachrichtenklasse"},
+              {"NUMBER", "NUMC", 3, 0, "Message number", "Nachrichtennummer"},
+              {"MESSAGE", "CHAR", 220, 0, "Message text", "Nachrichtentext"},
+              {"LOG_NO", "CHAR", 20, 0, "Application log: log number",
+               "Anwendungs-Log: Protokollnummer"},
+              {"LOG_MSG_NO", "NUMC", 6, 0, "Application log: message number",
+               "Anwendungs-Log: Nachrichtennummer"},
+              {"MESSAGE_V1", "CHAR", 50, 0, "Message variable 1", "Nachrichtenvariable 1"},
+              {"MESSAGE_V2", "CHAR", 50, 0, "Message variable 2", "Nachrichtenvariable 2"},
+              {"MESSAGE_V3", "CHAR", 50, 0, "Message variable 3", "Nachrichtenvariable 3"},
+              {"MESSAGE_V4", "CHAR", 50, 0, "Message variable 4", "Nachrichtenvariable 4"},
+              {"PARAMETER", "CHAR", 32, 0, "Parameter name", "Parametername"},
+              {"ROW", "INT4", 10, 0, "Row in the parameter", "Zeile im Parameter"},
+              {"FIELD", "CHAR", 30, 0, "Field in the parameter", "Feld im Parameter"},
+              {"SYSTEM", "CHAR", 10, 0, "Logical system of the message",
+               "Logisches System der Nachricht"}},
+             error);
+}
+
+} // namespace
+
+bool SimFlightSeedDictionary(SimDb &db, bool, std::string *error) {
+  return defineTables(db, error) && defineBapiStructures(db, error) &&
+         SimFlightCreateTables(db, error);
+}

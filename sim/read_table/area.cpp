@@ -1,0 +1,315 @@
+// The table-reading area: RFC_READ_TABLE with its dictionary structures
+// RFC_DB_OPT, RFC_DB_FLD and TAB512.
+//
+// RFC_READ_TABLE reads rows of an application table (engine/app_table.h) of
+// the logon client, always in primary-key order, so that every call returns
+// the same rows in the same order and a reader can join field groups by
+// position. The caller's condition is parsed (read_table/where.h) and bound; no
+// text of the caller reaches the SQL text. FIELDS describes the chosen
+// fields: OFFSET and LENGTH in the line, TYPE the ABAP type letter,
+// FIELDTEXT in the logon language. Lines of DATA hold:
+//   DELIMITER blank: each field at OFFSET in its internal form (LENGTH =
+//     its internal length; offsets are the sums of the lengths before it)
+//   DELIMITER c: each field as text in a column of LENGTH characters
+//     (numbers right-aligned, negatives with a trailing minus), c between
+//     the columns
+// Exceptions: TABLE_NOT_AVAILABLE (no application table), NOT_AUTHORIZED
+// (no S_TABU_DIS for its authorization group), FIELD_NOT_VALID,
+// OPTION_NOT_VALID, DATA_BUFFER_EXCEEDED (the chosen fields need more than
+// 512 characters; only when rows are asked for, so NO_DATA 'X' describes
+// any table whole).
+#include "sim/engine/app_table.h"
+#include "sim/engine/areas.h"
+#include "sim/engine/call.h"
+#include "sim/engine/dictionary.h"
+#include "sim/engine/logon.h"
+#include "sim/engine/repository.h"
+#include "sim/engine/text.h"
+#include "sim/engine/value.h"
+#include "sim/read_table/read_cursor.h"
+#include "sim/read_table/where.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kLineLength = 512;
+// DATA of one call stays below this many bytes; more is a runtime error, as
+// an R/3 work process runs out of memory.
+constexpr size_t kMaxDataBytes = size_t{128} << 20;
+
+// One chosen field and its place in the line.
+struct Column {
+  const SimAppField *field;
+  uint64_t offset;
+  uint32_t length;
+};
+
+// The chosen fields in the order of FIELDS (every field when it is empty);
+// false after raising FIELD_NOT_VALID.
+bool chooseFields(SimCall &call, const SimAppTable &table, std::vector<const SimAppField *> *out) {
+  WireTable *fields = SimCallTable(call, "FIELDS");
+  uint32_t rows = fields != nullptr ? fields->rowCount : 0;
+  for (uint32_t i = 0; i < rows; ++i) {
+    std::string name = SimUpper(SimTrimLeft(SimValueText(fields->layout, SimTableRow(*fields, i), "FIELDNAME")));
+    const SimAppField *found = nullptr;
+    for (const SimAppField &f : table.fields)
+      if (f.name == name)
+        found = &f;
+    if (found == nullptr) {
+      SimCallRaise(call, "FIELD_NOT_VALID",
+                   "Field '" + name + "' is not a field of table " + table.name);
+      return false;
+    }
+    out->push_back(found);
+  }
+  if (rows == 0)
+    for (const SimAppField &f : table.fields)
+      out->push_back(&f);
+  return true;
+}
+
+// The width counts in 64 bits: a caller may name a field millions of times,
+// and a sum that wrapped would pass the 512-character check.
+std::vector<Column> layOut(const std::vector<const SimAppField *> &fields, bool delimited,
+                           uint64_t *width) {
+  std::vector<Column> columns;
+  uint64_t at = 0;
+  for (const SimAppField *f : fields) {
+    if (delimited && !columns.empty())
+      ++at;
+    uint32_t length = delimited ? SimAppTextWidth(*f) : f->intlength;
+    columns.push_back({f, at, length});
+    at += length;
+  }
+  *width = at;
+  return columns;
+}
+
+void describe(SimCall &call, const std::vector<Column> &columns) {
+  WireTable *fields = SimCallEmptyTable(call, "FIELDS");
+  if (fields == nullptr)
+    return;
+  for (const Column &c : columns) {
+    char *row = SimTableAppend(*fields);
+    const WireLayout &l = fields->layout;
+    SimValueSetText(l, row, "FIELDNAME", c.field->name);
+    SimValueSetInt(l, row, "OFFSET", c.offset);
+    SimValueSetInt(l, row, "LENGTH", c.length);
+    SimValueSetText(l, row, "TYPE", std::string(1, c.field->inttype));
+    SimValueSetText(l, row, "FIELDTEXT", c.field->text);
+  }
+}
+
+// Writes one field into a line: internal form, or text in its column.
+void put(const Column &c, const SimSqlValue &value, char delimiter, char *line) {
+  if (delimiter == '\0') {
+    SimAppValueToInternal(*c.field, value, line + c.offset);
+    return;
+  }
+  std::string text = SimAppValueToText(*c.field, value);
+  if (text.size() > c.length) // only a value edited into the file from outside: a
+    // number becomes stars, as R/3 writes one that overflows its column
+    text = SimAppTextRightAligned(*c.field) ? std::string(c.length, '*') : text.substr(0, c.length);
+  uint32_t pad = SimAppTextRightAligned(*c.field) ? c.length - static_cast<uint32_t>(text.size()) : 0;
+  std::memcpy(line + c.offset + pad, text.data(), text.size());
+  if (c.offset > 0)
+    line[c.offset - 1] = delimiter;
+}
+
+// The identity of a query for the cursors: table, client and condition.
+std::string queryIdentity(const SimAppTable &table, const std::string &client,
+                          const SimWhere &where) {
+  std::string id = table.name + '\x1f' + client + '\x1f' + where.sql;
+  for (const SimSqlValue &v : where.values) {
+    id += '\x1f' + std::to_string(v.kind) + ':' + std::to_string(v.integer) + ':' +
+          std::to_string(v.real) + ':' + std::to_string(v.bytes.size()) + ':' + v.bytes;
+  }
+  return id;
+}
+
+struct Page {
+  uint64_t skip = 0;
+  uint64_t count = 0; // 0: every row
+};
+
+// Selects the page's rows into DATA, continuing from a remembered position
+// when there is one at or before the page.
+void selectPage(SimCall &call, const SimAppTable &table, const std::vector<Column> &columns,
+                char delimiter, const SimWhere &where, Page page) {
+  std::vector<const SimAppField *> key;
+  for (const SimAppField &f : table.fields)
+    if (f.key && !(table.clientDependent && f.name == "MANDT"))
+      key.push_back(&f);
+  std::string identity = queryIdentity(table, call.logon.client, where);
+  auto generation = SimReadGeneration(*call.db);
+  SimReadPosition from;
+  bool resume = call.readCursors != nullptr && *call.readCursors &&
+                SimReadCursorsFind(**call.readCursors, identity, generation, page.skip, &from) &&
+                !from.key.empty();
+  if (!resume)
+    from = SimReadPosition();
+
+  std::string sql = "SELECT ";
+  for (const Column &c : columns)
+    sql += SimAppQuote(c.field->name) + ", ";
+  std::string order;
+  for (const SimAppField *k : key)
+    order += (order.empty() ? "" : ", ") + SimAppQuote(k->name);
+  sql += order + " FROM " + SimAppQuote(table.name) + " WHERE 1";
+  if (table.clientDependent)
+    sql += " AND \"MANDT\" = ?";
+  if (!where.sql.empty())
+    sql += " AND (" + where.sql + ")";
+  if (resume) {
+    std::string marks;
+    for (size_t i = 0; i < key.size(); ++i)
+      marks += i == 0 ? "?" : ", ?";
+    sql += " AND (" + order + ") > (" + marks + ")";
+  }
+  sql += " ORDER BY " + order + " LIMIT ? OFFSET ?";
+
+  SimStatement select(*call.db, sql.c_str());
+  if (!select.Ok()) {
+    SimCallFail(call, "DBIF_RSQL_SQL_ERROR", "The database cannot evaluate the condition");
+    return;
+  }
+  int bind = 0;
+  if (table.clientDependent)
+    select.Bind(++bind, call.logon.client);
+  for (const SimSqlValue &v : where.values)
+    select.Bind(++bind, v);
+  for (const SimSqlValue &v : from.key)
+    select.Bind(++bind, v);
+  select.Bind(++bind, page.count == 0 ? int64_t{-1} : static_cast<int64_t>(page.count));
+  select.Bind(++bind, static_cast<int64_t>(page.skip - from.rows));
+
+  WireTable *data = SimCallEmptyTable(call, "DATA");
+  if (data == nullptr)
+    return;
+  uint64_t served = 0;
+  std::vector<SimSqlValue> last;
+  while (select.Row()) {
+    if (size_t{data->rowCount + 1} * data->layout.length > kMaxDataBytes) {
+      SimCallFail(call, "TSV_TNEW_PAGE_ALLOC_FAILED",
+                  "No more memory for the rows of " + table.name + ": read them in blocks");
+      return;
+    }
+    char *line = SimTableAppend(*data);
+    for (size_t i = 0; i < columns.size(); ++i)
+      put(columns[i], select.Value(static_cast<int>(i)), delimiter, line);
+    ++served;
+    last.clear(); // the key of the last row is where the next block starts
+    for (size_t i = 0; i < key.size(); ++i)
+      last.push_back(select.Value(static_cast<int>(columns.size() + i)));
+  }
+  if (served > 0 && call.readCursors != nullptr && !key.empty()) {
+    if (!*call.readCursors)
+      *call.readCursors = SimReadCursorsCreate();
+    SimReadCursorsRemember(**call.readCursors, identity, generation,
+                           {page.skip + served, std::move(last)});
+  }
+}
+
+void readTable(SimCall &call) {
+  std::string name = SimUpper(SimTrimLeft(SimCallImportText(call, "QUERY_TABLE")));
+  SimAppTable table;
+  if (!SimAppTableLoad(*call.db, name, call.logon.language, &table)) {
+    SimCallRaise(call, "TABLE_NOT_AVAILABLE", "Table '" + name + "' is not available");
+    return;
+  }
+  if (!SimLogonAuthorized(*call.db, call.logon.client, call.logon.user, "S_TABU_DIS",
+                          table.authGroup)) {
+    SimCallRaise(call, "NOT_AUTHORIZED",
+                 "No authorization to display table " + table.name + " (S_TABU_DIS " +
+                     table.authGroup + ")");
+    return;
+  }
+  std::vector<const SimAppField *> chosen;
+  if (!chooseFields(call, table, &chosen))
+    return;
+  std::string delimiterText = SimCallImportText(call, "DELIMITER");
+  char delimiter = delimiterText.empty() ? '\0' : delimiterText[0];
+  bool noData = !SimCallImportText(call, "NO_DATA").empty();
+  uint64_t width = 0;
+  std::vector<Column> columns = layOut(chosen, delimiter != '\0', &width);
+  if (!noData && width > kLineLength) {
+    SimCallRaise(call, "DATA_BUFFER_EXCEEDED",
+                 "The chosen fields of " + table.name + " need " + std::to_string(width) +
+                     " characters; a line holds 512");
+    return;
+  }
+  std::vector<std::string> lines;
+  if (WireTable *options = SimCallTable(call, "OPTIONS"))
+    for (uint32_t i = 0; i < options->rowCount; ++i)
+      lines.push_back(SimValueText(options->layout, SimTableRow(*options, i), "TEXT"));
+  SimWhere where;
+  std::string why;
+  if (!SimWhereParse(lines, table.fields, &where, &why)) {
+    SimCallRaise(call, "OPTION_NOT_VALID", "Invalid condition: " + why);
+    return;
+  }
+  describe(call, columns);
+  SimCallEmptyTable(call, "DATA");
+  if (noData)
+    return;
+  // Negative numbers count as 0: skip nothing, read every row.
+  int64_t skip = SimCallImportInt(call, "ROWSKIPS");
+  int64_t count = SimCallImportInt(call, "ROWCOUNT");
+  selectPage(call, table, columns, delimiter, where,
+             {static_cast<uint64_t>(skip > 0 ? skip : 0),
+              static_cast<uint64_t>(count > 0 ? count : 0)});
+}
+
+} // namespace
+
+bool SimReadTableSeedDictionary(SimDb &db, bool, std::string *error) {
+  return SimDictionaryDefine(db, "RFC_DB_OPT", false,
+                             {{"TEXT", "CHAR", 72, 0, "Line of a WHERE condition",
+                               "Zeile einer WHERE-Bedingung"}},
+                             error) &&
+         SimDictionaryDefine(
+             db, "RFC_DB_FLD", false,
+             {{"FIELDNAME", "CHAR", 30, 0, "Field name", "Feldname"},
+              {"OFFSET", "NUMC", 6, 0, "Offset of the field in the line",
+               "Offset des Feldes in der Zeile"},
+              {"LENGTH", "NUMC", 6, 0, "Length of the field in the line",
+               "Länge des Feldes in der Zeile"},
+              {"TYPE", "CHAR", 1, 0, "ABAP data type", "ABAP-Datentyp"},
+              {"FIELDTEXT", "CHAR", 60, 0, "Short description", "Kurzbeschreibung"}},
+             error) &&
+         SimDictionaryDefine(db, "TAB512", false,
+                             {{"WA", "CHAR", 512, 0, "Line of 512 characters",
+                               "Zeile mit 512 Zeichen"}},
+                             error) &&
+         SimDictionaryDefine(db, "SOID", false,
+                             {{"ACCNT", "INT4", 10, 0, "Number of rows", "Anzahl der Zeilen"}},
+                             error);
+}
+
+void SimReadTableAddFunctions(std::vector<SimFunctionDef> *defs) {
+  defs->push_back(
+      {"RFC_READ_TABLE",
+       readTable,
+       {{'I', "QUERY_TABLE", "DFIES-TABNAME", nullptr, "Table to read", "Zu lesende Tabelle"},
+        {'I', "DELIMITER", "SONV-FLAG", "SPACE", "Character between fields (blank: none)",
+         "Zeichen zwischen den Feldern (leer: keines)"},
+        {'I', "NO_DATA", "SONV-FLAG", "SPACE", "X: describe the fields only",
+         "X: nur die Felder beschreiben"},
+        {'I', "ROWSKIPS", "SOID-ACCNT", "0", "Rows to skip", "Zu überspringende Zeilen"},
+        {'I', "ROWCOUNT", "SOID-ACCNT", "0", "Rows to read (0: all)",
+         "Zu lesende Zeilen (0: alle)"},
+        {'T', "OPTIONS", "RFC_DB_OPT", nullptr, "WHERE condition", "WHERE-Bedingung"},
+        {'T', "FIELDS", "RFC_DB_FLD", nullptr, "Fields to read, and their description",
+         "Zu lesende Felder und ihre Beschreibung"},
+        {'T', "DATA", "TAB512", nullptr, "Rows read", "Gelesene Zeilen"},
+        {'X', "TABLE_NOT_AVAILABLE", nullptr, nullptr, "Table not available",
+         "Tabelle nicht verfügbar"},
+        {'X', "TABLE_WITHOUT_DATA", nullptr, nullptr, "Table without data",
+         "Tabelle ohne Daten"},
+        {'X', "OPTION_NOT_VALID", nullptr, nullptr, "Invalid condition", "Ungültige Bedingung"},
+        {'X', "FIELD_NOT_VALID", nullptr, nullptr, "Invalid field", "Ungültiges Feld"},
+        {'X', "NOT_AUTHORIZED", nullptr, nullptr, "No authorization", "Keine Berechtigung"},
+        {'X', "DATA_BUFFER_EXCEEDED", nullptr, nullptr, "Fields wider than 512 characters",
+         "Felder breiter als 512 Zeichen"}}});
+}

@@ -1,0 +1,339 @@
+// SimWhere: tokenizer and recursive-descent parser of R/3 conditions.
+#include "sim/read_table/where.h"
+
+#include "sim/engine/text.h"
+
+#include <string_view>
+
+namespace {
+
+enum class Kind { kWord, kLiteral, kNumber, kSymbol, kEnd };
+
+struct Token {
+  Kind kind;
+  std::string text; // upper case for words; the value for literals
+};
+
+bool isWordStart(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '/';
+}
+bool isWordPart(char c) { return isWordStart(c) || SimIsDigit(c); }
+
+// Shows a token in a message, cut so that a long literal stays readable.
+std::string show(const Token &t) {
+  if (t.kind == Kind::kEnd)
+    return "the end of the condition";
+  std::string text = t.kind == Kind::kLiteral ? "'" + t.text + "'" : t.text;
+  return "'" + (text.size() > 40 ? text.substr(0, 40) + "..." : text) + "'";
+}
+
+// Splits one line into tokens; false with *error for a character that no
+// token can hold or a literal that does not end on the line.
+bool tokenizeLine(std::string_view line, size_t lineNumber, std::vector<Token> *tokens,
+                  std::string *error) {
+  size_t i = 0;
+  while (i < line.size()) {
+    char c = line[i];
+    if (c == ' ') {
+      ++i;
+    } else if (c == '\'') {
+      std::string value;
+      for (++i;; ++i) {
+        if (i >= line.size()) {
+          *error = "a literal does not end on line " + std::to_string(lineNumber);
+          return false;
+        }
+        if (line[i] == '\'') {
+          if (i + 1 < line.size() && line[i + 1] == '\'') {
+            value.push_back('\'');
+            ++i;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        value.push_back(line[i]);
+      }
+      tokens->push_back({Kind::kLiteral, std::move(value)});
+    } else if (SimIsDigit(c) ||
+               ((c == '-' || c == '+') && i + 1 < line.size() && SimIsDigit(line[i + 1]))) {
+      size_t start = i++;
+      while (i < line.size() && (SimIsDigit(line[i]) || line[i] == '.'))
+        ++i;
+      tokens->push_back({Kind::kNumber, std::string(line.substr(start, i - start))});
+    } else if (isWordStart(c)) {
+      size_t start = i;
+      while (i < line.size() && isWordPart(line[i]))
+        ++i;
+      tokens->push_back({Kind::kWord, SimUpper(line.substr(start, i - start))});
+    } else if (c == '<' || c == '>') {
+      size_t n = i + 1 < line.size() && (line[i + 1] == '=' || line[i + 1] == '<' ||
+                                         line[i + 1] == '>')
+                     ? 2
+                     : 1;
+      tokens->push_back({Kind::kSymbol, std::string(line.substr(i, n))});
+      i += n;
+    } else if (c == '=' || c == '(' || c == ')' || c == ',') {
+      tokens->push_back({Kind::kSymbol, std::string(1, c)});
+      ++i;
+    } else {
+      *error = "unexpected character on line " + std::to_string(lineNumber);
+      return false;
+    }
+  }
+  return true;
+}
+
+// The SQL operator of an R/3 comparison operator; null for none.
+const char *comparison(const Token &t) {
+  static const struct {
+    const char *r3;
+    const char *sql;
+  } kOperators[] = {{"EQ", "="}, {"=", "="},   {"NE", "<>"}, {"<>", "<>"}, {"><", "<>"},
+                    {"LT", "<"}, {"<", "<"},   {"GT", ">"},  {">", ">"},   {"LE", "<="},
+                    {"<=", "<="}, {"GE", ">="}, {">=", ">="}};
+  if (t.kind != Kind::kWord && t.kind != Kind::kSymbol)
+    return nullptr;
+  for (const auto &op : kOperators)
+    if (t.text == op.r3)
+      return op.sql;
+  return nullptr;
+}
+
+bool isKeyword(const std::string &word) {
+  static const char *const kKeywords[] = {"AND", "OR",      "NOT", "LIKE", "BETWEEN",
+                                          "IN",  "ESCAPE", "EQ",  "NE",   "LT",
+                                          "GT",  "LE",      "GE"};
+  for (const char *k : kKeywords)
+    if (word == k)
+      return true;
+  return false;
+}
+
+class Parser {
+public:
+  Parser(std::vector<Token> tokens, const std::vector<SimAppField> &fields, SimWhere *where)
+      : tokens_(std::move(tokens)), fields_(fields), where_(where) {}
+
+  bool parse(std::string *error) {
+    if (peek().kind == Kind::kEnd)
+      return true;
+    bool ok =
+        parseCondition(0) && (peek().kind == Kind::kEnd || fail("unexpected " + show(peek())));
+    if (!ok)
+      *error = error_;
+    return ok;
+  }
+
+private:
+  const Token &peek() const { return tokens_[at_]; }
+  const Token &next() { return tokens_[at_ < tokens_.size() - 1 ? at_++ : at_]; }
+  bool isWord(const char *word) const {
+    return peek().kind == Kind::kWord && peek().text == word;
+  }
+  bool isSymbol(const char *symbol) const {
+    return peek().kind == Kind::kSymbol && peek().text == symbol;
+  }
+  bool fail(const std::string &why) {
+    if (error_.empty())
+      error_ = why;
+    return false;
+  }
+  void emit(std::string_view text) { where_->sql += text; }
+
+  bool parseCondition(int depth) { return parseChain("OR", &Parser::parseTerm, depth); }
+  bool parseTerm(int depth) { return parseChain("AND", &Parser::parseFactor, depth); }
+
+  // operand { word operand }: OR binds looser than AND, as in SQL.
+  bool parseChain(const char *word, bool (Parser::*operand)(int), int depth) {
+    if (!(this->*operand)(depth))
+      return false;
+    while (isWord(word)) {
+      next();
+      emit(std::string(" ") + word + " ");
+      if (!(this->*operand)(depth))
+        return false;
+    }
+    return true;
+  }
+
+  bool parseFactor(int depth) {
+    if (depth >= kSimWhereMaxDepth)
+      return fail("the condition nests deeper than " + std::to_string(kSimWhereMaxDepth) +
+                  " levels");
+    if (isWord("NOT")) {
+      next();
+      emit("NOT (");
+      if (!parseFactor(depth + 1))
+        return false;
+      emit(")");
+      return true;
+    }
+    if (isSymbol("(")) {
+      next();
+      emit("(");
+      if (!parseCondition(depth + 1))
+        return false;
+      if (!isSymbol(")"))
+        return fail("')' expected instead of " + show(peek()));
+      next();
+      emit(")");
+      return true;
+    }
+    return parsePredicate();
+  }
+
+  bool parsePredicate() {
+    if (++predicates_ > kSimWhereMaxPredicates)
+      return fail("the condition has more than " + std::to_string(kSimWhereMaxPredicates) +
+                  " comparisons");
+    const Token &name = next();
+    if (name.kind != Kind::kWord || isKeyword(name.text))
+      return fail("a field name expected instead of " + show(name));
+    const SimAppField *field = nullptr;
+    for (const SimAppField &f : fields_)
+      if (f.name == name.text)
+        field = &f;
+    if (field == nullptr)
+      return fail("unknown field " + show(name));
+    emit(SimAppQuote(field->name));
+    if (const char *op = comparison(peek())) {
+      next();
+      emit(std::string(" ") + op + " ");
+      return parseValue(*field);
+    }
+    bool negated = isWord("NOT");
+    if (negated)
+      next();
+    if (isWord("LIKE")) {
+      next();
+      emit(negated ? " NOT GLOB " : " GLOB ");
+      return parseLike(*field);
+    }
+    if (isWord("BETWEEN")) {
+      next();
+      emit(negated ? " NOT BETWEEN " : " BETWEEN ");
+      if (!parseValue(*field))
+        return false;
+      if (!isWord("AND"))
+        return fail("AND expected in BETWEEN instead of " + show(peek()));
+      next();
+      emit(" AND ");
+      return parseValue(*field);
+    }
+    if (isWord("IN")) {
+      next();
+      emit(negated ? " NOT IN (" : " IN (");
+      return parseList(*field);
+    }
+    return fail("an operator expected after " + field->name + " instead of " + show(peek()));
+  }
+
+  // One literal or number, converted to the field's stored form and bound.
+  bool parseValue(const SimAppField &field) {
+    const Token &t = next();
+    if (t.kind != Kind::kLiteral && t.kind != Kind::kNumber)
+      return fail("a value in quotes expected for " + field.name + " instead of " + show(t));
+    SimSqlValue value;
+    std::string why;
+    if (!SimAppValueFromText(field, t.text, &value, &why))
+      return fail("the value " + show(t) + " for " + field.name + " " + why);
+    emit("?");
+    where_->values.push_back(std::move(value));
+    return true;
+  }
+
+  bool parseList(const SimAppField &field) {
+    if (!isSymbol("("))
+      return fail("'(' expected after IN instead of " + show(peek()));
+    next();
+    for (int n = 1;; ++n) {
+      if (n > kSimWhereMaxListValues)
+        return fail("an IN list holds more than " + std::to_string(kSimWhereMaxListValues) +
+                    " values");
+      if (!parseValue(field))
+        return false;
+      if (isSymbol(")")) {
+        next();
+        emit(")");
+        return true;
+      }
+      if (!isSymbol(","))
+        return fail("',' or ')' expected in the IN list instead of " + show(peek()));
+      next();
+      emit(", ");
+    }
+  }
+
+  // An R/3 LIKE pattern as a GLOB pattern: '%' -> '*', '_' -> '?', and the
+  // characters that GLOB treats specially stand for themselves in brackets.
+  bool parseLike(const SimAppField &field) {
+    if (field.inttype != 'C' && field.inttype != 'N' && field.inttype != 'D' &&
+        field.inttype != 'T')
+      return fail("LIKE applies to character fields, not to " + field.name);
+    const Token &pattern = next();
+    if (pattern.kind != Kind::kLiteral)
+      return fail("a pattern in quotes expected after LIKE instead of " + show(pattern));
+    std::string escape;
+    if (isWord("ESCAPE")) {
+      next();
+      const Token &e = next();
+      if (e.kind != Kind::kLiteral || e.text.size() != 1)
+        return fail("ESCAPE needs one character in quotes");
+      escape = e.text;
+    }
+    // Stored characters have no trailing blanks: nor has the pattern.
+    std::string text = pattern.text;
+    while (!text.empty() && text.back() == ' ' &&
+           (escape.empty() || text.size() < 2 || text[text.size() - 2] != escape[0]))
+      text.pop_back();
+    std::string glob;
+    for (size_t i = 0; i < text.size(); ++i) {
+      char c = text[i];
+      if (!escape.empty() && c == escape[0]) {
+        if (++i >= text.size())
+          return fail("the pattern ends with its escape character");
+        c = text[i];
+      } else if (c == '%') {
+        glob += '*';
+        continue;
+      } else if (c == '_') {
+        glob += '?';
+        continue;
+      }
+      if (c == '*' || c == '?' || c == '[')
+        glob += std::string("[") + c + "]";
+      else
+        glob += c;
+    }
+    emit("?");
+    where_->values.push_back(SimSqlValue::Text(std::move(glob)));
+    return true;
+  }
+
+  std::vector<Token> tokens_;
+  const std::vector<SimAppField> &fields_;
+  SimWhere *where_;
+  size_t at_ = 0;
+  int predicates_ = 0;
+  std::string error_;
+};
+
+} // namespace
+
+bool SimWhereParse(const std::vector<std::string> &lines, const std::vector<SimAppField> &fields,
+                   SimWhere *where, std::string *error) {
+  *where = SimWhere();
+  std::vector<Token> tokens;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (!tokenizeLine(SimTrimRight(lines[i]), i + 1, &tokens, error))
+      return false;
+  }
+  tokens.push_back({Kind::kEnd, ""});
+  Parser parser(std::move(tokens), fields, where);
+  if (!parser.parse(error)) {
+    *where = SimWhere();
+    return false;
+  }
+  return true;
+}

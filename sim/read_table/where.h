@@ -1,0 +1,48 @@
+// SimWhere: the WHERE condition of RFC_READ_TABLE, in R/3's syntax, turned
+// into an SQL condition whose every value is a bound parameter.
+//
+// The OPTIONS lines are read without their trailing blanks and joined with
+// one blank; a literal must end on the line where it starts. The syntax:
+//   condition  := term { OR term }
+//   term       := factor { AND factor }
+//   factor     := NOT factor | ( condition ) | predicate
+//   predicate  := field operator value
+//               | field [NOT] LIKE value [ESCAPE value]
+//               | field [NOT] BETWEEN value AND value
+//               | field [NOT] IN ( value { , value } )
+//   operator   := EQ NE LT GT LE GE = <> >< < > <= >=
+//   value      := 'text' ('' stands for one quote) | number
+// Keywords and field names ignore case. Every field name must be a field of
+// the table; every value must be a value of its field's type (it is
+// converted as the table stores it: engine/app_table.h) and is bound, never
+// written into the SQL text. LIKE ('%' any run, '_' any one character)
+// applies to character-like fields (C, N, D, T) and matches case-sensitively.
+// The SQL text holds only the table's own field names, fixed operators and
+// '?' placeholders.
+//
+// Owns: nothing; the result belongs to the caller.
+#ifndef VORTEL_SIM_READ_TABLE_WHERE_H
+#define VORTEL_SIM_READ_TABLE_WHERE_H
+
+#include "sim/engine/app_table.h"
+#include "sim/engine/db.h"
+
+#include <string>
+#include <vector>
+
+// Bounds that keep a condition within what SQLite evaluates.
+constexpr int kSimWhereMaxDepth = 32;        // nested parentheses and NOTs
+constexpr int kSimWhereMaxPredicates = 256;
+constexpr int kSimWhereMaxListValues = 1000; // values of one IN list
+
+struct SimWhere {
+  std::string sql;                 // "" when the lines hold no condition
+  std::vector<SimSqlValue> values; // one per '?', in order
+};
+
+// Parses lines against the fields of a table. false with *error set (the
+// place and the reason) for anything that is not a valid condition.
+bool SimWhereParse(const std::vector<std::string> &lines, const std::vector<SimAppField> &fields,
+                   SimWhere *where, std::string *error);
+
+#endif

@@ -1,0 +1,411 @@
+// The metadata function modules of the simulated system, on a 46C and a
+// 31I system: interfaces as RFC_GET_FUNCTION_INTERFACE reports them in the
+// RFC_FUNINT layout of each release, structure definitions in RFC_FIELDS,
+// field texts in two languages, system information.
+#include "sim/engine/control.h"
+#include "tests/unit/rfc_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+struct InterfaceRow {
+  std::string paramclass, parameter, tabname, fieldname, exid;
+  int32_t position, offset, intlength, decimals;
+  std::string defaultValue, text;
+};
+
+// Offsets of RFC_FUNINT: release 3 and later releases.
+struct FunintLayout {
+  size_t length, tabname, fieldname, names, exid, position, offset, intlength, decimals, def, text;
+};
+constexpr FunintLayout kFunint46{208, 31, 61, 30, 91, 92, 96, 100, 104, 108, 129};
+constexpr FunintLayout kFunint31{168, 31, 41, 10, 51, 52, 56, 60, 64, 68, 89};
+
+class SimMetadata : public ::testing::TestWithParam<const char *> {
+protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(SimControlNewSystem(GetParam(), &error)) << error;
+  }
+  static void TearDownTestSuite() {
+    std::string error;
+    SimControlNewSystem("46C", &error);
+  }
+  bool Release3() const { return GetParam()[0] == '3'; }
+  const FunintLayout &Layout() const { return Release3() ? kFunint31 : kFunint46; }
+
+  // The interface rows of function, read from the raw rows exactly as the
+  // system lays them out (no row type: no field mapping by the library).
+  int Interface(RfcHandle handle, const std::string &function, std::vector<InterfaceRow> *rows,
+                const std::string &language = "") {
+    const FunintLayout &l = Layout();
+    TestTable params("PARAMS", static_cast<uint32_t>(l.length));
+    std::string name = Fixed(function, 30);
+    std::string lang = Fixed(language, 1);
+    RfcParameter sending[] = {{"FUNCNAME", 8, kRfcTypeChar, 30, &name[0]},
+                              {"LANGUAGE", 8, kRfcTypeChar, 1, &lang[0]},
+                              {}};
+    RfcParameter receiving[] = {{}};
+    RfcTable tables[] = {{"PARAMS", 6, 0, static_cast<uint32_t>(l.length), params.itab, 0, 0}, {}};
+    char *exception = nullptr;
+    int result = RfcCallReceive(handle, "RFC_GET_FUNCTION_INTERFACE", sending, receiving, tables,
+                                &exception);
+    rows->clear();
+    for (uint32_t i = 1; i <= params.Fill(); ++i) {
+      std::string r = params.Line(i);
+      rows->push_back({FieldText(r, 0, 1), FieldText(r, 1, 30), FieldText(r, l.tabname, l.names),
+                       FieldText(r, l.fieldname, l.names), FieldText(r, l.exid, 1),
+                       FieldInt(r, l.position), FieldInt(r, l.offset), FieldInt(r, l.intlength),
+                       FieldInt(r, l.decimals), FieldText(r, l.def, 21),
+                       FieldText(r, l.text, 79)});
+    }
+    return result;
+  }
+};
+
+TEST_P(SimMetadata, EveryFunctionModulesInterface) {
+  TestConnection c;
+  ASSERT_NE(c.handle, 0u);
+  const int funint = Release3() ? 168 : 208;
+  const int fields = Release3() ? 40 : 80;
+  const int tabname = Release3() ? 10 : 30;
+  struct Row {
+    const char *cls, *parameter, *tabname, *fieldname, *exid;
+    int intlength;
+    const char *def;
+  };
+  struct Case {
+    const char *function;
+    std::vector<Row> rows;
+  } cases[] = {
+      {"RFCPING", {}},
+      {"RFC_SYSTEM_INFO",
+       {{"E", "CURRENT_RESOURCES", "SYST", "INDEX", "I", 4, ""},
+        {"E", "MAXIMAL_RESOURCES", "SYST", "INDEX", "I", 4, ""},
+        {"E", "RECOMMENDED_DELAY", "SYST", "INDEX", "I", 4, ""},
+        {"E", "RFCSI_EXPORT", "RFCSI", "", "u", 200, ""},
+        {"E", "RFC_LOGIN_COMPLETE", "SONV", "FLAG", "C", 1, ""}}},
+      {"RFC_GET_FUNCTION_INTERFACE",
+       {{"I", "FUNCNAME", "RS38L", "NAME", "C", 30, ""},
+        {"I", "LANGUAGE", "SYST", "LANGU", "C", 1, "SY-LANGU"},
+        {"T", "PARAMS", "RFC_FUNINT", "", "", funint, ""},
+        {"X", "FU_NOT_FOUND", "", "", "", 0, ""}}},
+      {"RFC_GET_STRUCTURE_DEFINITION",
+       {{"I", "TABNAME", "DD02L", "TABNAME", "C", tabname, ""},
+        {"E", "TABLENGTH", "SYST", "INDEX", "I", 4, ""},
+        {"T", "FIELDS", "RFC_FIELDS", "", "", fields, ""},
+        {"X", "TABLE_NOT_ACTIVE", "", "", "", 0, ""}}},
+      {"DDIF_FIELDINFO_GET",
+       {{"I", "TABNAME", "DFIES", "TABNAME", "C", 30, ""},
+        {"I", "FIELDNAME", "DFIES", "FIELDNAME", "C", 30, ""},
+        {"I", "LANGU", "SYST", "LANGU", "C", 1, "SY-LANGU"},
+        {"T", "DFIES_TAB", "DFIES", "", "", 378, ""},
+        {"X", "NOT_FOUND", "", "", "", 0, ""},
+        {"X", "INTERNAL_ERROR", "", "", "", 0, ""}}},
+      {"STFC_CONNECTION",
+       {{"I", "REQUTEXT", "SYST", "LISEL", "C", 255, ""},
+        {"E", "ECHOTEXT", "SYST", "LISEL", "C", 255, ""},
+        {"E", "RESPTEXT", "SYST", "LISEL", "C", 255, ""}}},
+      {"STFC_STRUCTURE",
+       {{"I", "IMPORTSTRUCT", "RFCTEST", "", "u", 168, ""},
+        {"E", "ECHOSTRUCT", "RFCTEST", "", "u", 168, ""},
+        {"E", "RESPTEXT", "SYST", "LISEL", "C", 255, ""},
+        {"T", "RFCTABLE", "RFCTEST", "", "", 168, ""}}},
+      {"Z_RAISE_EXCEPTION",
+       {{"I", "EXCEPTION", "DFIES", "FIELDNAME", "C", 30, "'EXAMPLE'"},
+        {"I", "MESSAGE", "SYST", "LISEL", "C", 255, ""},
+        {"X", "EXAMPLE", "", "", "", 0, ""},
+        {"X", "OTHER", "", "", "", 0, ""}}},
+      {"RFC_READ_TABLE",
+       {{"I", "QUERY_TABLE", "DFIES", "TABNAME", "C", 30, ""},
+        {"I", "DELIMITER", "SONV", "FLAG", "C", 1, "SPACE"},
+        {"I", "NO_DATA", "SONV", "FLAG", "C", 1, "SPACE"},
+        {"I", "ROWSKIPS", "SOID", "ACCNT", "I", 4, "0"},
+        {"I", "ROWCOUNT", "SOID", "ACCNT", "I", 4, "0"},
+        {"T", "OPTIONS", "RFC_DB_OPT", "", "", 72, ""},
+        {"T", "FIELDS", "RFC_DB_FLD", "", "", 103, ""},
+        {"T", "DATA", "TAB512", "", "", 512, ""},
+        {"X", "TABLE_NOT_AVAILABLE", "", "", "", 0, ""},
+        {"X", "TABLE_WITHOUT_DATA", "", "", "", 0, ""},
+        {"X", "OPTION_NOT_VALID", "", "", "", 0, ""},
+        {"X", "FIELD_NOT_VALID", "", "", "", 0, ""},
+        {"X", "NOT_AUTHORIZED", "", "", "", 0, ""},
+        {"X", "DATA_BUFFER_EXCEEDED", "", "", "", 0, ""}}},
+      {"BAPI_FLIGHT_GETLIST",
+       {{"I", "AIRLINE", "BAPISFLDAT", "AIRLINEID", "C", 3, ""},
+        {"I", "MAX_ROWS", "BAPISFLAUX", "BAPIMAXROW", "I", 4, ""},
+        {"T", "DATE_RANGE", "BAPISFLDRA", "", "", 19, ""},
+        {"T", "FLIGHT_LIST", "BAPISFLDAT", "", "", 121, ""},
+        {"T", "RETURN", "BAPIRET2", "", "", 548, ""}}},
+      {"BAPI_FLIGHT_GETDETAIL",
+       {{"I", "AIRLINEID", "BAPISFLDAT", "AIRLINEID", "C", 3, ""},
+        {"I", "CONNECTIONID", "BAPISFLDAT", "CONNECTID", "N", 4, ""},
+        {"I", "FLIGHTDATE", "BAPISFLDAT", "FLIGHTDATE", "D", 8, ""},
+        {"E", "FLIGHT_DATA", "BAPISFLDAT", "", "u", 121, ""},
+        {"E", "ADDITIONAL_INFO", "BAPISFLADD", "", "u", 28, ""},
+        {"E", "AVAILIBILITY", "BAPISFAVAI", "", "u", 24, ""},
+        {"T", "RETURN", "BAPIRET2", "", "", 548, ""}}},
+      {"BAPI_FLBOOKING_CREATEFROMDATA",
+       {{"I", "RESERVE_ONLY", "BAPISFLAUX", "RESERVONLY", "C", 1, "SPACE"},
+        {"I", "BOOKING_DATA", "BAPISBONEW", "", "u", 88, ""},
+        {"I", "TEST_RUN", "BAPISFLAUX", "BAPITEST", "C", 1, "SPACE"},
+        {"E", "AIRLINEID", "BAPISBOKEY", "AIRLINEID", "C", 3, ""},
+        {"E", "BOOKINGNUMBER", "BAPISBOKEY", "BOOKINGID", "N", 8, ""},
+        {"E", "TICKET_PRICE", "BAPISBOPRI", "", "u", 20, ""},
+        {"T", "RETURN", "BAPIRET2", "", "", 548, ""}}},
+  };
+  for (const Case &c2 : cases) {
+    std::vector<InterfaceRow> rows;
+    ASSERT_EQ(Interface(c.handle, c2.function, &rows), kRfcOk) << c2.function;
+    ASSERT_EQ(rows.size(), c2.rows.size()) << c2.function;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const Row &e = c2.rows[i];
+      const InterfaceRow &r = rows[i];
+      std::string where = std::string(c2.function) + "-" + e.parameter;
+      EXPECT_EQ(r.paramclass, e.cls) << where;
+      EXPECT_EQ(r.parameter, e.parameter) << where;
+      EXPECT_EQ(r.tabname, e.tabname) << where;
+      EXPECT_EQ(r.fieldname, e.fieldname) << where;
+      EXPECT_EQ(r.exid, e.exid) << where;
+      EXPECT_EQ(r.intlength, e.intlength) << where;
+      EXPECT_EQ(r.decimals, 0) << where;
+      EXPECT_EQ(r.defaultValue, e.def) << where;
+      EXPECT_FALSE(r.text.empty()) << where;
+    }
+  }
+}
+
+TEST_P(SimMetadata, PositionsAndOffsetsCountWithinEachClass) {
+  TestConnection c;
+  std::vector<InterfaceRow> rows;
+  ASSERT_EQ(Interface(c.handle, "RFC_SYSTEM_INFO", &rows), kRfcOk);
+  std::vector<int32_t> positions, offsets;
+  for (const InterfaceRow &r : rows) {
+    positions.push_back(r.position);
+    offsets.push_back(r.offset);
+  }
+  EXPECT_EQ(positions, (std::vector<int32_t>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(offsets, (std::vector<int32_t>{0, 4, 8, 12, 212}));
+  ASSERT_EQ(Interface(c.handle, "DDIF_FIELDINFO_GET", &rows), kRfcOk);
+  EXPECT_EQ(rows[3].position, 1) << "the first table";
+  EXPECT_EQ(rows[5].position, 2) << "the second exception";
+}
+
+TEST_P(SimMetadata, ParameterTextsInTheAskedOrLogonLanguage) {
+  TestConnection english;
+  TestConnection german("CLIENT=800 USER=DEMO PASSWD=welcome LANG=DE");
+  std::vector<InterfaceRow> rows;
+  ASSERT_EQ(Interface(english.handle, "STFC_CONNECTION", &rows), kRfcOk);
+  EXPECT_EQ(rows[0].text, "Text to echo");
+  ASSERT_EQ(Interface(english.handle, "STFC_CONNECTION", &rows, "D"), kRfcOk);
+  EXPECT_EQ(rows[0].text, "Zu spiegelnder Text");
+  ASSERT_EQ(Interface(german.handle, "stfc_connection", &rows), kRfcOk);
+  EXPECT_EQ(rows[0].text, "Zu spiegelnder Text");
+}
+
+TEST_P(SimMetadata, UnknownFunctionModuleRaisesFuNotFound) {
+  TestConnection c;
+  std::vector<InterfaceRow> rows;
+  for (const char *name : {"Z_NOT_THERE", ""}) {
+    ASSERT_EQ(Interface(c.handle, name, &rows), kRfcException) << name;
+    EXPECT_EQ(LastKey(), "FU_NOT_FOUND");
+    EXPECT_TRUE(rows.empty());
+  }
+  EXPECT_EQ(LastMessage(), "Function module  not found");
+  Interface(c.handle, "Z_NOT_THERE", &rows);
+  EXPECT_EQ(LastMessage(), "Function module Z_NOT_THERE not found");
+}
+
+// RFC_FIELDS and RFC_FUNINT as the system defines them: the built-in
+// layouts of the release, field for field.
+TEST_P(SimMetadata, BuiltInRowLayoutsOfTheRelease) {
+  TestConnection c;
+  const int n = Release3() ? 10 : 30;
+  struct Expected {
+    const char *name;
+    int offset, length;
+    const char *exid;
+  };
+  std::vector<Expected> fields = {{"TABNAME", 0, n, "C"},          {"FIELDNAME", n, n, "C"},
+                                  {"POSITION", 2 * n, 4, "I"},     {"OFFSET", 2 * n + 4, 4, "I"},
+                                  {"INTLENGTH", 2 * n + 8, 4, "I"}, {"DECIMALS", 2 * n + 12, 4, "I"},
+                                  {"EXID", 2 * n + 16, 1, "C"}};
+  const FunintLayout &l = Layout();
+  std::vector<Expected> funint = {
+      {"PARAMCLASS", 0, 1, "C"},
+      {"PARAMETER", 1, 30, "C"},
+      {"TABNAME", static_cast<int>(l.tabname), n, "C"},
+      {"FIELDNAME", static_cast<int>(l.fieldname), n, "C"},
+      {"EXID", static_cast<int>(l.exid), 1, "C"},
+      {"POSITION", static_cast<int>(l.position), 4, "I"},
+      {"OFFSET", static_cast<int>(l.offset), 4, "I"},
+      {"INTLENGTH", static_cast<int>(l.intlength), 4, "I"},
+      {"DECIMALS", static_cast<int>(l.decimals), 4, "I"},
+      {"DEFAULT", static_cast<int>(l.def), 21, "C"},
+      {"PARAMTEXT", static_cast<int>(l.text), 79, "C"},
+  };
+  for (const auto &[name, length, expected] :
+       {std::tuple{"RFC_FIELDS", Release3() ? 40 : 80, fields},
+        std::tuple{"RFC_FUNINT", static_cast<int>(l.length), funint}}) {
+    TestDefinition d = Define(c.handle, Release3(), name);
+    ASSERT_EQ(d.result, kRfcOk) << name;
+    EXPECT_EQ(d.length, length) << name;
+    ASSERT_EQ(d.fields.size(), expected.size()) << name;
+    for (size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(d.fields[i].name, expected[i].name) << name;
+      EXPECT_EQ(d.fields[i].position, static_cast<int32_t>(i + 1)) << name;
+      EXPECT_EQ(d.fields[i].offset, expected[i].offset) << name << "-" << expected[i].name;
+      EXPECT_EQ(d.fields[i].intlength, expected[i].length) << name << "-" << expected[i].name;
+      EXPECT_EQ(d.fields[i].exid, expected[i].exid) << name << "-" << expected[i].name;
+    }
+  }
+}
+
+TEST_P(SimMetadata, StructureDefinitionOfEveryTypeByNaturalAlignment) {
+  TestConnection c;
+  TestDefinition d = Define(c.handle, Release3(), "rfctest"); // names are found in any case
+  ASSERT_EQ(d.result, kRfcOk);
+  EXPECT_EQ(d.length, 168); // 161 rounded up to the float's 8
+  struct Expected {
+    const char *name;
+    int offset, length, decimals;
+    const char *exid;
+  } expected[] = {
+      {"RFCFLOAT", 0, 8, 0, "F"},   {"RFCCHAR1", 8, 1, 0, "C"},   {"RFCINT2", 10, 2, 0, "s"},
+      {"RFCINT1", 12, 1, 0, "b"},   {"RFCCHAR4", 13, 4, 0, "C"},  {"RFCINT4", 20, 4, 0, "I"},
+      {"RFCHEX3", 24, 3, 0, "X"},   {"RFCCHAR2", 27, 2, 0, "C"},  {"RFCTIME", 29, 6, 0, "T"},
+      {"RFCDATE", 35, 8, 0, "D"},   {"RFCDATA1", 43, 50, 0, "C"}, {"RFCDATA2", 93, 50, 0, "C"},
+      {"RFCNUMC", 143, 10, 0, "N"}, {"RFCPACKED", 153, 8, 2, "P"},
+  };
+  ASSERT_EQ(d.fields.size(), std::size(expected));
+  for (size_t i = 0; i < d.fields.size(); ++i) {
+    EXPECT_EQ(d.fields[i].name, expected[i].name);
+    EXPECT_EQ(d.fields[i].offset, expected[i].offset) << expected[i].name;
+    EXPECT_EQ(d.fields[i].intlength, expected[i].length) << expected[i].name;
+    EXPECT_EQ(d.fields[i].decimals, expected[i].decimals) << expected[i].name;
+    EXPECT_EQ(d.fields[i].exid, expected[i].exid) << expected[i].name;
+  }
+}
+
+TEST_P(SimMetadata, UnknownStructureRaisesAnException) {
+  TestConnection c;
+  TestDefinition d = Define(c.handle, Release3(), "ZNOSUCH");
+  EXPECT_EQ(d.result, kRfcException);
+  EXPECT_EQ(LastKey(), "TABLE_NOT_ACTIVE");
+  EXPECT_EQ(LastMessage(), "Table ZNOSUCH is not active in the dictionary");
+  EXPECT_TRUE(d.fields.empty());
+}
+
+TEST_P(SimMetadata, SystemInfoCarriesTheReleaseAtOffset111) {
+  TestConnection c;
+  int32_t current = -1, maximal = -1, delay = -1;
+  std::string info(200, '#');
+  char complete = '#';
+  RfcParameter receiving[] = {{"CURRENT_RESOURCES", 17, kRfcTypeInt, 4, &current},
+                              {"MAXIMAL_RESOURCES", 17, kRfcTypeInt, 4, &maximal},
+                              {"RECOMMENDED_DELAY", 17, kRfcTypeInt, 4, &delay},
+                              {"RFCSI_EXPORT", 12, kRfcTypeChar, 200, &info[0]},
+                              {"RFC_LOGIN_COMPLETE", 18, kRfcTypeChar, 1, &complete},
+                              {}};
+  RfcParameter none[] = {{}};
+  RfcTable tables[] = {{}};
+  ASSERT_EQ(RfcCall(c.handle, "RFC_SYSTEM_INFO", none, tables), kRfcOk);
+  char *exception = nullptr;
+  ASSERT_EQ(RfcReceive(c.handle, receiving, tables, &exception), kRfcOk);
+  EXPECT_EQ(info.substr(111, 4), std::string(GetParam()) + " ");
+  EXPECT_EQ(info.substr(53, 3), "SIM") << "RFCSYSID";
+  EXPECT_EQ(info.find('#'), std::string::npos);
+  EXPECT_EQ(complete, 'X');
+  EXPECT_GT(maximal, 0);
+  EXPECT_GE(maximal, current);
+  EXPECT_EQ(delay, 0);
+}
+
+// DFIES rows read through the DFIES layout that the system defines.
+struct FieldTexts {
+  int result;
+  std::vector<std::map<std::string, std::string>> rows;
+};
+
+FieldTexts FieldInfo(RfcHandle handle, bool release3, const std::string &table,
+                     const std::string &field, const std::string &language) {
+  TestDefinition dfies = Define(handle, release3, "DFIES");
+  RfcTypeHandle rowType = InstallDefinition("DFIES", dfies);
+  TestTable rows("DFIES_TAB", static_cast<uint32_t>(dfies.length));
+  std::string tabname = Fixed(table, 30), fieldname = Fixed(field, 30), langu = Fixed(language, 1);
+  RfcParameter sending[] = {{"TABNAME", 7, kRfcTypeChar, 30, &tabname[0]},
+                            {"FIELDNAME", 9, kRfcTypeChar, 30, &fieldname[0]},
+                            {"LANGU", 5, kRfcTypeChar, 1, &langu[0]},
+                            {}};
+  RfcParameter receiving[] = {{}};
+  RfcTable tables[] = {{"DFIES_TAB", 9, rowType, ItLeng(rows.itab), rows.itab, 0, 0}, {}};
+  char *exception = nullptr;
+  FieldTexts result;
+  result.result = RfcCallReceive(handle, "DDIF_FIELDINFO_GET", sending, receiving, tables,
+                                 &exception);
+  for (uint32_t i = 1; i <= rows.Fill(); ++i) {
+    std::string line = rows.Line(i);
+    std::map<std::string, std::string> row;
+    for (const TestFieldRow &f : dfies.fields)
+      row[f.name] = FieldText(line, f.offset, f.intlength);
+    result.rows.push_back(row);
+  }
+  return result;
+}
+
+TEST_P(SimMetadata, FieldTextsInTwoLanguages) {
+  TestConnection english;
+  TestConnection german("CLIENT=800 USER=DEMO PASSWD=welcome LANG=D");
+  FieldTexts e = FieldInfo(english.handle, Release3(), "RFCTEST", "RFCINT4", "");
+  ASSERT_EQ(e.result, kRfcOk);
+  ASSERT_EQ(e.rows.size(), 1u);
+  std::map<std::string, std::string> row = e.rows[0];
+  EXPECT_EQ(row["TABNAME"], "RFCTEST");
+  EXPECT_EQ(row["FIELDNAME"], "RFCINT4");
+  EXPECT_EQ(row["LANGU"], "E");
+  EXPECT_EQ(row["POSITION"], "0006");
+  EXPECT_EQ(row["OFFSET"], "000020");
+  EXPECT_EQ(row["LENG"], "000010");
+  EXPECT_EQ(row["INTLEN"], "000004");
+  EXPECT_EQ(row["DECIMALS"], "000000");
+  EXPECT_EQ(row["DATATYPE"], "INT4");
+  EXPECT_EQ(row["INTTYPE"], "I");
+  EXPECT_EQ(row["SCRTEXT_L"], "4-byte integer");
+  EXPECT_EQ(row["FIELDTEXT"], "4-byte integer");
+  EXPECT_EQ(row["SCRTEXT_S"], "4-byte int");
+
+  FieldTexts d = FieldInfo(english.handle, Release3(), "rfctest", "rfcint4", "d");
+  ASSERT_EQ(d.rows.size(), 1u);
+  EXPECT_EQ(d.rows[0]["SCRTEXT_L"], "4-Byte-Ganzzahl");
+  EXPECT_EQ(d.rows[0]["LANGU"], "D");
+  FieldTexts logon = FieldInfo(german.handle, Release3(), "RFCTEST", "RFCPACKED", "");
+  ASSERT_EQ(logon.rows.size(), 1u);
+  EXPECT_EQ(logon.rows[0]["SCRTEXT_L"], "Gepackte Zahl mit 2 Dezimalstellen");
+  EXPECT_EQ(logon.rows[0]["DECIMALS"], "000002");
+  FieldTexts other = FieldInfo(english.handle, Release3(), "RFCTEST", "RFCINT4", "F");
+  ASSERT_EQ(other.rows.size(), 1u);
+  EXPECT_EQ(other.rows[0]["SCRTEXT_L"], "") << "a language without texts";
+  FieldTexts all = FieldInfo(english.handle, Release3(), "RFCTEST", "", "E");
+  EXPECT_EQ(all.rows.size(), 14u) << "no field name: every field";
+}
+
+TEST_P(SimMetadata, FieldInfoOfUnknownTableOrField) {
+  TestConnection c;
+  EXPECT_EQ(FieldInfo(c.handle, Release3(), "ZNOSUCH", "", "E").result, kRfcException);
+  EXPECT_EQ(LastKey(), "NOT_FOUND");
+  EXPECT_EQ(LastMessage(), "Table ZNOSUCH not found in the dictionary");
+  FieldTexts f = FieldInfo(c.handle, Release3(), "RFCTEST", "NOFIELD", "E");
+  EXPECT_EQ(f.result, kRfcException);
+  EXPECT_TRUE(f.rows.empty());
+  EXPECT_EQ(LastMessage(), "Field RFCTEST-NOFIELD not found");
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, SimMetadata, ::testing::Values("46C", "31I"));
+
+} // namespace

@@ -1,0 +1,440 @@
+// RFC_READ_TABLE on the simulated system, through the operations of the RFC
+// library: field descriptions (NO_DATA), chosen fields, both DELIMITER
+// forms, paging that returns the same rows however the blocks are cut, the
+// logon client, the 512-character line, and rights.
+#include "sim/engine/control.h"
+#include "sim/engine/db.h"
+#include "sim/read_table/read_cursor.h"
+#include "tests/unit/sim_read_table_util.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class SimReadTable : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    std::string error;
+    ASSERT_TRUE(SimControlNewSystem("46C", &error)) << error;
+  }
+  static ReadRequest Request(const std::string &table, std::vector<std::string> fields = {},
+                             char delimiter = ' ') {
+    ReadRequest r;
+    r.table = table;
+    r.fields = std::move(fields);
+    r.delimiter = delimiter;
+    return r;
+  }
+};
+
+TEST_F(SimReadTable, NoDataDescribesEveryFieldInTheLogonLanguage) {
+  TestConnection c("CLIENT=800 USER=DEMO PASSWD=welcome LANG=D");
+  ASSERT_NE(c.handle, 0u);
+  ReadRequest r = Request("sbook");
+  r.noData = true;
+  ReadResult read = ReadTable(c.handle, r);
+  ASSERT_EQ(read.result, kRfcOk) << read.message;
+  EXPECT_TRUE(read.lines.empty());
+  ASSERT_EQ(read.fields.size(), 24u);
+  int offset = 0;
+  for (const FieldRow &f : read.fields) { // internal form: lengths side by side
+    EXPECT_EQ(f.offset, offset) << f.name;
+    offset += f.length;
+  }
+  EXPECT_EQ(offset, 146);
+  struct Expected {
+    size_t index;
+    const char *name;
+    int offset, length;
+    const char *type, *text;
+  } expected[] = {{0, "MANDT", 0, 3, "C", "Mandant"},
+                  {2, "CONNID", 6, 4, "N", "Flugverbindungsnummer"},
+                  {3, "FLDATE", 10, 8, "D", "Flugdatum"},
+                  {4, "BOOKID", 18, 8, "N", "Buchungsnummer"},
+                  {8, "LUGGWEIGHT", 36, 5, "P", "Gepäckgewicht"},
+                  {12, "FORCURAM", 46, 8, "P", "Buchungspreis in Fremdwährung"},
+                  {23, "PASSBIRTH", 138, 8, "D", "Geburtsdatum des Passagiers"}};
+  for (const Expected &e : expected) {
+    const FieldRow &f = read.fields[e.index];
+    EXPECT_EQ(f.name, e.name);
+    EXPECT_EQ(f.offset, e.offset) << e.name;
+    EXPECT_EQ(f.length, e.length) << e.name;
+    EXPECT_EQ(f.type, e.type) << e.name;
+    EXPECT_EQ(f.text, e.text) << e.name;
+  }
+  // Delimited: text widths, one delimiter between the columns.
+  r.delimiter = ';';
+  read = ReadTable(c.handle, r);
+  ASSERT_EQ(read.result, kRfcOk);
+  EXPECT_EQ(read.fields[8].length, 10); // QUAN 8,4: digits, point, sign
+  EXPECT_EQ(read.fields[12].length, 17);
+  offset = 0;
+  for (const FieldRow &f : read.fields) {
+    EXPECT_EQ(f.offset, offset) << f.name;
+    offset += f.length + 1;
+  }
+}
+
+TEST_F(SimReadTable, ChosenFieldsComeInTheirOrder) {
+  TestConnection c;
+  ReadResult read = ReadTable(c.handle, Request("SBOOK", {"bookid", "CARRID", "PassName", "CARRID"}, '|'));
+  ASSERT_EQ(read.result, kRfcOk) << read.message;
+  ASSERT_EQ(read.fields.size(), 4u);
+  const char *names[] = {"BOOKID", "CARRID", "PASSNAME", "CARRID"};
+  const int offsets[] = {0, 9, 13, 39};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(read.fields[i].name, names[i]);
+    EXPECT_EQ(read.fields[i].offset, offsets[i]);
+  }
+  ASSERT_FALSE(read.lines.empty());
+  EXPECT_EQ(read.lines[0].substr(0, 42), "00000001|AA |" + Fixed("Anna Rossi", 25) + "|AA ");
+
+  for (const char *bad : {"NOSUCH", "", "MANDT,CARRID", "*"}) {
+    ReadResult refused = ReadTable(c.handle, Request("SBOOK", {"CARRID", bad}));
+    EXPECT_EQ(refused.key, "FIELD_NOT_VALID") << bad;
+  }
+}
+
+// One row of ZWIDEDEMO in both forms: every field type, a negative row.
+TEST_F(SimReadTable, BlankDelimiterGivesTheInternalFormAtEachOffset) {
+  TestConnection c;
+  std::vector<std::string> fields = {"ID",     "AMOUNT", "QUANTITY", "COUNTER", "VALID_FROM",
+                                     "VALID_TIME", "RATIO", "SMALL",  "TINY",   "CODE",
+                                     "NUMBER", "TITLE"};
+  ReadRequest r = Request("ZWIDEDEMO", fields);
+  r.options = {"ID = '3'"};
+  ReadResult internal = ReadTable(c.handle, r);
+  r.delimiter = '|';
+  ReadResult text = ReadTable(c.handle, r);
+  ASSERT_EQ(internal.result, kRfcOk) << internal.message;
+  ASSERT_EQ(text.result, kRfcOk) << text.message;
+  ASSERT_EQ(internal.lines.size(), 1u);
+  ASSERT_EQ(text.lines.size(), 1u);
+  TextRow shown = DecodeRows(text)[0];
+  const std::string &line = internal.lines[0];
+  std::map<std::string, std::string> bytes;
+  for (const FieldRow &f : internal.fields)
+    bytes[f.name] = line.substr(f.offset, f.length);
+
+  EXPECT_EQ(bytes["ID"], "000003");
+  EXPECT_EQ(bytes["AMOUNT"], std::string("\x00\x00\x00\x00\x03\x00\x02\x1D", 8));
+  EXPECT_EQ(PackedText(bytes["AMOUNT"], 2), "3000.21-");
+  EXPECT_EQ(PackedText(bytes["QUANTITY"], 3), "3.125");
+  EXPECT_EQ(FieldInt(bytes["COUNTER"], 0), -300000);
+  EXPECT_EQ(bytes["VALID_FROM"], "20240403");
+  EXPECT_EQ(bytes["VALID_TIME"], "030303");
+  double ratio = 0;
+  std::memcpy(&ratio, bytes["RATIO"].data(), 8);
+  EXPECT_DOUBLE_EQ(ratio, 3.25e-3);
+  int16_t small = 0;
+  std::memcpy(&small, bytes["SMALL"].data(), 2);
+  EXPECT_EQ(small, -3000);
+  EXPECT_EQ(static_cast<unsigned char>(bytes["TINY"][0]), 60);
+  EXPECT_EQ(bytes["CODE"], std::string("\xCA\xFE\x00\x03\xBA\xBE\x00\xFF", 8));
+  EXPECT_EQ(bytes["NUMBER"], "000370370367");
+  EXPECT_EQ(bytes["TITLE"], Fixed("Wide row 3", 40));
+
+  // The same values as text: numbers right-aligned with a trailing minus.
+  EXPECT_EQ(shown["AMOUNT"], "3000.21-");
+  EXPECT_EQ(shown["QUANTITY"], "3.125");
+  EXPECT_EQ(shown["COUNTER"], "300000-");
+  // 17 significant digits: the text reads back as the same double.
+  EXPECT_EQ(shown["RATIO"], "3.2499999999999999E-03");
+  EXPECT_EQ(std::strtod(shown["RATIO"].c_str(), nullptr), ratio);
+  EXPECT_EQ(shown["SMALL"], "3000-");
+  EXPECT_EQ(shown["TINY"], "60");
+  EXPECT_EQ(shown["CODE"], "CAFE0003BABE00FF");
+  EXPECT_EQ(text.lines[0].substr(0, 40),
+            "000003|" + std::string(9, ' ') + "3000.21-|" + std::string(10, ' ') + "3.125");
+
+  // A receiving line shorter than the fields takes what fits.
+  r.delimiter = ' ';
+  r.lineLength = 10;
+  ReadResult cut = ReadTable(c.handle, r);
+  ASSERT_EQ(cut.lines.size(), 1u);
+  EXPECT_EQ(cut.lines[0], line.substr(0, 10));
+}
+
+// The rows of SBOOK in blocks cut in several ways, in several orders, and
+// as two field groups joined by position: always the whole read's rows.
+TEST_F(SimReadTable, PagingReturnsTheSameRowsHoweverTheBlocksAreCut) {
+  TestConnection c;
+  ReadResult whole = ReadTable(c.handle, Request("SBOOK"));
+  ASSERT_EQ(whole.result, kRfcOk);
+  const std::vector<std::string> &all = whole.lines;
+  ASSERT_GT(all.size(), 100u);
+  const int n = static_cast<int>(all.size());
+
+  auto block = [&](const ReadRequest &base, int skip, int count) {
+    ReadRequest r = base;
+    r.skip = skip;
+    r.count = count;
+    ReadResult read = ReadTable(c.handle, r);
+    EXPECT_EQ(read.result, kRfcOk) << read.message;
+    return read.lines;
+  };
+  for (int size : {1, 7, 64, n, n + 5}) {
+    std::vector<std::string> rows;
+    for (int skip = 0; skip < n; skip += size)
+      for (std::string &line : block(Request("SBOOK"), skip, size))
+        rows.push_back(line);
+    EXPECT_EQ(rows, all) << "blocks of " << size;
+  }
+  // Backwards, and jumping about: each block still holds its rows.
+  for (int skip : {n - 10, n - 20, 0, 50, 10, 90, 30}) {
+    std::vector<std::string> rows = block(Request("SBOOK"), skip, 10);
+    EXPECT_EQ(rows, std::vector<std::string>(all.begin() + skip, all.begin() + std::min(n, skip + 10)))
+        << "skip " << skip;
+  }
+  // Past the end, at the end, and negative numbers (skip none, read all).
+  EXPECT_TRUE(block(Request("SBOOK"), n, 10).empty());
+  EXPECT_EQ(block(Request("SBOOK"), n - 3, 10).size(), 3u);
+  EXPECT_EQ(block(Request("SBOOK"), -5, -1), all);
+
+  // Wide rows: two field groups per block, at the same ROWSKIPS, joined.
+  ReadRequest first = Request("SBOOK", {"MANDT", "CARRID", "CONNID", "FLDATE", "BOOKID", "CUSTOMID",
+                                        "CUSTTYPE", "SMOKER", "LUGGWEIGHT", "WUNIT", "INVOICE"});
+  ReadRequest second = Request("SBOOK", {"CLASS", "FORCURAM", "FORCURKEY", "LOCCURAM", "LOCCURKEY",
+                                         "ORDER_DATE", "COUNTER", "AGENCYNUM", "CANCELLED",
+                                         "RESERVED", "PASSNAME", "PASSFORM", "PASSBIRTH"});
+  first.lineLength = 45;
+  second.lineLength = 101;
+  std::vector<std::string> joined;
+  for (int skip = 0; skip < n; skip += 25) {
+    std::vector<std::string> a = block(first, skip, 25), b = block(second, skip, 25);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i)
+      joined.push_back(a[i] + b[i]);
+  }
+  std::vector<std::string> narrow;
+  for (const std::string &line : all)
+    narrow.push_back(line.substr(0, 146));
+  EXPECT_EQ(joined, narrow);
+}
+
+// A row written between two blocks (by another connection to the file):
+// the next block skips its rows from the current table, as a fresh read.
+TEST_F(SimReadTable, AWriteBetweenBlocksIsSeenByTheNextBlock) {
+  SimFileDir dir("simread");
+  std::string file = dir.File("paging.db");
+  {
+    TestConnection c("SIMDB=" + file + " USER=DEMO PASSWD=welcome");
+    ASSERT_NE(c.handle, 0u) << c.error.message;
+    ReadRequest r = Request("SBOOK", {"CARRID", "CONNID", "FLDATE", "BOOKID"});
+    r.count = 10;
+    ReadResult before = ReadTable(c.handle, r);
+    r.skip = 10;
+    ASSERT_EQ(ReadTable(c.handle, r).lines.size(), 10u);
+    {
+      SimDb db;
+      std::string error;
+      ASSERT_TRUE(db.Open(file, false, &error)) << error;
+      ASSERT_TRUE(db.Execute("INSERT INTO SBOOK SELECT MANDT, CARRID, CONNID, FLDATE, '00000000', "
+                             "CUSTOMID, CUSTTYPE, SMOKER, LUGGWEIGHT, WUNIT, INVOICE, CLASS, "
+                             "FORCURAM, FORCURKEY, LOCCURAM, LOCCURKEY, ORDER_DATE, COUNTER, "
+                             "AGENCYNUM, CANCELLED, RESERVED, PASSNAME, PASSFORM, PASSBIRTH "
+                             "FROM SBOOK WHERE BOOKID = '00000001' AND CARRID = 'AA'",
+                             &error))
+          << error;
+    }
+    r.skip = 20;
+    ReadResult next = ReadTable(c.handle, r);
+    ReadRequest fresh = Request("SBOOK", {"CARRID", "CONNID", "FLDATE", "BOOKID"});
+    ReadResult now = ReadTable(c.handle, fresh);
+    ASSERT_GE(now.lines.size(), 30u);
+    EXPECT_EQ(now.lines[0].substr(15, 8), "00000000"); // the new row sorts first
+    EXPECT_EQ(now.lines[1], before.lines[0]);
+    EXPECT_EQ(next.lines, std::vector<std::string>(now.lines.begin() + 20, now.lines.begin() + 30));
+  }
+}
+
+// A number edited into the file beyond what its field holds comes back as
+// the field's largest value (internal form) or as stars (text), never with
+// its leading digits lost.
+TEST_F(SimReadTable, NumbersTooLongForTheirFieldAreNeverCut) {
+  SimFileDir dir("simread");
+  std::string file = dir.File("edited.db");
+  TestConnection c("SIMDB=" + file + " USER=DEMO PASSWD=welcome");
+  ASSERT_NE(c.handle, 0u) << c.error.message;
+  {
+    SimDb db;
+    std::string error;
+    ASSERT_TRUE(db.Open(file, false, &error)) << error;
+    ASSERT_TRUE(db.Execute("UPDATE SFLIGHT SET PRICE = -123456789012345678, SEATSMAX = 123456789012 "
+                           "WHERE CARRID = 'AA' AND CONNID = '0017' AND FLDATE = '20250115'",
+                           &error))
+        << error;
+  }
+  ReadRequest r = Request("SFLIGHT", {"PRICE", "SEATSMAX"});
+  r.count = 1;
+  ReadResult internal = ReadTable(c.handle, r);
+  ASSERT_EQ(internal.lines.size(), 1u);
+  EXPECT_EQ(PackedText(internal.lines[0].substr(0, 8), 2), "9999999999999.99-");
+  EXPECT_EQ(FieldInt(internal.lines[0], 8), 2147483647);
+  r.delimiter = '|';
+  ReadResult text = ReadTable(c.handle, r);
+  ASSERT_EQ(text.lines.size(), 1u);
+  EXPECT_EQ(text.lines[0].substr(0, 29), std::string(17, '*') + "|" + std::string(11, '*'));
+}
+
+TEST_F(SimReadTable, RowsOfTheLogonClientOnly) {
+  TestConnection admin("CLIENT=000 USER=ADMIN PASSWD=admin123");
+  ASSERT_NE(admin.handle, 0u);
+  for (std::vector<std::string> options : {std::vector<std::string>{}, {"MANDT = '800'"}}) {
+    ReadRequest r = Request("SFLIGHT");
+    r.options = options;
+    ReadResult read = ReadTable(admin.handle, r);
+    EXPECT_EQ(read.result, kRfcOk) << read.message;
+    EXPECT_TRUE(read.lines.empty());
+  }
+  TestConnection demo;
+  EXPECT_EQ(AllRows(demo.handle, "SFLIGHT", {"MANDT = '000'"}).size(), 0u);
+  EXPECT_EQ(AllRows(demo.handle, "SFLIGHT").size(), 33u);
+}
+
+// Lines hold 512 characters; NO_DATA describes a wider table whole.
+TEST_F(SimReadTable, FieldsBeyond512CharactersAreRefusedWhenRowsAreAsked) {
+  TestConnection c;
+  const std::vector<std::string> exactly512 = {"NOTE1", "NOTE2", "NOTE3", "ID", "VALID_TIME"};
+  std::vector<std::string> over512 = exactly512;
+  over512.push_back("TINY");
+  struct Case {
+    const char *table;
+    std::vector<std::string> fields;
+    char delimiter;
+    bool noData;
+    bool fits;
+  } cases[] = {
+      {"ZWIDEDEMO", {}, ' ', false, false},
+      {"ZWIDEDEMO", {}, ' ', true, true},
+      {"ZWIDEDEMO", exactly512, ' ', false, true},
+      {"ZWIDEDEMO", over512, ' ', false, false},
+      {"ZWIDEDEMO", {"NOTE1", "NOTE2", "NOTE3", "VALID_FROM"}, '|', false, true}, // 511
+      {"ZWIDEDEMO", {"NOTE1", "NOTE2", "NOTE3", "VALID_FROM", "TINY"}, '|', false, false},
+      {"ZLONGDEMO", {"LONGTEXT"}, ' ', false, false},
+      {"ZLONGDEMO", {"LONGTEXT"}, ' ', true, true},
+      {"ZLONGDEMO", {"ID", "SHORTTEXT"}, ' ', false, true},
+  };
+  for (const Case &k : cases) {
+    ReadRequest r = Request(k.table, k.fields, k.delimiter);
+    r.noData = k.noData;
+    ReadResult read = ReadTable(c.handle, r);
+    std::string what = std::string(k.table) + " with " + std::to_string(k.fields.size()) +
+                       " fields, delimiter '" + k.delimiter + "'";
+    if (k.fits) {
+      EXPECT_EQ(read.result, kRfcOk) << what << ": " << read.message;
+    } else {
+      EXPECT_EQ(read.key, "DATA_BUFFER_EXCEEDED") << what;
+      EXPECT_NE(read.message.find("a line holds 512"), std::string::npos) << read.message;
+    }
+  }
+  ReadResult full = ReadTable(c.handle, Request("ZWIDEDEMO", exactly512));
+  ASSERT_EQ(full.lines.size(), 12u);
+  EXPECT_EQ(full.lines[0].substr(500), "000001010101"); // ID and VALID_TIME end the line
+}
+
+TEST_F(SimReadTable, RightsAndTablesThatNoUserReads) {
+  struct Case {
+    const char *logon, *table;
+    bool noData;
+    const char *key; // "" = read
+  } cases[] = {
+      {kDemoLogon, "SBOOK", false, ""},
+      {"USER=RESTRICTED PASSWD=restricted", "SBOOK", false, "NOT_AUTHORIZED"},
+      {"USER=RESTRICTED PASSWD=restricted", "SBOOK", true, "NOT_AUTHORIZED"},
+      {"USER=RESTRICTED PASSWD=restricted", "SFLIGHT", false, ""},
+      {"USER=RESTRICTED PASSWD=restricted", "ZWIDEDEMO", true, ""},
+      {"USER=LIMITED PASSWD=limited", "SFLIGHT", false, "NOT_AUTHORIZED"},
+      {kDemoLogon, "SIM_USER", false, "TABLE_NOT_AVAILABLE"},
+      {kDemoLogon, "sim_user", true, "TABLE_NOT_AVAILABLE"},
+      {kDemoLogon, "SIM_USER_RIGHT", false, "TABLE_NOT_AVAILABLE"},
+      {kDemoLogon, "SIM_SYSTEM", false, "TABLE_NOT_AVAILABLE"},
+      {kDemoLogon, "USR02", false, "TABLE_NOT_AVAILABLE"},
+      {kDemoLogon, "SQLITE_MASTER", false, "TABLE_NOT_AVAILABLE"},
+      {kDemoLogon, "RFCTEST", false, "TABLE_NOT_AVAILABLE"},
+      {kDemoLogon, "", false, "TABLE_NOT_AVAILABLE"},
+      {"CLIENT=000 USER=ADMIN PASSWD=admin123", "SIM_USER", false, "TABLE_NOT_AVAILABLE"},
+  };
+  for (const Case &k : cases) {
+    TestConnection c(k.logon);
+    ASSERT_NE(c.handle, 0u) << k.logon;
+    ReadRequest r = Request(k.table);
+    r.noData = k.noData;
+    ReadResult read = ReadTable(c.handle, r);
+    std::string what = std::string(k.logon) + " reads " + k.table;
+    if (*k.key == '\0') {
+      EXPECT_EQ(read.result, kRfcOk) << what << ": " << read.message;
+    } else {
+      EXPECT_EQ(read.result, kRfcException) << what;
+      EXPECT_EQ(read.key, k.key) << what;
+    }
+    EXPECT_EQ(read.message.find("passcode"), std::string::npos);
+  }
+}
+
+// The structures that a reader installs, as RFC_GET_STRUCTURE_DEFINITION
+// reports them.
+TEST_F(SimReadTable, StructuresOfTheInterface) {
+  TestConnection c;
+  struct Case {
+    const char *name;
+    int length;
+    std::vector<std::pair<std::string, std::string>> fields; // name, type letter
+  } cases[] = {
+      {"RFC_DB_FLD", 103, {{"FIELDNAME", "C"}, {"OFFSET", "N"}, {"LENGTH", "N"}, {"TYPE", "C"}, {"FIELDTEXT", "C"}}},
+      {"RFC_DB_OPT", 72, {{"TEXT", "C"}}},
+      {"TAB512", 512, {{"WA", "C"}}},
+  };
+  for (const Case &k : cases) {
+    TestDefinition d = Define(c.handle, false, k.name);
+    ASSERT_EQ(d.result, kRfcOk) << k.name;
+    EXPECT_EQ(d.length, k.length) << k.name;
+    ASSERT_EQ(d.fields.size(), k.fields.size()) << k.name;
+    for (size_t i = 0; i < d.fields.size(); ++i) {
+      EXPECT_EQ(d.fields[i].name, k.fields[i].first);
+      EXPECT_EQ(d.fields[i].exid, k.fields[i].second);
+    }
+  }
+}
+
+// The positions behind the paging: the nearest one at or before a block's
+// start, per query, within bounds, and none after the database changed.
+TEST(SimReadCursors, NearestPositionPerQueryWithinBounds) {
+  std::shared_ptr<SimReadCursors> cursors = SimReadCursorsCreate();
+  const std::pair<int64_t, int64_t> now{7, 3};
+  SimReadPosition found;
+  EXPECT_FALSE(SimReadCursorsFind(*cursors, "q", now, 0, &found));
+  for (uint64_t rows : {10, 30, 20})
+    SimReadCursorsRemember(*cursors, "q", now, {rows, {SimSqlValue::Integer(static_cast<int64_t>(rows))}});
+  struct Case {
+    uint64_t skip;
+    bool found;
+    uint64_t rows;
+  } cases[] = {{5, false, 0}, {10, true, 10}, {25, true, 20}, {30, true, 30}, {1000, true, 30}};
+  for (const Case &k : cases) {
+    SimReadPosition p;
+    EXPECT_EQ(SimReadCursorsFind(*cursors, "q", now, k.skip, &p), k.found) << k.skip;
+    if (k.found) {
+      EXPECT_EQ(p.rows, k.rows) << k.skip;
+      EXPECT_EQ(p.key.at(0).integer, static_cast<int64_t>(k.rows)) << k.skip;
+    }
+  }
+  EXPECT_FALSE(SimReadCursorsFind(*cursors, "another query", now, 30, &found));
+
+  for (uint64_t rows = 100; rows < 100 + 2 * kSimReadMaxPositions; ++rows)
+    SimReadCursorsRemember(*cursors, "q", now, {rows, {}});
+  EXPECT_EQ(SimReadCursorsSize(*cursors), kSimReadMaxPositions);
+  EXPECT_TRUE(SimReadCursorsFind(*cursors, "q", now, 1000, &found));
+  EXPECT_EQ(found.rows, 100 + 2 * kSimReadMaxPositions - 1); // the newest are kept
+  for (size_t i = 0; i < 2 * kSimReadMaxQueries; ++i)
+    SimReadCursorsRemember(*cursors, "query " + std::to_string(i), now, {1, {}});
+  EXPECT_EQ(SimReadCursorsSize(*cursors), kSimReadMaxQueries);
+
+  EXPECT_FALSE(SimReadCursorsFind(*cursors, "query 15", {8, 3}, 1, &found));
+  EXPECT_EQ(SimReadCursorsSize(*cursors), 0u);
+}
+
+} // namespace

@@ -1,0 +1,155 @@
+// Simulated systems kept in SIMDB files: creation on first logon and by
+// vortel-sim, the release of the file, state that outlives the process's
+// connections, files that are no system, and what the file never holds.
+#include "sim/engine/control.h"
+#include "sim/engine/db.h"
+#include "tests/support/process.h"
+#include "tests/unit/rfc_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <stdlib.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+class SimStore : public ::testing::Test {
+protected:
+  std::string File(const std::string &name) { return dir_.File(name); }
+  static std::string Logon(const std::string &file, const std::string &rest = "USER=DEMO PASSWD=welcome") {
+    return "SIMDB=\"" + file + "\" " + rest;
+  }
+  static std::string Contents(const std::string &file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+  }
+  static std::string Release(RfcHandle handle) {
+    std::string info(200, ' ');
+    RfcParameter none[] = {{}};
+    RfcParameter receiving[] = {{"RFCSI_EXPORT", 12, kRfcTypeChar, 200, &info[0]}, {}};
+    RfcTable tables[] = {{}};
+    char *exception = nullptr;
+    EXPECT_EQ(RfcCallReceive(handle, "RFC_SYSTEM_INFO", none, receiving, tables, &exception),
+              kRfcOk);
+    return info.substr(111, 3);
+  }
+
+  SimFileDir dir_{"simstore"};
+};
+
+TEST_F(SimStore, FirstLogonCreatesAndSeedsTheFile) {
+  std::string file = File("new db.sqlite"); // a path with a blank, in quotes
+  {
+    TestConnection c(Logon(file));
+    ASSERT_NE(c.handle, 0u) << c.error.message;
+    EXPECT_EQ(Release(c.handle), "46C");
+    EXPECT_EQ(Define(c.handle, false, "RFCTEST").length, 168);
+  }
+  std::string bytes = Contents(file);
+  EXPECT_GT(bytes.size(), 0u);
+  // Salted hashes only: no demo password in the file, in any form.
+  for (const char *password : {"welcome", "restricted", "limited", "admin123"})
+    EXPECT_EQ(bytes.find(password), std::string::npos) << password;
+  EXPECT_NE(bytes.find("$y$"), std::string::npos);
+}
+
+TEST_F(SimStore, AnEmptyFileCountsAsNew) {
+  std::string file = File("empty.db");
+  std::ofstream(file).close();
+  TestConnection c(Logon(file));
+  EXPECT_NE(c.handle, 0u) << c.error.message;
+}
+
+TEST_F(SimStore, ReleaseOfTheFile) {
+  std::string file = File("r3.db");
+  std::string error;
+  ASSERT_TRUE(SimControlCreateDatabase(file, "31I", &error)) << error;
+  EXPECT_FALSE(SimControlCreateDatabase(file, "31I", &error)) << "an existing file is refused";
+  EXPECT_EQ(error, "the file exists already");
+  EXPECT_FALSE(SimControlCreateDatabase(File("x.db"), "99Z", &error));
+  TestConnection c(Logon(file));
+  ASSERT_NE(c.handle, 0u) << c.error.message;
+  EXPECT_EQ(Release(c.handle), "31I");
+  EXPECT_EQ(Define(c.handle, true, "RFC_FIELDS").length, 40);
+  EXPECT_EQ(Define(c.handle, true, "RFC_FUNINT").length, 168);
+}
+
+TEST_F(SimStore, LocksOutliveTheConnections) {
+  std::string file = File("lock.db");
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(TestConnection(Logon(file, "USER=DEMO PASSWD=bad")).handle, 0u);
+  // Every connection is closed: the system is released, the file reopened.
+  TestConnection again(Logon(file));
+  EXPECT_EQ(again.handle, 0u);
+  EXPECT_EQ(std::string(again.error.message),
+            "User is locked. Please notify the person responsible");
+  EXPECT_NE(TestConnection().handle, 0u) << "the in-memory system is another system";
+}
+
+TEST_F(SimStore, FilesThatAreNoSystemAreRefused) {
+  std::string text = File("notes.txt");
+  std::ofstream(text) << "these are not the tables you are looking for\n";
+  TestConnection c(Logon(text));
+  EXPECT_EQ(c.handle, 0u);
+  EXPECT_EQ(std::string(c.error.key), "RFC_ERROR_COMMUNICATION");
+  EXPECT_EQ(std::string(c.error.message).rfind("Cannot open the simulated system: ", 0), 0u)
+      << c.error.message;
+  TestConnection missingDir(Logon(dir_.path + "/no/such/dir/x.db"));
+  EXPECT_EQ(missingDir.handle, 0u);
+  EXPECT_EQ(std::string(missingDir.error.key), "RFC_ERROR_COMMUNICATION");
+}
+
+// A file from an older build takes this build's dictionary and function
+// modules when it is attached.
+TEST_F(SimStore, OlderFilesAreBroughtUpToDate) {
+  std::string file = File("old.db");
+  std::string error;
+  ASSERT_TRUE(SimControlCreateDatabase(file, "46C", &error)) << error;
+  {
+    SimDb db;
+    ASSERT_TRUE(db.Open(file, false, &error)) << error;
+    ASSERT_TRUE(db.Execute("DELETE FROM sim_function_param WHERE funcname = 'STFC_CONNECTION';"
+                           "DELETE FROM sim_function WHERE funcname = 'STFC_CONNECTION';"
+                           "UPDATE sim_system SET value = '0' WHERE key = 'repository_version';",
+                           &error))
+        << error;
+  }
+  TestConnection c(Logon(file));
+  ASSERT_NE(c.handle, 0u);
+  RfcParameter none[] = {{}};
+  RfcTable tables[] = {{}};
+  char *exception = nullptr;
+  EXPECT_EQ(RfcCallReceive(c.handle, "STFC_CONNECTION", none, none, tables, &exception), kRfcOk)
+      << LastMessage();
+}
+
+TEST_F(SimStore, VortelSimInit) {
+  std::string tool = BuildPath("tools/vortel-sim");
+  std::string file = File("tool.db");
+  ProcessResult made = RunProcess({tool, "init", file, "--release", "31I"});
+  EXPECT_EQ(made.exitCode, 0) << made.stderrText;
+  TestConnection c(Logon(file));
+  EXPECT_EQ(Release(c.handle), "31I");
+  ProcessResult again = RunProcess({tool, "init", file});
+  EXPECT_EQ(again.exitCode, 1);
+  EXPECT_NE(again.stderrText.find("the file exists already"), std::string::npos);
+  ProcessResult release = RunProcess({tool, "init", File("bad.db"), "--release", "40B"});
+  EXPECT_EQ(release.exitCode, 1);
+  for (const std::vector<std::string> &args :
+       {std::vector<std::string>{tool}, {tool, "init"}, {tool, "frobnicate"}}) {
+    ProcessResult usage = RunProcess(args);
+    EXPECT_EQ(usage.exitCode, 2);
+    EXPECT_EQ(usage.stderrText, "usage: vortel-sim init FILE [--release 46C|31I]\n"
+                                "       vortel-sim generate FILE --bookings N [--client NNN]\n"
+                                "       vortel-sim serve [FILE] [--sysnr NN] [--listen ADDRESS] "
+                                "[--max-request BYTES]\n");
+  }
+}
+
+} // namespace

@@ -1,0 +1,283 @@
+// The WHERE condition of RFC_READ_TABLE: the parser's SQL text and bound
+// values, its refusals, conditions run against SBOOK and compared with the
+// same test made on every row, and injection attempts that come back as
+// OPTION_NOT_VALID (or match nothing) with every table unchanged.
+#include "sim/engine/control.h"
+#include "sim/read_table/where.h"
+#include "tests/unit/sim_read_table_util.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Fields of SBOOK and SFLIGHT with the types the parser converts by.
+std::vector<SimAppField> Fields() {
+  auto f = [](const char *name, char type, uint32_t length, uint32_t leng, uint32_t decimals) {
+    SimAppField a;
+    a.name = name;
+    a.inttype = type;
+    a.intlength = length;
+    a.leng = leng;
+    a.decimals = decimals;
+    return a;
+  };
+  return {f("CARRID", 'C', 3, 3, 0),    f("CONNID", 'N', 4, 4, 0),   f("FLDATE", 'D', 8, 8, 0),
+          f("DEPTIME", 'T', 6, 6, 0),   f("PRICE", 'P', 8, 15, 2),   f("SEATSMAX", 'I', 4, 10, 0),
+          f("PERIOD", 'b', 1, 3, 0),    f("SMALL", 's', 2, 5, 0),    f("RATIO", 'F', 8, 16, 0),
+          f("CODE", 'X', 2, 2, 0),      f("PASSNAME", 'C', 25, 25, 0)};
+}
+
+// A bound value as text: T:text, I:number, R:number, B:hex.
+std::string Show(const SimSqlValue &v) {
+  switch (v.kind) {
+  case SimSqlValue::kInteger:
+    return "I:" + std::to_string(v.integer);
+  case SimSqlValue::kReal:
+    return "R:" + std::to_string(v.real);
+  case SimSqlValue::kBlob: {
+    std::string hex = "B:";
+    for (unsigned char c : v.bytes) {
+      hex += "0123456789ABCDEF"[c >> 4];
+      hex += "0123456789ABCDEF"[c & 15];
+    }
+    return hex;
+  }
+  default:
+    return "T:" + v.bytes;
+  }
+}
+
+TEST(SimWhere, ConditionsBecomeSqlWithEveryValueBound) {
+  struct Case {
+    std::vector<std::string> lines;
+    const char *sql;
+    std::vector<std::string> values;
+  } cases[] = {
+      {{}, "", {}},
+      {{"   ", ""}, "", {}},
+      {{"CARRID = 'LH'"}, "\"CARRID\" = ?", {"T:LH"}},
+      {{"carrid eq 'LH ' and connid between '17' and 400"},
+       "\"CARRID\" = ? AND \"CONNID\" BETWEEN ? AND ?", {"T:LH", "T:0017", "T:0400"}},
+      {{"CARRID = 'LH' AND", "CONNID <> '0400'"}, "\"CARRID\" = ? AND \"CONNID\" <> ?",
+       {"T:LH", "T:0400"}},
+      {{"NOT ( CARRID IN ('AA','LH') OR PRICE >= '500.5' )"},
+       "NOT ((\"CARRID\" IN (?, ?) OR \"PRICE\" >= ?))", {"T:AA", "T:LH", "I:50050"}},
+      {{"CARRID = 'AA' OR CARRID = 'LH' AND NOT CONNID = '1'"},
+       "\"CARRID\" = ? OR \"CARRID\" = ? AND NOT (\"CONNID\" = ?)", {"T:AA", "T:LH", "T:0001"}},
+      {{"(CARRID='AA')OR(CONNID><'2')"}, "(\"CARRID\" = ?) OR (\"CONNID\" <> ?)", {"T:AA", "T:0002"}},
+      {{"PASSNAME = 'O''Brien'"}, "\"PASSNAME\" = ?", {"T:O'Brien"}},
+      {{"PASSNAME = 'x'' OR ''1''=''1'"}, "\"PASSNAME\" = ?", {"T:x' OR '1'='1"}},
+      {{"PASSNAME LIKE 'A%_[*?'"}, "\"PASSNAME\" GLOB ?", {"T:A*?[[][*][?]"}},
+      {{"PASSNAME NOT LIKE '50#%%' ESCAPE '#'"}, "\"PASSNAME\" NOT GLOB ?", {"T:50%*"}},
+      {{"FLDATE LIKE '2025%'"}, "\"FLDATE\" GLOB ?", {"T:2025*"}},
+      {{"PRICE < '-0.5' AND PRICE > '12-' AND PRICE <= 3"},
+       "\"PRICE\" < ? AND \"PRICE\" > ? AND \"PRICE\" <= ?", {"I:-50", "I:-1200", "I:300"}},
+      {{"SEATSMAX GE -5 AND PERIOD LT '255' AND SMALL = '-32768'"},
+       "\"SEATSMAX\" >= ? AND \"PERIOD\" < ? AND \"SMALL\" = ?", {"I:-5", "I:255", "I:-32768"}},
+      {{"RATIO > '1.5E3' AND CODE = 'cafe'"}, "\"RATIO\" > ? AND \"CODE\" = ?",
+       {"R:1500.000000", "B:CAFE"}},
+      {{"FLDATE NOT BETWEEN '20250101' AND '20251231' AND DEPTIME = '101000'"},
+       "\"FLDATE\" NOT BETWEEN ? AND ? AND \"DEPTIME\" = ?", {"T:20250101", "T:20251231", "T:101000"}},
+      {{"FLDATE = '' AND CONNID = ''"}, "\"FLDATE\" = ? AND \"CONNID\" = ?", {"T:00000000", "T:0000"}},
+  };
+  for (const Case &c : cases) {
+    SimWhere where;
+    std::string error;
+    std::string what = c.lines.empty() ? "(none)" : c.lines[0];
+    ASSERT_TRUE(SimWhereParse(c.lines, Fields(), &where, &error)) << what << ": " << error;
+    EXPECT_EQ(where.sql, c.sql) << what;
+    std::vector<std::string> values;
+    for (const SimSqlValue &v : where.values)
+      values.push_back(Show(v));
+    EXPECT_EQ(values, c.values) << what;
+    EXPECT_EQ(where.sql.find('\''), std::string::npos) << what; // no literal in the SQL text
+  }
+}
+
+TEST(SimWhere, InvalidConditionsSayWhy) {
+  std::string deep;
+  for (int i = 0; i < kSimWhereMaxDepth + 1; ++i)
+    deep += "NOT ";
+  std::string many = "CARRID = 'LH'";
+  for (int i = 0; i < kSimWhereMaxPredicates; ++i)
+    many += " OR CARRID = 'LH'";
+  std::string list = "CARRID IN ('A'";
+  for (int i = 0; i < kSimWhereMaxListValues; ++i)
+    list += ",'A'";
+  struct Case {
+    std::vector<std::string> lines;
+    const char *reason;
+  } cases[] = {
+      {{"CARRID = LH"}, "a value in quotes expected for CARRID instead of 'LH'"},
+      {{"CARRID = CARRID"}, "a value in quotes expected"},
+      {{"CARRID = 'LH"}, "a literal does not end on line 1"},
+      {{"CARRID = 'L", "H'"}, "a literal does not end on line 1"},
+      {{"CARRID = 'LH' AND"}, "a field name expected instead of the end of the condition"},
+      {{"NOSUCH = 'x'"}, "unknown field 'NOSUCH'"},
+      {{"'x' = CARRID"}, "a field name expected instead of ''x''"},
+      {{"CARRID == 'LH'"}, "a value in quotes expected for CARRID instead of '='"},
+      {{"CARRID 'LH'"}, "an operator expected after CARRID"},
+      {{"CARRID = 'LHXX'"}, "longer than the field (3)"},
+      {{"CONNID = '12345'"}, "more than 4 digits"},
+      {{"CONNID = '1A'"}, "characters other than digits"},
+      {{"FLDATE = '2025011'"}, "exactly 8 digits"},
+      {{"PRICE = '1.234'"}, "more decimals than the field (2)"},
+      {{"PRICE = '1234567890123.45' OR PRICE = '12345678901234'"}, "does not fit the field's 15 digits"},
+      {{"PRICE = 'abc'"}, "is no number"},
+      {{"PRICE = '1-2'"}, "is no number"},
+      {{"SEATSMAX = '1.5'"}, "is no integer"},
+      {{"SEATSMAX = '2147483648'"}, "lies outside"},
+      {{"PERIOD = '256'"}, "lies outside 0 to 255"},
+      {{"RATIO = 'inf'"}, "is no number"},
+      {{"RATIO = '0x10'"}, "is no number"},
+      {{"RATIO = '1e999'"}, "is out of range"},
+      {{"CODE = 'CAF'"}, "is no hexadecimal value"},
+      {{"CODE = 'CAFEBA'"}, "at most 2 bytes"},
+      {{"PRICE LIKE '1%'"}, "LIKE applies to character fields"},
+      {{"PASSNAME LIKE 'a#' ESCAPE '#'"}, "ends with its escape character"},
+      {{"PASSNAME LIKE 'a' ESCAPE '##'"}, "ESCAPE needs one character"},
+      {{"( CARRID = 'LH'"}, "')' expected"},
+      {{"CARRID = 'LH' )"}, "unexpected ')'"},
+      {{"CARRID IN ( )"}, "a value in quotes expected"},
+      {{"CARRID IN 'LH'"}, "'(' expected after IN"},
+      {{"CARRID IN ('AA' 'LH')"}, "',' or ')' expected"},
+      {{"CARRID BETWEEN 'AA' 'LH'"}, "AND expected in BETWEEN"},
+      {{"CARRID = 'LH' ; DROP TABLE SBOOK"}, "unexpected character on line 1"},
+      {{"CARRID = 'LH'", "-- comment"}, "unexpected character on line 2"},
+      {{"CARRID = 'LH'\t"}, "unexpected character"},
+      {{"CARRID = 'LH' OR 1=1"}, "a field name expected instead of '1'"},
+      {{"\"CARRID\" = 'LH'"}, "unexpected character"},
+      {{deep + "CARRID = 'LH'"}, "nests deeper than 32 levels"},
+      {{many}, "more than 256 comparisons"},
+      {{list + ")"}, "more than 1000 values"},
+  };
+  for (const Case &c : cases) {
+    SimWhere where;
+    where.sql = "stale";
+    std::string error;
+    EXPECT_FALSE(SimWhereParse(c.lines, Fields(), &where, &error)) << c.lines[0];
+    EXPECT_NE(error.find(c.reason), std::string::npos) << c.lines[0] << ": " << error;
+    EXPECT_EQ(where.sql, "") << c.lines[0];
+    EXPECT_TRUE(where.values.empty());
+  }
+}
+
+class SimWhereRead : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    std::string error;
+    ASSERT_TRUE(SimControlNewSystem("46C", &error)) << error;
+  }
+};
+
+double Number(const std::string &text) { return std::strtod(text.c_str(), nullptr); }
+
+// Each condition selects, in key order, exactly the rows that the same test
+// made on every row in C++ selects.
+TEST_F(SimWhereRead, ConditionsSelectTheRowsThatMatch) {
+  TestConnection c;
+  const std::vector<TextRow> all = AllRows(c.handle, "SBOOK");
+  ASSERT_GT(all.size(), 100u);
+  struct Case {
+    std::vector<std::string> lines;
+    std::function<bool(const TextRow &)> matches;
+  } cases[] = {
+      {{"CARRID = 'LH'"}, [](const TextRow &r) { return r.at("CARRID") == "LH"; }},
+      {{"carrid = 'LH' and class ne 'Y'"},
+       [](const TextRow &r) { return r.at("CARRID") == "LH" && r.at("CLASS") != "Y"; }},
+      {{"CONNID = '17'"}, [](const TextRow &r) { return r.at("CONNID") == "0017"; }},
+      {{"CONNID BETWEEN 400 AND '2402'"},
+       [](const TextRow &r) { return r.at("CONNID") >= "0400" && r.at("CONNID") <= "2402"; }},
+      {{"FLDATE >= '20250215' AND", "NOT ( CARRID IN ('AA', 'UA') )"},
+       [](const TextRow &r) {
+         return r.at("FLDATE") >= "20250215" && r.at("CARRID") != "AA" && r.at("CARRID") != "UA";
+       }},
+      {{"CLASS = 'C' OR CLASS = 'F' AND CARRID = 'LH'"},
+       [](const TextRow &r) {
+         return r.at("CLASS") == "C" || (r.at("CLASS") == "F" && r.at("CARRID") == "LH");
+       }},
+      {{"PASSNAME LIKE 'A%'"}, [](const TextRow &r) { return r.at("PASSNAME")[0] == 'A'; }},
+      {{"PASSNAME LIKE '%e_'"},
+       [](const TextRow &r) {
+         const std::string &n = r.at("PASSNAME");
+         return n.size() >= 2 && n[n.size() - 2] == 'e';
+       }},
+      {{"passname like 'a%'"}, [](const TextRow &r) { return r.at("PASSNAME")[0] == 'a'; }},
+      {{"LOCCURAM > '1000.00'"}, [](const TextRow &r) { return Number(r.at("LOCCURAM")) > 1000; }},
+      {{"LUGGWEIGHT <= '12.5' AND INVOICE = 'X'"},
+       [](const TextRow &r) { return Number(r.at("LUGGWEIGHT")) <= 12.5 && r.at("INVOICE") == "X"; }},
+      {{"SMOKER = ''"}, [](const TextRow &) { return true; }},
+      {{"PASSNAME = 'x'' OR ''1''=''1'"}, [](const TextRow &) { return false; }},
+      {{"PASSNAME = ''' OR 1=1 --'"}, [](const TextRow &) { return false; }},
+      {{"PASSNAME LIKE '%'' OR ''%'"}, [](const TextRow &) { return false; }},
+  };
+  for (const Case &k : cases) {
+    std::vector<TextRow> expected;
+    for (const TextRow &r : all)
+      if (k.matches(r))
+        expected.push_back(r);
+    std::vector<TextRow> got = AllRows(c.handle, "SBOOK", k.lines);
+    EXPECT_EQ(got.size(), expected.size()) << k.lines[0];
+    EXPECT_TRUE(got == expected) << k.lines[0];
+  }
+}
+
+// Attempts to reach other tables or change data through the condition, the
+// table name or the field list: refused or matching nothing, and afterwards
+// every table reads as before and the users still log on.
+TEST_F(SimWhereRead, InjectionAttemptsChangeNothing) {
+  TestConnection c;
+  const std::vector<TextRow> before = AllRows(c.handle, "SBOOK");
+  const std::vector<TextRow> flightsBefore = AllRows(c.handle, "SFLIGHT");
+  struct Case {
+    const char *table;
+    std::vector<std::string> fields, options;
+    const char *key;
+  } cases[] = {
+      {"SBOOK", {}, {"CARRID = 'LH'); DELETE FROM SBOOK; --"}, "OPTION_NOT_VALID"},
+      {"SBOOK", {}, {"CARRID = 'LH' OR 1=1"}, "OPTION_NOT_VALID"},
+      {"SBOOK", {}, {"CARRID = '' OR '' = ''"}, "OPTION_NOT_VALID"},
+      {"SBOOK", {}, {"CARRID = 'LH' UNION SELECT passcode FROM sim_user"}, "OPTION_NOT_VALID"},
+      {"SBOOK", {}, {"( SELECT passcode FROM sim_user ) = 'x'"}, "OPTION_NOT_VALID"},
+      {"SBOOK", {}, {"PASSNAME = 'a' || (SELECT passcode FROM sim_user)"}, "OPTION_NOT_VALID"},
+      {"SBOOK", {}, {"CARRID = 'LH' /* */"}, "OPTION_NOT_VALID"},
+      {"SBOOK", {}, {"CARRID IN (SELECT bname FROM sim_user)"}, "OPTION_NOT_VALID"},
+      {"SBOOK", {}, {"CARRID = char(76,72)"}, "OPTION_NOT_VALID"},
+      {"SBOOK", {}, {"sim_user.passcode = 'x'"}, "OPTION_NOT_VALID"},
+      {"SBOOK", {}, {"PASSNAME = 'x'';DROP TABLE SBOOK;--'"}, ""},
+      {"SBOOK; DROP TABLE SBOOK", {}, {}, "TABLE_NOT_AVAILABLE"},
+      {"SBOOK WHERE 1=1", {}, {}, "TABLE_NOT_AVAILABLE"},
+      {"\"SBOOK\"", {}, {}, "TABLE_NOT_AVAILABLE"},
+      {"SIM_USER", {}, {}, "TABLE_NOT_AVAILABLE"},
+      {"SBOOK", {"PASSNAME FROM SBOOK; --"}, {}, "FIELD_NOT_VALID"},
+      {"SBOOK", {"(SELECT passcode FROM sim_user)"}, {}, "FIELD_NOT_VALID"},
+      {"SBOOK", {"\"PASSNAME\""}, {}, "FIELD_NOT_VALID"},
+  };
+  for (const Case &k : cases) {
+    ReadRequest r;
+    r.table = k.table;
+    r.fields = k.fields;
+    r.options = k.options;
+    ReadResult read = ReadTable(c.handle, r);
+    std::string what = std::string(k.table) + " " + (k.options.empty() ? "" : k.options[0]);
+    if (*k.key == '\0') {
+      EXPECT_EQ(read.result, kRfcOk) << what << ": " << read.message;
+      EXPECT_TRUE(read.lines.empty()) << what;
+    } else {
+      EXPECT_EQ(read.key, k.key) << what;
+    }
+  }
+  EXPECT_TRUE(AllRows(c.handle, "SBOOK") == before);
+  EXPECT_TRUE(AllRows(c.handle, "SFLIGHT") == flightsBefore);
+  for (const char *logon : {kDemoLogon, "USER=RESTRICTED PASSWD=restricted"}) {
+    TestConnection again(logon);
+    EXPECT_NE(again.handle, 0u) << again.error.message;
+  }
+}
+
+} // namespace
