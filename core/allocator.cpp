@@ -49,6 +49,11 @@ void AllocatorFree(void *block) {
   std::free(block);
 }
 
+void AllocatorFreeOptional(void *block) {
+  if (block)
+    AllocatorFree(block);
+}
+
 char *AllocatorDuplicate(const char *text) {
   size_t size = std::strlen(text) + 1;
   char *copy = static_cast<char *>(rawAlloc(size));

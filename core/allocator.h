@@ -2,6 +2,8 @@
 // zero-filled, and goes back through AllocatorFree.
 //
 // Owns: nothing after a call returns; the caller owns every block it gets.
+// A caller that must release a block on every path holds it in an
+// AllocatorPtr (AllocatorText for a text a library operation returned).
 //
 // Tests reach every out-of-memory path through the fault-injection seam:
 // AllocatorFailAt(n) makes the n-th allocation from now fail (1 = the next),
@@ -11,6 +13,7 @@
 #define VORTEL_CORE_ALLOCATOR_H
 
 #include <cstddef>
+#include <memory>
 
 // size zero-filled bytes, or null after recording kErrorAllocatorAlloc.
 void *AllocatorAlloc(size_t size);
@@ -19,9 +22,27 @@ void *AllocatorAlloc(size_t size);
 // kErrorAllocatorNullFree and does nothing else.
 void AllocatorFree(void *block);
 
+// Releases block when there is one; null records nothing. For the optional
+// fields of a record that its destroy operation releases.
+void AllocatorFreeOptional(void *block);
+
 // A new copy of text, as the C runtime's string duplication does; null when
 // memory is exhausted, without recording a code (callers record their own).
 char *AllocatorDuplicate(const char *text);
+
+// Hands a held block to AllocatorFree. std::unique_ptr calls it only when it
+// holds a block, so an empty owner records no code.
+struct AllocatorDeleter {
+  void operator()(void *block) const { AllocatorFree(block); }
+};
+
+// The one owner of a block from this allocator: released when the owner goes
+// out of scope, on every path; release() hands it on instead. AllocatorPtr<T[]>
+// owns an array and indexes it.
+template <typename T> using AllocatorPtr = std::unique_ptr<T, AllocatorDeleter>;
+
+// A text from the library (a field reading, a copy), owned by the caller.
+using AllocatorText = AllocatorPtr<char>;
 
 // Fault injection for tests: the n-th allocation from now fails (n >= 1);
 // n = 0 switches injection off. The failure happens once.

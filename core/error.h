@@ -3,7 +3,8 @@
 // Every library operation that fails records an ErrorCode here and returns
 // its own failure value. The store holds only the most recent code; success
 // never clears it. The trace, when switched on with ErrorSetTrace(1), writes
-// one line per recorded code to the standard error stream.
+// one line per recorded code to the standard error stream. Code and tests
+// name a code by its kError constant below, never by its number.
 //
 // Owns: the process-wide last-error store and trace switch. Callers own nothing.
 #ifndef VORTEL_CORE_ERROR_H

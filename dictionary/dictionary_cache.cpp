@@ -129,15 +129,13 @@ bool addDescribedElement(Structure *structure, Table *fields, uint32_t row) {
   if (!rowInt(fields, row, "POSITION", &position) || !rowInt(fields, row, "OFFSET", &offset) ||
       !rowInt(fields, row, "INTLENGTH", &length) || !rowInt(fields, row, "DECIMALS", &decimals))
     return false;
-  char *name = rowText(fields, row, "FIELDNAME");
-  char *exid = name ? rowText(fields, row, "EXID") : nullptr;
+  AllocatorText name(rowText(fields, row, "FIELDNAME"));
+  AllocatorText exid(name ? rowText(fields, row, "EXID") : nullptr);
   bool ok = exid != nullptr;
-  if (ok && !StructureAddNewElement(structure, name, static_cast<uint32_t>(length), static_cast<uint32_t>(offset),
-                                    DictionaryCacheTypeFromExid(exid), static_cast<uint32_t>(decimals)))
-    ok = StructureFindElement(structure, name) != nullptr; // a repeated name is no failure
-  for (char *text : {name, exid})
-    if (text)
-      AllocatorFree(text);
+  if (ok && !StructureAddNewElement(structure, name.get(), static_cast<uint32_t>(length),
+                                    static_cast<uint32_t>(offset), DictionaryCacheTypeFromExid(exid.get()),
+                                    static_cast<uint32_t>(decimals)))
+    ok = StructureFindElement(structure, name.get()) != nullptr; // a repeated name is no failure
   return ok;
 }
 

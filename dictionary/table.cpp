@@ -149,8 +149,7 @@ int TableDestroy(Table *table) {
     ErrorSet(kErrorTableArgument);
     return 0;
   }
-  if (table->name)
-    AllocatorFree(table->name);
+  AllocatorFreeOptional(table->name);
   if (table->itab)
     ItDelete(table->itab);
   AllocatorFree(table);

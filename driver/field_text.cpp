@@ -17,8 +17,7 @@ void replaceText(char **slot, const char *text) {
   char *copy = AllocatorDuplicate(text ? text : "");
   if (!copy)
     return;
-  if (*slot)
-    AllocatorFree(*slot);
+  AllocatorFreeOptional(*slot);
   *slot = copy;
 }
 
@@ -49,16 +48,13 @@ void assignDictionaryNames(Session *session, const char *functionName, Request *
   }
   uint32_t rows = params ? TableGetRowCount(params) : 0;
   for (uint32_t row = 1; row <= rows; ++row) {
-    char *parameter = TableGetFieldText(params, row, "PARAMETER");
-    char *tableName = TableGetFieldText(params, row, "TABNAME");
-    char *fieldName = TableGetFieldText(params, row, "FIELDNAME");
+    AllocatorText parameter(TableGetFieldText(params, row, "PARAMETER"));
+    AllocatorText tableName(TableGetFieldText(params, row, "TABNAME"));
+    AllocatorText fieldName(TableGetFieldText(params, row, "FIELDNAME"));
     if (parameter) {
-      assignNames(tableRequests, parameter, tableName, fieldName);
-      assignNames(outputRequests, parameter, tableName, fieldName);
+      assignNames(tableRequests, parameter.get(), tableName.get(), fieldName.get());
+      assignNames(outputRequests, parameter.get(), tableName.get(), fieldName.get());
     }
-    for (char *text : {parameter, tableName, fieldName})
-      if (text)
-        AllocatorFree(text);
   }
   FunctionDestroy(query);
 }

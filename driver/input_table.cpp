@@ -3,6 +3,7 @@
 #include "core/allocator.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -12,12 +13,6 @@ enum class LineResult { kLine, kEnd, kReadFailed, kNoMemory };
 class LineReader {
 public:
   explicit LineReader(std::FILE *stream) : stream_(stream) {}
-  ~LineReader() {
-    if (buffer_)
-      AllocatorFree(buffer_);
-  }
-  LineReader(const LineReader &) = delete;
-  LineReader &operator=(const LineReader &) = delete;
 
   // The next line, without its line feed, in text(); a last line without a
   // line feed counts as a line.
@@ -41,25 +36,23 @@ public:
     }
   }
 
-  const char *text() const { return buffer_; }
+  const char *text() const { return buffer_.get(); }
 
 private:
   bool grow() {
     size_t capacity = capacity_ ? capacity_ * 2 : 256;
-    auto *buffer = static_cast<char *>(AllocatorAlloc(capacity));
+    AllocatorPtr<char[]> buffer(static_cast<char *>(AllocatorAlloc(capacity)));
     if (!buffer)
       return false;
-    if (buffer_) {
-      std::memcpy(buffer, buffer_, capacity_);
-      AllocatorFree(buffer_);
-    }
-    buffer_ = buffer;
+    if (buffer_)
+      std::memcpy(buffer.get(), buffer_.get(), capacity_);
+    buffer_ = std::move(buffer);
     capacity_ = capacity;
     return true;
   }
 
   std::FILE *stream_;
-  char *buffer_ = nullptr;
+  AllocatorPtr<char[]> buffer_;
   size_t capacity_ = 0;
 };
 
@@ -67,34 +60,25 @@ private:
 // pointer to each name, in header order.
 class HeaderNames {
 public:
-  ~HeaderNames() {
-    if (names_)
-      AllocatorFree(names_);
-    if (line_)
-      AllocatorFree(line_);
-  }
-  HeaderNames() = default;
-  HeaderNames(const HeaderNames &) = delete;
-  HeaderNames &operator=(const HeaderNames &) = delete;
-
   // false when memory runs out.
   bool split(const char *header) {
-    line_ = AllocatorDuplicate(header);
+    line_.reset(AllocatorDuplicate(header));
     if (!line_)
       return false;
-    for (const char *c = line_; *c; ++c)
-      if (*c != ' ' && (c == line_ || c[-1] == ' '))
+    char *line = line_.get();
+    for (const char *c = line; *c; ++c)
+      if (*c != ' ' && (c == line || c[-1] == ' '))
         ++count_;
     if (count_ == 0)
       return true;
-    names_ = static_cast<char **>(AllocatorAlloc(count_ * sizeof(char *)));
+    names_.reset(static_cast<char **>(AllocatorAlloc(count_ * sizeof(char *))));
     if (!names_)
       return false;
     size_t index = 0;
-    for (char *c = line_; *c; ++c) {
+    for (char *c = line; *c; ++c) {
       if (*c == ' ') {
         *c = '\0';
-      } else if (c == line_ || c[-1] == '\0') {
+      } else if (c == line || c[-1] == '\0') {
         names_[index++] = c;
       }
     }
@@ -105,8 +89,8 @@ public:
   const char *operator[](size_t index) const { return names_[index]; }
 
 private:
-  char *line_ = nullptr;
-  char **names_ = nullptr;
+  AllocatorText line_;
+  AllocatorPtr<char *[]> names_;
   size_t count_ = 0;
 };
 

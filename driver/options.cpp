@@ -85,17 +85,12 @@ char *copyText(std::string_view text) {
   return copy;
 }
 
-void freeText(char *text) {
-  if (text)
-    AllocatorFree(text);
-}
-
 // Replaces *slot with a copy of value; false (slot unchanged) without memory.
 bool replaceText(char **slot, const char *value) {
   char *copy = AllocatorDuplicate(value);
   if (!copy)
     return false;
-  freeText(*slot);
+  AllocatorFreeOptional(*slot);
   *slot = copy;
   return true;
 }
@@ -261,7 +256,7 @@ void RequestDestroy(Request *request) {
     return;
   for (char *text : {request->name, request->value, request->readFile, request->dataFile,
                      request->structureFile, request->dictTable, request->dictField})
-    freeText(text);
+    AllocatorFreeOptional(text);
   AllocatorFree(request);
 }
 
@@ -297,8 +292,8 @@ OptionsOutcome OptionsScan(int argc, char *const argv[], Settings *settings, FIL
 }
 
 void OptionsDestroy(Settings *settings) {
-  freeText(settings->connectionString);
-  freeText(settings->functionName);
+  AllocatorFreeOptional(settings->connectionString);
+  AllocatorFreeOptional(settings->functionName);
   destroyRequests(settings->importRequests);
   destroyRequests(settings->outputRequests);
   destroyRequests(settings->tableRequests);

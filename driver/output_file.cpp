@@ -93,22 +93,8 @@ template <typename Visit> void forEachElement(const Structure *structure, Visit 
     visit(static_cast<Element *>(node->item));
 }
 
-// A text returned by the library, released when it goes out of scope.
-class OwnedText {
-public:
-  explicit OwnedText(char *text) : text_(text) {}
-  ~OwnedText() {
-    if (text_)
-      AllocatorFree(text_);
-  }
-  OwnedText(const OwnedText &) = delete;
-  OwnedText &operator=(const OwnedText &) = delete;
-  const char *get() const { return text_; }
-  bool empty() const { return !text_ || text_[0] == '\0'; }
-
-private:
-  char *text_;
-};
+// Whether a reading gave a text with at least one character.
+bool hasText(const AllocatorText &text) { return text && text.get()[0] != '\0'; }
 
 long long number(uint32_t value) { return static_cast<long long>(value); }
 
@@ -120,8 +106,8 @@ void writeElementLabel(Sink &sink, const Element *element, const Request *reques
     sink.write(element->text);
     return;
   }
-  OwnedText label(FieldTextLookup(fieldText, request->dictTable, element->name));
-  if (label.get())
+  AllocatorText label(FieldTextLookup(fieldText, request->dictTable, element->name));
+  if (label)
     sink.write(label.get());
 }
 
@@ -145,8 +131,8 @@ void writeDescription(Sink &sink, const Source &source, const Request *request,
   sink.print("%s,%lld,0,%lld,%lld,%lld,", parameter->name, number(parameter->length),
              number(parameter->decimals), number(parameter->type), number(parameter->length));
   if (request->dictField && request->dictField[0] != '\0') {
-    OwnedText label(FieldTextLookup(fieldText, request->dictTable, request->dictField));
-    if (label.get())
+    AllocatorText label(FieldTextLookup(fieldText, request->dictTable, request->dictField));
+    if (label)
       sink.write(label.get());
   }
   sink.write("\n");
@@ -200,7 +186,7 @@ char *readText(Sink &sink, uint32_t type, uint32_t length, Read read) {
 
 // One field of a delimited line: an absent or empty text is a blank, so two
 // delimiters never stand side by side. Texts are not quoted.
-void writeField(Sink &sink, const OwnedText &text) { sink.write(text.empty() ? " " : text.get()); }
+void writeField(Sink &sink, const AllocatorText &text) { sink.write(hasText(text) ? text.get() : " "); }
 
 template <typename Read>
 void writeDelimitedLine(Sink &sink, const Structure *structure, char delimiter, Read read) {
@@ -209,7 +195,7 @@ void writeDelimitedLine(Sink &sink, const Structure *structure, char delimiter, 
     if (!first)
       sink.write(&delimiter, 1);
     first = false;
-    OwnedText text(readText(sink, element->type, element->length,
+    AllocatorText text(readText(sink, element->type, element->length,
                             [&] { return read(element->name); }));
     writeField(sink, text);
   });
@@ -233,10 +219,10 @@ void writeDelimited(Sink &sink, const Source &source, char delimiter) {
     return;
   }
   // A scalar: its text and a line feed, or a lone blank without one.
-  OwnedText text(readText(sink, parameter->type, parameter->length,
+  AllocatorText text(readText(sink, parameter->type, parameter->length,
                           [&] { return ParameterGetText(parameter); }));
   writeField(sink, text);
-  if (!text.empty())
+  if (hasText(text))
     sink.write("\n");
 }
 

@@ -65,25 +65,17 @@ bool readNumber(Table *fields, uint32_t row, const char *column, uint32_t *value
 
 // One field as R/3 describes it in a row of FIELDS.
 struct FieldDescription {
-  char *name = nullptr;
-  char *type = nullptr;
-  char *text = nullptr;
+  AllocatorText name;
+  AllocatorText type;
+  AllocatorText text;
   uint32_t length = 0;
-  FieldDescription() = default;
-  FieldDescription(const FieldDescription &) = delete;
-  FieldDescription &operator=(const FieldDescription &) = delete;
-  ~FieldDescription() {
-    for (char *owned : {name, type, text})
-      if (owned)
-        AllocatorFree(owned);
-  }
   bool read(Table *fields, uint32_t row) {
-    name = TableGetFieldText(fields, row, "FIELDNAME");
-    type = TableGetFieldText(fields, row, "TYPE");
-    text = TableGetFieldText(fields, row, "FIELDTEXT");
+    name.reset(TableGetFieldText(fields, row, "FIELDNAME"));
+    type.reset(TableGetFieldText(fields, row, "TYPE"));
+    text.reset(TableGetFieldText(fields, row, "FIELDTEXT"));
     return name && type && text && readNumber(fields, row, "LENGTH", &length);
   }
-  uint32_t typeCode() const { return type[0] ? UtilTypeFromLetter(type[0]) : 0; }
+  uint32_t typeCode() const { return *type ? UtilTypeFromLetter(*type) : 0; }
 };
 
 // Whether the row must be split into field groups: the last field ends at
@@ -103,14 +95,12 @@ ErrorCode measureRow(DataTable *dataTable, uint32_t count, bool *split) {
     if (!readNumber(fields, row, "LENGTH", &length))
       return kErrorDataTableAlloc;
     if (length > kDataTableLineMax) {
-      char *name = TableGetFieldText(fields, row, "FIELDNAME");
+      AllocatorText name(TableGetFieldText(fields, row, "FIELDNAME"));
       char message[kSessionMessageSize];
       std::snprintf(message, sizeof message,
                     "DATA_BUFFER_EXCEEDED\nField %s is %u bytes wide; a line holds at most %u",
-                    name ? name : "?", static_cast<unsigned>(length),
+                    name ? name.get() : "?", static_cast<unsigned>(length),
                     static_cast<unsigned>(kDataTableLineMax));
-      if (name)
-        AllocatorFree(name);
       SessionCopyMessage(dataTable->session->message, message);
       return kErrorDataTableArgument;
     }
@@ -125,8 +115,8 @@ ErrorCode measureRow(DataTable *dataTable, uint32_t count, bool *split) {
 }
 
 bool addField(Structure *structure, const FieldDescription &field, uint32_t offset) {
-  if (!StructureAddNewElementWithText(structure, field.name, field.length, offset, field.typeCode(), 0,
-                                      field.text))
+  if (!StructureAddNewElementWithText(structure, field.name.get(), field.length, offset, field.typeCode(), 0,
+                                      field.text.get()))
     return false;
   structure->length += field.length;
   return true;
@@ -164,7 +154,7 @@ ErrorCode describeFields(DataTable *dataTable) {
   for (uint32_t row = 1; row <= count; ++row) {
     FieldDescription field;
     bool ok = field.read(fields, row);
-    if (ok && StructureFindElement(dataTable->rowStructure, field.name))
+    if (ok && StructureFindElement(dataTable->rowStructure, field.name.get()))
       continue;
     if (ok && split && group->length + field.length > kDataTableLineMax) {
       ok = closeGroup(dataTable, group);
@@ -394,8 +384,7 @@ uint32_t DataTableRowWidth(DataTable *dataTable) {
 void DataTableDestroy(DataTable *dataTable) {
   if (!dataTable)
     return;
-  if (dataTable->tableName)
-    AllocatorFree(dataTable->tableName);
+  AllocatorFreeOptional(dataTable->tableName);
   if (dataTable->function)
     FunctionDestroy(dataTable->function);
   if (dataTable->groups)
@@ -404,8 +393,7 @@ void DataTableDestroy(DataTable *dataTable) {
     StructureDestroy(dataTable->rowStructure);
   if (dataTable->chunks)
     LinkedListDestroy(dataTable->chunks, destroyChunks);
-  if (dataTable->rowBuffer)
-    AllocatorFree(dataTable->rowBuffer);
+  AllocatorFreeOptional(dataTable->rowBuffer);
   AllocatorFree(dataTable);
 }
 

@@ -14,10 +14,6 @@
 
 namespace {
 
-constexpr ErrorCode kNoMemory = ErrorMake(kModuleDataTable, kReasonAlloc);
-constexpr ErrorCode kNotFound = ErrorMake(kModuleDataTable, kReasonNotFound);
-constexpr ErrorCode kNullArgument = ErrorMake(kModuleDataTable, kReasonArgument);
-
 // Characters of a long word that its refusal quotes.
 constexpr size_t kQuotedStart = 20;
 
@@ -94,23 +90,23 @@ int DataTableCheckCondition(const char *condition, char *reason, size_t reasonSi
                     word.size(), static_cast<int>(kQuotedStart), word.data(),
                     static_cast<unsigned>(kDataTableConditionLineMax));
   }
-  ErrorSet(kNullArgument);
+  ErrorSet(kErrorDataTableArgument);
   return 0;
 }
 
 int DataTableSetCondition(DataTable *dataTable, const char *condition) {
   if (!dataTable || !condition) {
-    ErrorSet(kNullArgument);
+    ErrorSet(kErrorDataTableArgument);
     return 0;
   }
   std::vector<std::string_view> words = conditionWords(condition);
   if (!firstLongWord(words).empty()) {
-    ErrorSet(kNullArgument);
+    ErrorSet(kErrorDataTableArgument);
     return 0;
   }
   Table *options = FunctionFindTable(dataTable->function, "OPTIONS");
   if (!options && !words.empty()) {
-    ErrorSet(kNotFound);
+    ErrorSet(kErrorDataTableNotFound);
     return 0;
   }
   dataTable->blockStart = 0;
@@ -123,7 +119,7 @@ int DataTableSetCondition(DataTable *dataTable, const char *condition) {
     stored = stored && TableSetFieldText(options, line.c_str(), ++row, "TEXT") != 0;
   if (!stored) {
     TableClear(options);
-    ErrorSet(kNoMemory);
+    ErrorSet(kErrorDataTableAlloc);
     return 0;
   }
   return 1;
@@ -131,12 +127,12 @@ int DataTableSetCondition(DataTable *dataTable, const char *condition) {
 
 int DataTableFieldDecimals(DataTable *dataTable, const char *field, uint32_t *decimals) {
   if (!dataTable || !dataTable->rowStructure || !field || !decimals) {
-    ErrorSet(kNullArgument);
+    ErrorSet(kErrorDataTableArgument);
     return 0;
   }
   const Element *element = StructureFindElement(dataTable->rowStructure, field);
   if (!element) {
-    ErrorSet(kNotFound);
+    ErrorSet(kErrorDataTableNotFound);
     return 0;
   }
   if (element->type != kRfcTypePacked) {
@@ -146,7 +142,7 @@ int DataTableFieldDecimals(DataTable *dataTable, const char *field, uint32_t *de
   Structure *dictionary = DictionaryCacheGet(dataTable->session, dataTable->tableName);
   const Element *described = dictionary ? StructureFindElement(dictionary, element->name) : nullptr;
   if (!described) {
-    ErrorSet(kNotFound);
+    ErrorSet(kErrorDataTableNotFound);
     return 0;
   }
   *decimals = described->decimals;

@@ -15,21 +15,14 @@ constexpr int kNotCalled = 1;
 // holder. The entries point into the Function, which outlives the call.
 template <typename Entry> class EntryList {
 public:
-  EntryList() = default;
-  EntryList(const EntryList &) = delete;
-  EntryList &operator=(const EntryList &) = delete;
-  ~EntryList() {
-    if (entries_)
-      AllocatorFree(entries_);
-  }
   bool allocate(LinkedList *source) {
-    entries_ = static_cast<Entry *>(AllocatorAlloc(sizeof(Entry) * (LinkedListCount(source) + 1)));
+    entries_.reset(static_cast<Entry *>(AllocatorAlloc(sizeof(Entry) * (LinkedListCount(source) + 1))));
     return entries_ != nullptr;
   }
-  Entry *entries() const { return entries_; }
+  Entry *entries() const { return entries_.get(); }
 
 private:
-  Entry *entries_ = nullptr;
+  AllocatorPtr<Entry> entries_;
 };
 
 uint32_t lengthOf(const char *name) { return static_cast<uint32_t>(std::strlen(name)); }

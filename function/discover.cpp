@@ -15,32 +15,23 @@ constexpr const char *kInterfaceFunction = "RFC_GET_FUNCTION_INTERFACE";
 
 // What one row of PARAMS says about one parameter.
 struct InterfaceRow {
-  char *paramClass = nullptr;
-  char *parameter = nullptr;
-  char *tabName = nullptr;
-  char *fieldName = nullptr;
-  char *exid = nullptr;
-  char *defaultText = nullptr;
+  AllocatorText paramClass;
+  AllocatorText parameter;
+  AllocatorText tabName;
+  AllocatorText fieldName;
+  AllocatorText exid;
+  AllocatorText defaultText;
   int32_t position = 0;
   int32_t offset = 0;
   int32_t intLength = 0;
   int32_t decimals = 0;
-
-  InterfaceRow() = default;
-  InterfaceRow(const InterfaceRow &) = delete;
-  InterfaceRow &operator=(const InterfaceRow &) = delete;
-  ~InterfaceRow() {
-    for (char *text : {paramClass, parameter, tabName, fieldName, exid, defaultText})
-      if (text)
-        AllocatorFree(text);
-  }
 
   // Reads row r of params: the six texts, then the four integers. false
   // when a text cannot be allocated.
   bool read(Table *params, uint32_t r) {
     struct TextField {
       const char *name;
-      char *InterfaceRow::*text;
+      AllocatorText InterfaceRow::*text;
     };
     static constexpr TextField kTexts[] = {
         {"PARAMCLASS", &InterfaceRow::paramClass}, {"PARAMETER", &InterfaceRow::parameter},
@@ -48,7 +39,7 @@ struct InterfaceRow {
         {"EXID", &InterfaceRow::exid},             {"DEFAULT", &InterfaceRow::defaultText},
     };
     for (const TextField &field : kTexts)
-      if (!(this->*field.text = TableGetFieldText(params, r, field.name)))
+      if (!(this->*field.text = AllocatorText(TableGetFieldText(params, r, field.name))))
         return false;
     position = TableGetFieldInt(params, r, "POSITION");
     offset = TableGetFieldInt(params, r, "OFFSET");
@@ -84,9 +75,9 @@ Function *interfaceQuery(Session *session, const char *name) {
 
 // The parameter of an I or E row; null when it cannot be created.
 Parameter *parameterFor(Session *session, const InterfaceRow &row) {
-  Parameter *parameter =
-      ParameterCreateWithDecimals(row.parameter, static_cast<uint32_t>(row.intLength), row.type(),
-                                  static_cast<uint32_t>(row.decimals), *row.defaultText ? row.defaultText : nullptr);
+  const char *defaultText = *row.defaultText ? row.defaultText.get() : nullptr;
+  Parameter *parameter = ParameterCreateWithDecimals(row.parameter.get(), static_cast<uint32_t>(row.intLength),
+                                                     row.type(), static_cast<uint32_t>(row.decimals), defaultText);
   if (!parameter || *row.fieldName)
     return parameter;
   // Structured. Without a structure from the cache it stays a scalar of
@@ -94,7 +85,7 @@ Parameter *parameterFor(Session *session, const InterfaceRow &row) {
   // cache failed for lack of memory, though, the structure exists in R/3 and
   // a scalar would send wrong bytes: discovery stops instead.
   long failures = AllocatorFailures();
-  if (Structure *structure = DictionaryCacheGet(session, row.tabName)) {
+  if (Structure *structure = DictionaryCacheGet(session, row.tabName.get())) {
     parameter->structure = structure;
     parameter->type = structure->typeHandle;
     ParameterReset(parameter); // every field to the initial value of its type
@@ -135,7 +126,7 @@ bool addRow(Session *session, Function *result, const InterfaceRow &row) {
   }
   case 'T': {
     long failures = AllocatorFailures();
-    Table *table = TableCreateForStructure(session, row.parameter, row.tabName);
+    Table *table = TableCreateForStructure(session, row.parameter.get(), row.tabName.get());
     if (!table) {
       if (ErrorGetLast() != kErrorTableNotFound || AllocatorFailures() != failures)
         return false;

@@ -37,9 +37,7 @@ void ElementDestroy(Element *element) {
     ErrorSet(kErrorElementArgument);
     return;
   }
-  if (element->name)
-    AllocatorFree(element->name);
-  if (element->text)
-    AllocatorFree(element->text);
+  AllocatorFreeOptional(element->name);
+  AllocatorFreeOptional(element->text);
   AllocatorFree(element);
 }

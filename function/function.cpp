@@ -127,8 +127,7 @@ void FunctionDestroy(Function *function) {
     ErrorSet(kErrorFunctionArgument);
     return;
   }
-  if (function->name)
-    AllocatorFree(function->name);
+  AllocatorFreeOptional(function->name);
   if (function->imports)
     LinkedListDestroy(function->imports, destroyParameter);
   if (function->exports)

@@ -147,8 +147,7 @@ void ParameterDestroy(Parameter *parameter) {
     return;
   }
   for (char *owned : {parameter->name, parameter->value, parameter->defaultValue})
-    if (owned)
-      AllocatorFree(owned);
+    AllocatorFreeOptional(owned);
   AllocatorFree(parameter);
 }
 

@@ -63,8 +63,7 @@ void StructureDestroy(Structure *structure) {
     ErrorSet(kErrorStructureArgument);
     return;
   }
-  if (structure->name)
-    AllocatorFree(structure->name);
+  AllocatorFreeOptional(structure->name);
   if (structure->elements)
     LinkedListDestroy(structure->elements, destroyElement);
   AllocatorFree(structure);

@@ -515,7 +515,7 @@ private:
     if (!dataTable_)
       return nothing(createFailure());
     if (!DataTableSetCondition(dataTable_, settings_.where.c_str()))
-      return nothing(ErrorGetLast() == ErrorMake(kModuleDataTable, kReasonNotFound)
+      return nothing(ErrorGetLast() == kErrorDataTableNotFound
                          ? "RFC_READ_TABLE has no OPTIONS table for the condition"
                          : "the condition cannot be stored in OPTIONS");
     std::string problem;
@@ -530,9 +530,9 @@ private:
       return remoteReason(session_, settings_);
     char text[96];
     std::snprintf(text, sizeof text, "the table cannot be read (error %08X)", static_cast<unsigned>(code));
-    if (code == ErrorMake(kModuleDataTable, kReasonArgument) && settings_.table.size() > 30)
+    if (code == kErrorDataTableArgument && settings_.table.size() > 30)
       return "the table name " + settings_.table + " is longer than 30 characters";
-    if (code == ErrorMake(kModuleDataTable, kReasonArgument) && !settings_.fields.empty())
+    if (code == kErrorDataTableArgument && !settings_.fields.empty())
       return std::string("a field name of -f is longer than 30 characters, or ") + text;
     return text;
   }
@@ -602,7 +602,7 @@ private:
   }
 
   std::string remoteOrCode() {
-    if (ErrorGetLast() == ErrorMake(kModuleDataTable, kReasonRemote))
+    if (ErrorGetLast() == kErrorDataTableRemote)
       return remoteReason(session_, settings_);
     char text[64];
     std::snprintf(text, sizeof text, "reading failed (error %08X)", static_cast<unsigned>(ErrorGetLast()));

@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr ErrorCode kMemory = 0x00020002;
-constexpr ErrorCode kNotFound = 0x00020003;
 
 using DataTableQueryFaultTest = LoggedOnTest;
 
@@ -39,7 +37,7 @@ TEST_F(DataTableQueryFaultTest, AllocationFailuresWhileStoringTheCondition) {
     AllocatorFailAt(0);
     if (!result) {
       ++failures;
-      EXPECT_EQ(ErrorGetLast(), kMemory) << "allocation " << n;
+      EXPECT_EQ(ErrorGetLast(), kErrorDataTableAlloc) << "allocation " << n;
       EXPECT_EQ(ConditionLines(table), std::vector<std::string>{}) << "allocation " << n;
     } else {
       completed = true;
@@ -65,7 +63,7 @@ TEST_F(DataTableQueryFaultTest, AllocationFailuresWhileReadingTheDictionary) {
     AllocatorFailAt(0);
     if (!result) {
       ++failures;
-      EXPECT_EQ(ErrorGetLast(), kNotFound) << "allocation " << n;
+      EXPECT_EQ(ErrorGetLast(), kErrorDataTableNotFound) << "allocation " << n;
       EXPECT_EQ(decimals, 99u);
     } else {
       completed = true;

@@ -127,11 +127,7 @@ TEST_F(AllocationFailure, TextReadingsOfValues) {
   Parameter *packed = ParameterCreateWithDecimals("P", 3, kRfcTypePacked, 2, "'-1.5'");
   Parameter *integer = ParameterCreate("I", 4, kRfcTypeInt, "'42'");
   std::string before(structured->value, 6);
-  auto read = [](char *text) {
-    if (text)
-      AllocatorFree(text);
-    return text != nullptr;
-  };
+  auto read = [](char *text) { return AllocatorText(text) != nullptr; };
   sweep("packed value", [&] { return read(ParameterGetText(packed)); }, {kErrorAllocatorAlloc});
   sweep("character element", [&] { return read(ParameterGetElementText(structured, "C")); }, {kErrorStringAlloc});
   sweep("packed element", [&] { return read(ParameterGetElementText(structured, "P")); }, {kErrorAllocatorAlloc});

@@ -1,4 +1,4 @@
-// Zero-filled blocks, the release of null and the fault-injection seam.
+// Zero-filled blocks, the release of null, the owners and the fault-injection seam.
 #include "core/allocator.h"
 
 #include "core/error.h"
@@ -42,6 +42,24 @@ TEST(Allocator, ReleasingNullRecordsTheCodeAndNothingElse) {
   AllocatorFree(nullptr);
   EXPECT_EQ(ErrorGetLast(), kErrorAllocatorNullFree);
   EXPECT_EQ(AllocatorLiveBlocks(), start);
+}
+
+// The owners release what they hold on the way out, and an empty one (a
+// reading that gave nothing) leaves no null-release code behind.
+TEST(Allocator, OwnersReleaseHeldBlocksAndIgnoreNull) {
+  ErrorSet(0);
+  long start = AllocatorLiveBlocks();
+  {
+    AllocatorText text(AllocatorDuplicate("text"));
+    AllocatorPtr<int> record(static_cast<int *>(AllocatorAlloc(sizeof(int))));
+    AllocatorText nothing;
+    EXPECT_EQ(AllocatorLiveBlocks(), start + 2);
+  }
+  EXPECT_EQ(AllocatorLiveBlocks(), start);
+  AllocatorFreeOptional(AllocatorDuplicate("field"));
+  AllocatorFreeOptional(nullptr);
+  EXPECT_EQ(AllocatorLiveBlocks(), start);
+  EXPECT_EQ(ErrorGetLast(), 0u);
 }
 
 TEST(AllocatorSeam, FailAtFailsTheNthAllocationOnce) {

@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr ErrorCode kNotFound = 0x00020003;
-constexpr ErrorCode kArgument = 0x00020005;
 
 using Lines = std::vector<std::string>;
 
@@ -82,7 +80,7 @@ TEST(DataTableCheckCondition, WordLongerThanALineRefused) {
     Verdict v = Check(c.condition.c_str());
     EXPECT_EQ(v.result, 0);
     EXPECT_EQ(v.reason, LongWordReason(c.length, c.start));
-    EXPECT_EQ(v.code, kArgument);
+    EXPECT_EQ(v.code, kErrorDataTableArgument);
   }
 }
 
@@ -97,13 +95,13 @@ TEST(DataTableCheckCondition, ReasonCutToFitAndOptional) {
   EXPECT_STREQ(untouched, "abc");
   ErrorSet(0);
   EXPECT_EQ(DataTableCheckCondition(condition.c_str(), nullptr, 100), 0);
-  EXPECT_EQ(ErrorGetLast(), kArgument);
+  EXPECT_EQ(ErrorGetLast(), kErrorDataTableArgument);
   // The longest reason (a length of 20 digits cannot occur) fits the room.
   EXPECT_LT(LongWordReason(18446744073709551615u, std::string(20, 'W')).size(), kDataTableReasonSize);
   Verdict none = Check(nullptr);
   EXPECT_EQ(none.result, 0);
   EXPECT_EQ(none.reason, "no condition");
-  EXPECT_EQ(none.code, kArgument);
+  EXPECT_EQ(none.code, kErrorDataTableArgument);
 }
 
 class DataTableQueryTest : public LoggedOnTest {
@@ -215,13 +213,13 @@ TEST_F(DataTableQueryTest, RefusedConditionChangesNothing) {
   for (const char *condition : {tooLong.c_str(), static_cast<const char *>(nullptr)}) {
     ErrorSet(0);
     EXPECT_EQ(DataTableSetCondition(scarr.table, condition), 0);
-    EXPECT_EQ(ErrorGetLast(), kArgument);
+    EXPECT_EQ(ErrorGetLast(), kErrorDataTableArgument);
     EXPECT_EQ(ConditionLines(scarr.table), Lines{"CARRID = 'LH'"});
     EXPECT_EQ(scarr.table->blockRows, held);
   }
   ErrorSet(0);
   EXPECT_EQ(DataTableSetCondition(nullptr, "CARRID = 'LH'"), 0);
-  EXPECT_EQ(ErrorGetLast(), kArgument);
+  EXPECT_EQ(ErrorGetLast(), kErrorDataTableArgument);
 }
 
 // Without an OPTIONS table only a condition without words can be set.
@@ -233,7 +231,7 @@ TEST_F(DataTableQueryTest, NoOptionsTable) {
   options->name[0] = 'X'; // hidden from FunctionFindTable
   ErrorSet(0);
   EXPECT_EQ(DataTableSetCondition(scarr.table, "CARRID = 'LH'"), 0);
-  EXPECT_EQ(ErrorGetLast(), kNotFound);
+  EXPECT_EQ(ErrorGetLast(), kErrorDataTableNotFound);
   EXPECT_EQ(DataTableSetCondition(scarr.table, " "), 1);
   options->name[0] = 'O';
 }
@@ -308,11 +306,11 @@ TEST_F(DataTableQueryTest, DecimalsRefused) {
     uint32_t *decimals;
     ErrorCode code;
   } kCases[] = {
-      {nullptr, "PRICE", &decimals, kArgument},
-      {sflight.table, nullptr, &decimals, kArgument},
-      {sflight.table, "PRICE", nullptr, kArgument},
-      {sflight.table, "PAYMENTSUM", &decimals, kNotFound}, // a field of the table, not of the row
-      {sflight.table, "NOSUCHFIELD", &decimals, kNotFound},
+      {nullptr, "PRICE", &decimals, kErrorDataTableArgument},
+      {sflight.table, nullptr, &decimals, kErrorDataTableArgument},
+      {sflight.table, "PRICE", nullptr, kErrorDataTableArgument},
+      {sflight.table, "PAYMENTSUM", &decimals, kErrorDataTableNotFound}, // a field of the table, not of the row
+      {sflight.table, "NOSUCHFIELD", &decimals, kErrorDataTableNotFound},
   };
   for (const auto &c : kCases) {
     SCOPED_TRACE(c.field ? c.field : "<null>");
@@ -337,7 +335,7 @@ TEST_F(DataTableQueryTest, DecimalsTheDictionaryDoesNotGive) {
     uint32_t decimals = 99;
     ErrorSet(0);
     EXPECT_EQ(DataTableFieldDecimals(sflight.table, "PRICE", &decimals), 0);
-    EXPECT_EQ(ErrorGetLast(), kNotFound);
+    EXPECT_EQ(ErrorGetLast(), kErrorDataTableNotFound);
     EXPECT_EQ(decimals, 99u);
   }
 }

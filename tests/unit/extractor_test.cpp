@@ -29,10 +29,8 @@ struct Holder {
 };
 
 std::string textOf(char *text) {
-  std::string copy = text ? text : "<null>";
-  if (text)
-    AllocatorFree(text);
-  return copy;
+  AllocatorText owned(text);
+  return owned ? owned.get() : "<null>";
 }
 
 TEST(ExtractorGetText, IntegersOfFourBytesAreNumbersAndEverythingElseTrimmedBytes) {

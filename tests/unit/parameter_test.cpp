@@ -19,10 +19,8 @@ namespace {
 std::string bytesOf(const Parameter *parameter) { return std::string(parameter->value, parameter->length); }
 
 std::string textOf(char *text) {
-  std::string copy = text ? text : "<null>";
-  if (text)
-    AllocatorFree(text);
-  return copy;
+  AllocatorText owned(text);
+  return owned ? owned.get() : "<null>";
 }
 
 // Parameters made through the fixture are destroyed with it, and every

@@ -12,11 +12,6 @@
 
 namespace {
 
-struct Freed {
-  void operator()(char *text) const { AllocatorFree(text); }
-};
-using Text = std::unique_ptr<char, Freed>;
-
 struct TrimCase {
   std::string field; // exactly the bytes handed in, not terminated
   std::string kept;
@@ -41,7 +36,7 @@ TEST(StringCopyTrimmed, DropsTrailingWhiteSpaceOnly) {
     // by the address sanitizer.
     std::unique_ptr<char[]> field(new char[c.field.size() + 1]);
     c.field.copy(field.get(), c.field.size());
-    Text copy(StringCopyTrimmed(field.get(), c.field.size()));
+    AllocatorText copy(StringCopyTrimmed(field.get(), c.field.size()));
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(std::string(copy.get(), c.kept.size()), c.kept);
     EXPECT_EQ(copy.get()[c.kept.size()], '\0');
@@ -65,7 +60,7 @@ TEST(StringIsEmpty, NullAndEmptyOnly) {
 
 TEST(StringUpperCopy, RaisesAsciiLettersInACopy) {
   const char original[] = "abz-AZ_09 {`@[}\xe4\xc4";
-  Text copy(StringUpperCopy(original));
+  AllocatorText copy(StringUpperCopy(original));
   ASSERT_NE(copy, nullptr);
   EXPECT_STREQ(copy.get(), "ABZ-AZ_09 {`@[}\xe4\xc4");
   EXPECT_STREQ(original, "abz-AZ_09 {`@[}\xe4\xc4");

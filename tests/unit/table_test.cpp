@@ -63,11 +63,8 @@ protected:
     return row ? std::string(row, kRowLength) : std::string();
   }
   std::string Text(uint32_t row, const char *field) {
-    char *text = TableGetFieldText(table_, row, field);
-    std::string copy = text ? text : "<null>";
-    if (text)
-      AllocatorFree(text);
-    return copy;
+    AllocatorText text(TableGetFieldText(table_, row, field));
+    return text ? text.get() : "<null>";
   }
   Structure *structure_ = nullptr;
   Table *table_ = nullptr;
