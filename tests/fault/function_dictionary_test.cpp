@@ -10,7 +10,7 @@
 #include "function/discover.h"
 #include "function/function.h"
 
-#include "tests/unit/sim_session.h"
+#include "tests/support/logged_on_session.h"
 
 #include <gtest/gtest.h>
 

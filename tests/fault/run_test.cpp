@@ -4,7 +4,7 @@
 // not called, 0 only when every output was written whole.
 #include "core/allocator.h"
 #include "sim/sim_control.h"
-#include "tests/unit/driver_run.h"
+#include "tests/support/in_process_run.h"
 
 #include <gtest/gtest.h>
 

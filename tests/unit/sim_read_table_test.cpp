@@ -5,7 +5,7 @@
 #include "sim/sim_control.h"
 #include "sim/sim_db.h"
 #include "sim/sim_read_cursor.h"
-#include "tests/unit/sim_read_table_util.h"
+#include "tests/support/read_table_call.h"
 
 #include <gtest/gtest.h>
 

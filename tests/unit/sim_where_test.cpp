@@ -4,7 +4,7 @@
 // OPTION_NOT_VALID (or match nothing) with every table unchanged.
 #include "sim/sim_control.h"
 #include "sim/sim_where.h"
-#include "tests/unit/sim_read_table_util.h"
+#include "tests/support/read_table_call.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,11 @@
 // release, and the exchange with STFC_STRUCTURE that the call and the
 // discovery tests both run (a structured import, a structured export, a
 // scalar export and a table that travels both ways).
-#ifndef VORTEL_TESTS_UNIT_SIM_SESSION_H
-#define VORTEL_TESTS_UNIT_SIM_SESSION_H
+//
+// Owns: the fixture owns its session and destroys it in TearDown; texts
+// handed to Text() are released there. Everything else is the caller's.
+#ifndef VORTEL_TESTS_SUPPORT_LOGGED_ON_SESSION_H
+#define VORTEL_TESTS_SUPPORT_LOGGED_ON_SESSION_H
 
 #include "core/allocator.h"
 #include "core/error.h"

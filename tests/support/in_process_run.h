@@ -1,8 +1,10 @@
 // Runs vortel's invocation inside the test process (option scan and
 // RunInvocation) with captured streams, so that tests can count the remote
 // calls the run makes and arm the allocator's fault seam.
-#ifndef VORTEL_TESTS_UNIT_DRIVER_RUN_H
-#define VORTEL_TESTS_UNIT_DRIVER_RUN_H
+//
+// Owns: nothing after a call returns; results are plain values.
+#ifndef VORTEL_TESTS_SUPPORT_IN_PROCESS_RUN_H
+#define VORTEL_TESTS_SUPPORT_IN_PROCESS_RUN_H
 
 #include "core/allocator.h"
 #include "driver/options.h"
