@@ -1,0 +1,99 @@
+// Fault sweep: runs one operation with its 1st, 2nd, 3rd, ... allocation
+// failing, in two modes, and checks every run: the outcome is one the test
+// accepts and no block is left behind.
+//
+// A sweep is given as steps. prepare (optional) runs first, with nothing
+// armed; the failure is armed; attempt runs the operation and returns its
+// outcome; the failure is disarmed; accept judges the outcome with what the
+// run recorded; cleanup (optional) releases what prepare and attempt made.
+// The live blocks after cleanup must equal those before prepare.
+//
+// Each mode ends at the first run in which no allocation failed: the armed
+// position lay beyond the operation's allocations, so that run is the
+// operation's clean result and accept must demand it whole. A run that is
+// refused, leaves blocks behind or fails a check made inside a step ends the
+// mode as well, and is reported through a test failure that names the sweep,
+// the mode and the position; checks inside the steps carry the same names.
+//
+// Owns: nothing. The steps, their outcome and whatever it points to are the
+// caller's; cleanup is where the caller releases them.
+#ifndef VORTEL_TESTS_SUPPORT_FAULT_SWEEP_H
+#define VORTEL_TESTS_SUPPORT_FAULT_SWEEP_H
+
+#include "core/error.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+enum class FaultMode {
+  kOnce,       // the n-th allocation fails, later ones succeed again
+  kPersistent, // the n-th allocation and every one after it fail
+};
+
+// What accept learns about one run besides the outcome.
+struct FaultRun {
+  FaultMode mode;
+  long position; // the allocation armed to fail, counted from the start of attempt
+  bool injected; // an allocation failed during attempt; false on the clean run
+  ErrorCode code; // ErrorGetLast() after attempt; the store is cleared before it
+};
+
+struct FaultModeSummary {
+  long positions = 0;    // runs made, the clean run included
+  long firstFailure = 0; // the position that ended the mode badly; 0 when none did
+  bool clean = false;    // a run without an injected failure was reached
+};
+
+struct FaultSweepSummary {
+  FaultModeSummary once;
+  FaultModeSummary persistent;
+};
+
+// Positions tried per mode before a sweep gives up on an operation that
+// never runs clean.
+constexpr long kFaultSweepLimit = 10000;
+
+template <typename Outcome> struct FaultSweep {
+  std::string what; // names the sweep in failure messages
+  std::function<void()> prepare;
+  std::function<Outcome()> attempt;
+  std::function<bool(const Outcome &, const FaultRun &)> accept;
+  std::function<void(Outcome &)> cleanup;
+  long limit = kFaultSweepLimit;
+};
+
+// A sweep with the outcome kept out of sight: what SweepFaults reduces every
+// FaultSweep to.
+struct FaultSteps {
+  std::string what;
+  std::function<void()> prepare;
+  std::function<void()> attempt;
+  std::function<bool(const FaultRun &)> accept;
+  std::function<void()> cleanup;
+  long limit = kFaultSweepLimit;
+};
+
+FaultSweepSummary SweepFaultSteps(const FaultSteps &steps);
+
+// Runs the sweep in both modes, once first; reports each mode's first bad
+// position through a test failure and returns what each mode did.
+template <typename Outcome> FaultSweepSummary SweepFaults(const FaultSweep<Outcome> &sweep) {
+  std::optional<Outcome> outcome;
+  FaultSteps steps;
+  steps.what = sweep.what;
+  steps.prepare = sweep.prepare;
+  steps.limit = sweep.limit;
+  if (sweep.attempt)
+    steps.attempt = [&] { outcome.emplace(sweep.attempt()); };
+  if (sweep.accept)
+    steps.accept = [&](const FaultRun &run) { return sweep.accept(*outcome, run); };
+  steps.cleanup = [&] {
+    if (sweep.cleanup)
+      sweep.cleanup(*outcome);
+    outcome.reset();
+  };
+  return SweepFaultSteps(steps);
+}
+
+#endif
