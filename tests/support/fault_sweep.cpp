@@ -101,3 +101,10 @@ FaultSweepSummary SweepFaultSteps(const FaultSteps &steps) {
   }
   return {sweepMode(steps, FaultMode::kOnce), sweepMode(steps, FaultMode::kPersistent)};
 }
+
+bool FaultResultAcceptable(FaultResult result, const FaultRun &run, const std::set<ErrorCode> &codes,
+                           ErrorCode cleanCode) {
+  if (!run.injected)
+    return result == FaultResult::kWhole && run.code == cleanCode;
+  return result != FaultResult::kFailed || codes.count(run.code) == 1;
+}

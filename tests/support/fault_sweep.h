@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 
 enum class FaultMode {
@@ -94,6 +95,31 @@ template <typename Outcome> FaultSweepSummary SweepFaults(const FaultSweep<Outco
     outcome.reset();
   };
   return SweepFaultSteps(steps);
+}
+
+// How an operation's result stands after a run.
+enum class FaultResult {
+  kFailed,   // it reported failure
+  kDegraded, // it succeeded short of whole, as its contract allows without memory
+  kWhole,
+};
+
+// The result of an operation that either made what it was asked for or failed.
+inline FaultResult WholeOrFailed(bool made) { return made ? FaultResult::kWhole : FaultResult::kFailed; }
+
+// The common judgement of a result: a failure must come from an injected one
+// and leave one of codes as the last code; a result short of whole must come
+// from an injected failure; the clean run must give a whole result with
+// cleanCode as the last code (0 when the operation records nothing).
+bool FaultResultAcceptable(FaultResult result, const FaultRun &run, const std::set<ErrorCode> &codes,
+                           ErrorCode cleanCode = 0);
+
+// A cleanup for an outcome that is a new record or null: ReleaseIfMade<Table>(TableDestroy).
+template <typename T, typename Release> std::function<void(T *&)> ReleaseIfMade(Release release) {
+  return [release](T *&made) {
+    if (made)
+      release(made);
+  };
 }
 
 #endif
