@@ -108,3 +108,9 @@ bool FaultResultAcceptable(FaultResult result, const FaultRun &run, const std::s
     return result == FaultResult::kWhole && run.code == cleanCode;
   return result != FaultResult::kFailed || codes.count(run.code) == 1;
 }
+
+bool FaultCodeAtPosition(bool made, const FaultRun &run, const std::vector<ErrorCode> &codes) {
+  if (run.position > static_cast<long>(codes.size()))
+    return made && !run.injected && run.code == 0;
+  return !made && run.injected && run.code == codes[run.position - 1];
+}

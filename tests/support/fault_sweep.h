@@ -26,6 +26,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 enum class FaultMode {
   kOnce,       // the n-th allocation fails, later ones succeed again
@@ -114,12 +116,29 @@ inline FaultResult WholeOrFailed(bool made) { return made ? FaultResult::kWhole 
 bool FaultResultAcceptable(FaultResult result, const FaultRun &run, const std::set<ErrorCode> &codes,
                            ErrorCode cleanCode = 0);
 
+// The judgement where each position has a code of its own: the run at
+// position n must fail with codes[n - 1] as the last code, and the run after
+// the last one is the clean run, which must succeed without any code.
+bool FaultCodeAtPosition(bool made, const FaultRun &run, const std::vector<ErrorCode> &codes);
+
 // A cleanup for an outcome that is a new record or null: ReleaseIfMade<Table>(TableDestroy).
 template <typename T, typename Release> std::function<void(T *&)> ReleaseIfMade(Release release) {
   return [release](T *&made) {
     if (made)
       release(made);
   };
+}
+
+// A sweep over make, which returns a new record or null, judged by
+// FaultCodeAtPosition; what it made is released with release.
+template <typename T, typename Release>
+FaultSweep<T *> RecordSweep(std::string what, std::function<T *()> make, Release release, std::vector<ErrorCode> codes) {
+  FaultSweep<T *> sweep;
+  sweep.what = std::move(what);
+  sweep.attempt = std::move(make);
+  sweep.accept = [codes](T *const &made, const FaultRun &run) { return FaultCodeAtPosition(made, run, codes); };
+  sweep.cleanup = ReleaseIfMade<T>(release);
+  return sweep;
 }
 
 #endif
