@@ -1,7 +1,8 @@
 // The fault sweep itself, on small operations that take blocks from the
 // allocator: which positions it runs in which mode, that it ends at the
 // clean run, and that it names the first position where an operation leaks
-// or gives an outcome the test refuses.
+// or gives an outcome the test refuses; and the two common judgements of a
+// run.
 #include "tests/support/fault_sweep.h"
 
 #include "core/allocator.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -223,6 +225,59 @@ TEST_F(FaultSweepTest, ChecksInsideTheStepsNameThePosition) {
       << reported.Messages()[0];
   EXPECT_NE(reported.Messages()[1].find("TakeThree: allocation 2 failing from then on"), std::string::npos)
       << reported.Messages()[1];
+}
+
+TEST(FaultJudgementTest, ResultAgainstTheCodes) {
+  const std::set<ErrorCode> codes = {kErrorTableCreate};
+  struct Case {
+    FaultResult result;
+    bool injected;
+    ErrorCode code;
+    ErrorCode cleanCode;
+    bool acceptable;
+  };
+  const FaultResult failed = FaultResult::kFailed, degraded = FaultResult::kDegraded, whole = FaultResult::kWhole;
+  const Case cases[] = {
+      {failed, true, kErrorTableCreate, 0, true},
+      {failed, true, kErrorAllocatorAlloc, 0, false}, // a code not listed
+      {degraded, true, kErrorAllocatorAlloc, 0, true},
+      {whole, true, kErrorAllocatorAlloc, 0, true},
+      {whole, false, 0, 0, true},
+      {whole, false, kErrorUtilNotFound, kErrorUtilNotFound, true},
+      {whole, false, kErrorUtilNotFound, 0, false}, // the clean run recorded a code
+      {degraded, false, 0, 0, false},               // short of whole without a failure
+      {failed, false, kErrorTableCreate, 0, false},
+  };
+  for (const Case &c : cases) {
+    FaultRun run{FaultMode::kOnce, 1, c.injected, c.code};
+    EXPECT_EQ(FaultResultAcceptable(c.result, run, codes, c.cleanCode), c.acceptable)
+        << static_cast<int>(c.result) << " injected " << c.injected << " code " << std::hex << c.code;
+  }
+}
+
+TEST(FaultJudgementTest, CodeAtPosition) {
+  const std::vector<ErrorCode> codes = {kErrorElementCreate, kErrorLinkedListAlloc};
+  struct Case {
+    long position;
+    bool made;
+    bool injected;
+    ErrorCode code;
+    bool acceptable;
+  };
+  const Case cases[] = {
+      {1, false, true, kErrorElementCreate, true},    {2, false, true, kErrorLinkedListAlloc, true},
+      {2, false, true, kErrorElementCreate, false},   // the code of another position
+      {1, true, true, kErrorAllocatorAlloc, false},   // made despite the failure
+      {1, false, false, kErrorElementCreate, false},  // failed without a failure
+      {3, true, false, 0, true},                      // the clean run
+      {3, false, true, kErrorElementCreate, false},   // more allocations than codes
+      {3, true, false, kErrorElementCreate, false},   // the clean run recorded a code
+  };
+  for (const Case &c : cases) {
+    FaultRun run{FaultMode::kPersistent, c.position, c.injected, c.code};
+    EXPECT_EQ(FaultCodeAtPosition(c.made, run, codes), c.acceptable)
+        << "position " << c.position << " made " << c.made << " injected " << c.injected;
+  }
 }
 
 } // namespace
