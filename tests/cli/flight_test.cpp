@@ -3,7 +3,7 @@
 // and the round trip a user makes against a SIMDB file: read the flights,
 // book a seat with BAPI_FLBOOKING_CREATEFROMDATA from element values, and
 // find the booking and the taken seat again in later invocations.
-#include "tests/cli/vortel_run.h"
+#include "tests/support/vortel_process.h"
 
 #include <string>
 #include <vector>

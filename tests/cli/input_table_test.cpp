@@ -1,7 +1,7 @@
 // vortel run as a process: input table files (-T table,r=file) read into
 // RFCTABLE of STFC_STRUCTURE, which sends its rows back followed by one copy
 // of IMPORTSTRUCT (here at its initial value), written as delimited text.
-#include "tests/cli/vortel_run.h"
+#include "tests/support/vortel_process.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 // vortel run as a process: the structure description files and data files
 // of -T and -O requests, in delimited and binary form, with and without
 // field texts in the logon language, to files and to standard output.
-#include "tests/cli/vortel_run.h"
+#include "tests/support/vortel_process.h"
 
 #include <cstdint>
 #include <cstring>

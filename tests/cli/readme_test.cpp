@@ -3,7 +3,7 @@
 // one are there for the next), with the built commands first on the path,
 // and prints exactly what the README shows after it (standard output and
 // standard error together).
-#include "tests/cli/vortel_run.h"
+#include "tests/support/vortel_process.h"
 
 #include <cstdlib>
 #include <sstream>

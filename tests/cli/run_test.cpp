@@ -2,7 +2,7 @@
 // failure, the import values, and the exit codes that tell a script whether
 // the function module was called (1: stopped before or at the call; 2: the
 // call ran but an output failed).
-#include "tests/cli/vortel_run.h"
+#include "tests/support/vortel_process.h"
 
 #include <string>
 #include <vector>

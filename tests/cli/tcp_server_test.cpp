@@ -2,7 +2,7 @@
 // calls (echo, blocks of SBOOK, bookings) against a SIMDB file. No call may
 // fail, every booking a client was told of must be in SBOOK, and every
 // flight's seat counts must agree with its bookings.
-#include "tests/cli/vortel_run.h"
+#include "tests/support/vortel_process.h"
 #include "tests/support/flight_check.h"
 #include "tests/support/server_process.h"
 

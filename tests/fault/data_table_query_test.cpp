@@ -6,10 +6,10 @@
 // later question succeeds. Nothing leaks.
 #include "extract/data_table.h"
 
-#include "core/allocator.h"
 #include "core/error.h"
-#include "tests/unit/data_table_read.h"
-#include "tests/unit/sim_session.h"
+#include "tests/support/data_table_rows.h"
+#include "tests/support/fault_sweep.h"
+#include "tests/support/logged_on_session.h"
 
 #include <gtest/gtest.h>
 
@@ -26,52 +26,41 @@ TEST_F(DataTableQueryFaultTest, AllocationFailuresWhileStoringTheCondition) {
   const std::vector<std::string> expected = {std::string(70, 'X'), "OR", std::string(70, 'Y'), "OR CARRID = 'LH'"};
   DataTable *table = DataTableCreate(session_, "SCARR", nullptr, 0);
   ASSERT_NE(table, nullptr) << session_->message;
-  bool completed = false;
-  long failures = 0;
-  for (long n = 1; n <= 500 && !completed && !HasFailure(); ++n) {
-    ASSERT_EQ(DataTableSetCondition(table, "CARRID = 'AA'"), 1);
-    long live = AllocatorLiveBlocks();
-    ErrorSet(0);
-    AllocatorFailAt(n);
-    int result = DataTableSetCondition(table, condition.c_str());
-    AllocatorFailAt(0);
-    if (!result) {
-      ++failures;
-      EXPECT_EQ(ErrorGetLast(), kErrorDataTableAlloc) << "allocation " << n;
-      EXPECT_EQ(ConditionLines(table), std::vector<std::string>{}) << "allocation " << n;
-    } else {
-      completed = true;
-      EXPECT_EQ(ConditionLines(table), expected);
-    }
-    EXPECT_EQ(AllocatorLiveBlocks(), live) << "allocation " << n;
-  }
-  EXPECT_TRUE(completed);
-  EXPECT_GT(failures, 0);
+  FaultSweep<int> sweep;
+  sweep.what = "DataTableSetCondition";
+  sweep.prepare = [&] { ASSERT_EQ(DataTableSetCondition(table, "CARRID = 'AA'"), 1); };
+  sweep.attempt = [&] { return DataTableSetCondition(table, condition.c_str()); };
+  sweep.accept = [&](const int &stored, const FaultRun &run) {
+    std::vector<std::string> lines = ConditionLines(table);
+    return stored ? lines == expected : run.injected && run.code == kErrorDataTableAlloc && lines.empty();
+  };
+  SweepFaults(sweep);
   DataTableDestroy(table);
 }
 
+struct Decimals {
+  int found;
+  uint32_t decimals;
+};
+
+// The first question reads SFLIGHT's definition into the cache; each run
+// starts without it.
 TEST_F(DataTableQueryFaultTest, AllocationFailuresWhileReadingTheDictionary) {
   DataTable *table = DataTableCreate(session_, "SFLIGHT", nullptr, 0);
   ASSERT_NE(table, nullptr) << session_->message;
-  bool completed = false;
-  long failures = 0;
-  for (long n = 1; n <= 2000 && !completed && !HasFailure(); ++n) {
-    uint32_t decimals = 99;
-    ErrorSet(0);
-    AllocatorFailAt(n);
-    int result = DataTableFieldDecimals(table, "PRICE", &decimals);
-    AllocatorFailAt(0);
-    if (!result) {
-      ++failures;
-      EXPECT_EQ(ErrorGetLast(), kErrorDataTableNotFound) << "allocation " << n;
-      EXPECT_EQ(decimals, 99u);
-    } else {
-      completed = true;
-      EXPECT_EQ(decimals, 2u);
-    }
-  }
-  EXPECT_TRUE(completed);
-  EXPECT_GT(failures, 0);
+  FaultSweep<Decimals> sweep;
+  sweep.what = "DataTableFieldDecimals";
+  sweep.prepare = [&] { MarkCache(); };
+  sweep.attempt = [&] {
+    Decimals asked{0, 99};
+    asked.found = DataTableFieldDecimals(table, "PRICE", &asked.decimals);
+    return asked;
+  };
+  sweep.accept = [](const Decimals &asked, const FaultRun &run) {
+    return asked.found ? asked.decimals == 2 : run.injected && run.code == kErrorDataTableNotFound && asked.decimals == 99;
+  };
+  sweep.cleanup = [&](Decimals &) { RestoreCache(); };
+  SweepFaults(sweep);
   DataTableDestroy(table);
 }
 

@@ -5,10 +5,10 @@
 // leaks.
 #include "extract/data_table.h"
 
-#include "core/allocator.h"
 #include "core/error.h"
-#include "tests/unit/data_table_read.h"
-#include "tests/unit/sim_session.h"
+#include "tests/support/data_table_rows.h"
+#include "tests/support/fault_sweep.h"
+#include "tests/support/logged_on_session.h"
 
 #include <gtest/gtest.h>
 
@@ -33,40 +33,27 @@ protected:
   }
 };
 
-// Fails the 1st, 2nd, ... allocation of DataTableCreate until one run
-// completes without reaching the armed failure.
+// A DataTable is built whole, with the rows of the reference, or not at all.
 TEST_F(DataTableFaultTest, AllocationFailuresWhileCreating) {
+  const std::set<ErrorCode> codes = {kErrorDataTableCreate, kErrorDataTableAlloc,   kErrorDataTableArgument,
+                                     kErrorDataTableRemote, kErrorDataChunksCreate, kErrorDataTableNotFound};
   for (const char *name : {"SCARR", "ZWIDEDEMO"}) {
-    SCOPED_TRACE(name);
     const std::vector<std::string> reference = Reference(name, 0);
-    ASSERT_FALSE(reference.empty());
-    const std::set<ErrorCode> codes = {kErrorDataTableCreate, kErrorDataTableAlloc,
-                                       kErrorDataTableArgument, kErrorDataTableRemote,
-                                       kErrorDataChunksCreate, kErrorDataTableNotFound};
-    bool completed = false;
-    long failures = 0;
-    for (long n = 1; n <= 2000 && !completed && !HasFailure(); ++n) {
-      long live = AllocatorLiveBlocks();
-      ErrorSet(0);
-      AllocatorFailAt(n);
-      DataTable *table = DataTableCreate(session_, name, nullptr, 0);
-      AllocatorFailAt(0);
-      ErrorCode code = ErrorGetLast();
-      if (!table) {
-        ++failures;
-        EXPECT_TRUE(codes.count(code)) << "allocation " << n << " left 0x" << std::hex << code;
-        EXPECT_EQ(AllocatorLiveBlocks(), live) << "allocation " << n;
-        continue;
-      }
-      // Built despite the armed failure only when it lay beyond the operation.
-      EXPECT_EQ(code, 0u) << "allocation " << n;
-      completed = true;
+    ASSERT_FALSE(reference.empty()) << name;
+    FaultSweep<DataTable *> sweep;
+    sweep.what = std::string("DataTableCreate ") + name;
+    sweep.attempt = [&] { return DataTableCreate(session_, name, nullptr, 0); };
+    sweep.accept = [&](DataTable *const &table, const FaultRun &run) {
+      if (!table)
+        return run.injected && codes.count(run.code) == 1;
       EXPECT_EQ(ReadAllRows(table), reference);
-      DataTableDestroy(table);
-      EXPECT_EQ(AllocatorLiveBlocks(), live);
-    }
-    EXPECT_TRUE(completed);
-    EXPECT_GT(failures, 0);
+      return !run.injected && run.code == 0;
+    };
+    sweep.cleanup = [](DataTable *&table) {
+      if (table)
+        DataTableDestroy(table);
+    };
+    SweepFaults(sweep);
   }
 }
 
@@ -74,35 +61,31 @@ TEST_F(DataTableFaultTest, AllocationFailuresWhileCreating) {
 // sweep: a failed fetch holds no block, and the next request reads the row.
 TEST_F(DataTableFaultTest, AllocationFailuresWhileFetching) {
   for (const char *name : {"SFLIGHT", "ZWIDEDEMO"}) {
-    SCOPED_TRACE(name);
     const std::vector<std::string> reference = Reference(name, 0);
-    ASSERT_FALSE(reference.empty());
-    bool completed = false;
-    long failures = 0;
-    for (long n = 1; n <= 2000 && !completed && !HasFailure(); ++n) {
-      DataTable *table = DataTableCreate(session_, name, nullptr, 0);
-      ASSERT_NE(table, nullptr);
-      ErrorSet(0);
-      AllocatorFailAt(n);
-      char *row = DataTableGetRow(table, 1);
-      AllocatorFailAt(0);
-      ErrorCode code = ErrorGetLast();
-      if (!row) {
-        ++failures;
-        EXPECT_TRUE(code == kErrorDataTableRemote || code == kErrorDataTableAlloc)
-            << "allocation " << n << " left 0x" << std::hex << code;
-        EXPECT_EQ(table->blockRows, 0u);
-        row = DataTableGetRow(table, 1);
-        ASSERT_NE(row, nullptr) << "allocation " << n;
-      } else {
-        EXPECT_EQ(code, 0u) << "allocation " << n;
-        completed = true;
-      }
-      EXPECT_EQ(std::string(row, DataTableRowWidth(table)), reference[0]);
-      DataTableDestroy(table);
-    }
-    EXPECT_TRUE(completed);
-    EXPECT_GT(failures, 0);
+    ASSERT_FALSE(reference.empty()) << name;
+    DataTable *table = nullptr;
+    FaultSweep<char *> sweep;
+    sweep.what = std::string("DataTableGetRow ") + name;
+    sweep.prepare = [&] {
+      table = DataTableCreate(session_, name, nullptr, 0);
+      ASSERT_NE(table, nullptr) << session_->message;
+    };
+    sweep.attempt = [&] { return table ? DataTableGetRow(table, 1) : nullptr; };
+    sweep.accept = [&](char *const &row, const FaultRun &run) {
+      if (!table)
+        return false;
+      if (row)
+        return !run.injected && run.code == 0 && std::string(row, DataTableRowWidth(table)) == reference[0];
+      bool failed = run.injected && (run.code == kErrorDataTableRemote || run.code == kErrorDataTableAlloc) &&
+                    table->blockRows == 0;
+      char *again = DataTableGetRow(table, 1);
+      return failed && again && std::string(again, DataTableRowWidth(table)) == reference[0];
+    };
+    sweep.cleanup = [&](char *&) {
+      if (table)
+        DataTableDestroy(table);
+    };
+    SweepFaults(sweep);
   }
 }
 

@@ -1,9 +1,10 @@
 // Allocation failures in the option scan: whichever allocation fails, the
 // command ends with "No memory.\n" and exit code 1 (never a run with part of
-// the command line dropped), and nothing is leaked.
+// the command line dropped), and nothing is leaked, whether the failure
+// happens once or every allocation from then on fails.
 #include "driver/options.h"
 
-#include "core/allocator.h"
+#include "tests/support/fault_sweep.h"
 #include "tests/support/stream_capture.h"
 
 #include <gtest/gtest.h>
@@ -21,72 +22,54 @@ std::vector<std::string> fullCommandLine() {
           "-IS.F=2", "-O",   "E,s=a,w=b",  "-T",           "T,r=c,s=d,w=e,w=f",  "-D", ";"};
 }
 
-struct Attempt {
+// One scan of the full command line: what it filled in, its outcome and
+// what it wrote.
+struct Scan {
+  Settings settings;
   OptionsOutcome outcome;
   std::string out, err;
 };
 
-// Scans the full command line with the fault seam armed by arm(n).
-Attempt scanFull(Settings &settings, void (*arm)(long), long n) {
+Scan scanFull() {
   std::vector<std::string> words = fullCommandLine();
   std::vector<char *> argv;
   for (std::string &word : words)
     argv.push_back(word.data());
   argv.push_back(nullptr);
   StreamCapture out, err;
-  arm(n);
-  OptionsOutcome outcome = OptionsScan(static_cast<int>(words.size()), argv.data(), &settings, out.file(), err.file());
-  AllocatorFailAt(0);
-  return {outcome, out.text(), err.text()};
+  Scan scan;
+  scan.outcome = OptionsScan(static_cast<int>(words.size()), argv.data(), &scan.settings, out.file(), err.file());
+  scan.out = out.text();
+  scan.err = err.text();
+  return scan;
 }
 
 TEST(OptionsFault, EveryFailedAllocationEndsTheCommand) {
-  long start = AllocatorLiveBlocks();
-  long n = 1;
-  for (;; ++n) {
-    SCOPED_TRACE("failing allocation " + std::to_string(n));
-    Settings settings;
-    Attempt attempt = scanFull(settings, AllocatorFailAt, n);
-    OptionsDestroy(&settings);
-    EXPECT_EQ(AllocatorLiveBlocks(), start);
-    EXPECT_EQ(attempt.out, "");
-    if (attempt.outcome == kOptionsRun) {
-      EXPECT_EQ(attempt.err, "");
-      break; // the scan needed fewer than n allocations
-    }
-    EXPECT_EQ(attempt.outcome, kOptionsExit);
-    EXPECT_EQ(attempt.err, "No memory.\n");
-    ASSERT_LT(n, 1000) << "the scan never succeeded";
-  }
+  FaultSweep<Scan> sweep;
+  sweep.what = "option scan";
+  sweep.attempt = scanFull;
+  sweep.accept = [](const Scan &scan, const FaultRun &run) {
+    EXPECT_EQ(scan.err, run.injected ? "No memory.\n" : "");
+    return scan.out.empty() && scan.outcome == (run.injected ? kOptionsExit : kOptionsRun);
+  };
+  sweep.cleanup = [](Scan &scan) { OptionsDestroy(&scan.settings); };
+  FaultSweepSummary summary = SweepFaults(sweep);
   // Two -c copies, -F, two -I of three blocks each, -O of four, -T of five
   // (the replaced w= piece is copied once): 18 allocations, all swept.
-  EXPECT_EQ(n, 19);
+  EXPECT_EQ(summary.once.positions, 19);
+  EXPECT_EQ(summary.persistent.positions, 19);
 }
 
 TEST(OptionsFault, SucceedingScanHoldsEverything) {
-  Settings settings;
-  Attempt attempt = scanFull(settings, AllocatorFailAt, 0);
-  ASSERT_EQ(attempt.outcome, kOptionsRun);
-  EXPECT_STREQ(settings.connectionString, "CLIENT=000");
-  EXPECT_STREQ(settings.functionName, "STFC_STRUCTURE");
-  EXPECT_EQ(settings.delimiter, ';');
-  ASSERT_NE(settings.importRequests, nullptr);
-  EXPECT_STREQ(settings.importRequests->name, "S.F");
-  EXPECT_STREQ(settings.tableRequests->dataFile, "f");
-  OptionsDestroy(&settings);
-}
-
-TEST(OptionsFault, PersistentFailureLeavesNothingBehind) {
-  long start = AllocatorLiveBlocks();
-  for (long from : {1L, 2L, 5L, 12L}) {
-    SCOPED_TRACE(from);
-    Settings settings;
-    Attempt attempt = scanFull(settings, AllocatorFailFrom, from);
-    EXPECT_EQ(attempt.outcome, kOptionsExit);
-    EXPECT_EQ(attempt.err, "No memory.\n");
-    OptionsDestroy(&settings);
-    EXPECT_EQ(AllocatorLiveBlocks(), start);
-  }
+  Scan scan = scanFull();
+  ASSERT_EQ(scan.outcome, kOptionsRun);
+  EXPECT_STREQ(scan.settings.connectionString, "CLIENT=000");
+  EXPECT_STREQ(scan.settings.functionName, "STFC_STRUCTURE");
+  EXPECT_EQ(scan.settings.delimiter, ';');
+  ASSERT_NE(scan.settings.importRequests, nullptr);
+  EXPECT_STREQ(scan.settings.importRequests->name, "S.F");
+  EXPECT_STREQ(scan.settings.tableRequests->dataFile, "f");
+  OptionsDestroy(&scan.settings);
 }
 
 } // namespace

@@ -4,10 +4,12 @@
 // not called, 0 only when every output was written whole.
 #include "core/allocator.h"
 #include "sim/engine/control.h"
-#include "tests/unit/driver_run.h"
+#include "tests/support/fault_sweep.h"
+#include "tests/support/in_process_run.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,21 +25,6 @@ protected:
   }
 };
 
-// The number of allocations that run() makes: with a failure armed far
-// ahead, the allocations left before it are counted afterwards.
-template <typename Run> long AllocationsOf(Run run) {
-  constexpr long kFar = 1000000;
-  AllocatorFailAt(kFar);
-  run();
-  long left = 0;
-  while (void *block = AllocatorAlloc(1)) {
-    AllocatorFree(block);
-    ++left;
-  }
-  AllocatorFailAt(0);
-  return kFar - 1 - left;
-}
-
 TEST_F(RunFault, NoSessionRecordSaysNoMemory) {
   long live = AllocatorLiveBlocks();
   DriverRunResult r = DriverRun({"-c", kLogon, "-F", "STFC_CONNECTION"}, "", 1);
@@ -47,7 +34,7 @@ TEST_F(RunFault, NoSessionRecordSaysNoMemory) {
   EXPECT_EQ(AllocatorLiveBlocks(), live);
 }
 
-struct Sweep {
+struct RunCase {
   const char *title;
   std::vector<std::string> words;
   std::string input;
@@ -78,7 +65,17 @@ std::string WithoutLabels(const std::string &text) {
   return result;
 }
 
-const Sweep kSweeps[] = {
+// Whether text is line written once or more.
+bool LinesAllAre(const std::string &text, const std::string &line) {
+  if (text.empty() || text.size() % line.size() != 0)
+    return false;
+  for (size_t at = 0; at < text.size(); at += line.size())
+    if (text.compare(at, line.size(), line) != 0)
+      return false;
+  return true;
+}
+
+const RunCase kCases[] = {
     {"scalars and a table of a built-in layout",
      {"-c", kLogon, "-F", "RFC_GET_FUNCTION_INTERFACE", "-I", "FUNCNAME=STFC_CONNECTION", "-T",
       "PARAMS,s=-,w=-", "-D", ";"},
@@ -90,24 +87,23 @@ const Sweep kSweeps[] = {
 };
 
 TEST_F(RunFault, EveryAllocationOfAWholeRun) {
-  for (const Sweep &sweep : kSweeps) {
-    SCOPED_TRACE(sweep.title);
-    const std::string function = sweep.words[3];
-    DriverRunResult clean;
+  for (const RunCase &c : kCases) {
+    const std::string function = c.words[3];
     SimControlResetCounts();
-    long allocations = AllocationsOf([&] { clean = DriverRun(sweep.words, sweep.input); });
+    const DriverRunResult clean = DriverRun(c.words, c.input);
     // The module named by -F is called once; RFC_GET_FUNCTION_INTERFACE is
     // also called by the discovery before.
     const long calls = SimControlCallCount(function);
     ASSERT_EQ(clean.exitCode, 0) << clean.stderrText;
-    ASSERT_GT(allocations, 50);
-    for (long n = 1; n <= allocations; ++n) {
-      SCOPED_TRACE("allocation " + std::to_string(n));
+    std::optional<InProcessRun> run;
+    FaultSweep<DriverRunResult> sweep;
+    sweep.what = c.title;
+    sweep.prepare = [&] {
       SimControlResetCounts();
-      long live = AllocatorLiveBlocks();
-      DriverRunResult r = DriverRun(sweep.words, sweep.input, n);
-      EXPECT_EQ(AllocatorLiveBlocks(), live);
-      ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 1 || r.exitCode == 2) << r.exitCode;
+      run.emplace(c.words, c.input);
+    };
+    sweep.attempt = [&] { return run->Run(); };
+    sweep.accept = [&](const DriverRunResult &r, const FaultRun &fault) {
       // 1 only when the function module was not called (or its call failed
       // before it was sent), 0 and 2 only after the call.
       if (r.exitCode == 1) {
@@ -118,17 +114,25 @@ TEST_F(RunFault, EveryAllocationOfAWholeRun) {
       // A run that ends with 0 wrote exactly what the clean run wrote.
       if (r.exitCode == 0) {
         EXPECT_EQ(r.stderrText, "");
-        if (sweep.labelsMayBeLost)
+        if (c.labelsMayBeLost)
           EXPECT_EQ(WithoutLabels(r.stdoutText), WithoutLabels(clean.stdoutText));
         else
           EXPECT_EQ(r.stdoutText, clean.stdoutText);
       }
+      // Each output that cannot be written says so and the run goes on: a
+      // failure once spoils one output, failures from then on each one after.
       if (r.exitCode == 2) {
-        EXPECT_EQ(r.stderrText, "ERROR: Cannot write file -.\n");
+        const std::string line = "ERROR: Cannot write file -.\n";
+        if (fault.mode == FaultMode::kOnce)
+          EXPECT_EQ(r.stderrText, line);
+        else
+          EXPECT_TRUE(LinesAllAre(r.stderrText, line)) << r.stderrText;
       }
-      if (::testing::Test::HasFailure())
-        return;
-    }
+      return r.exitCode == 0 || (fault.injected && (r.exitCode == 1 || r.exitCode == 2));
+    };
+    sweep.cleanup = [&](DriverRunResult &) { run.reset(); };
+    FaultSweepSummary summary = SweepFaults(sweep);
+    EXPECT_GT(summary.once.positions, 50);
   }
 }
 

@@ -5,7 +5,7 @@
 // the chosen point. Each run must end with a clear message and the exit
 // code of the run's rules, never a cut file behind exit 0; after a restart
 // the flights' seat counts and their bookings agree.
-#include "tests/cli/vortel_run.h"
+#include "tests/support/vortel_process.h"
 #include "tests/support/flight_check.h"
 #include "tests/support/server_process.h"
 #include "wire/socket.h"

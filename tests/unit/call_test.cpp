@@ -4,7 +4,7 @@
 #include "function/call.h"
 
 #include "dictionary/dictionary_cache.h"
-#include "tests/unit/sim_session.h"
+#include "tests/support/logged_on_session.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include "dictionary/conversion.h"
 #include "dictionary/table.h"
 #include "function/function.h"
-#include "tests/unit/data_table_read.h"
-#include "tests/unit/sim_session.h"
+#include "tests/support/data_table_rows.h"
+#include "tests/support/logged_on_session.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The demo function modules: STFC_CONNECTION, a round trip of every type
 // through STFC_STRUCTURE (structure and table, same and different layouts
 // on the two sides), and ABAP exceptions with key and message.
-#include "tests/unit/rfc_test_util.h"
+#include "tests/support/rfc_client.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // nothing of R/3, installation and release.
 #include "dictionary/dictionary_cache.h"
 
-#include "tests/unit/sim_session.h"
+#include "tests/support/logged_on_session.h"
 
 #include <gtest/gtest.h>
 

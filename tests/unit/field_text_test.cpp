@@ -5,7 +5,7 @@
 
 #include "core/allocator.h"
 #include "sim/engine/control.h"
-#include "tests/unit/driver_run.h"
+#include "tests/support/in_process_run.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "sim/engine/db.h"
 #include "sim/flight/generate.h"
 #include "tests/support/process.h"
-#include "tests/unit/sim_read_table_util.h"
+#include "tests/support/read_table_call.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // RFC_FUNINT layout of each release, structure definitions in RFC_FIELDS,
 // field texts in two languages, system information.
 #include "sim/engine/control.h"
-#include "tests/unit/rfc_test_util.h"
+#include "tests/support/rfc_client.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "sim/engine/control.h"
 #include "sim/engine/db.h"
 #include "sim/read_table/read_cursor.h"
-#include "tests/unit/sim_read_table_util.h"
+#include "tests/support/read_table_call.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Internal tables and installed structure types of the stand-in RFC library.
-#include "tests/unit/rfc_test_util.h"
+#include "tests/support/rfc_client.h"
 
 #include <gtest/gtest.h>
 

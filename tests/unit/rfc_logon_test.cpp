@@ -1,7 +1,7 @@
 // Logon, connection parameters, the life of a connection and its failures,
 // through the operations of the RFC library against the embedded system.
 #include "sim/engine/control.h"
-#include "tests/unit/rfc_test_util.h"
+#include "tests/support/rfc_client.h"
 
 #include <gtest/gtest.h>
 

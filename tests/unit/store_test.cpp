@@ -4,7 +4,7 @@
 #include "sim/engine/control.h"
 #include "sim/engine/db.h"
 #include "tests/support/process.h"
-#include "tests/unit/rfc_test_util.h"
+#include "tests/support/rfc_client.h"
 
 #include <gtest/gtest.h>
 

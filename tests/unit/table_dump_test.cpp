@@ -4,8 +4,8 @@
 // simulated system with their output, messages and exit codes.
 #include "tools/table_dump.h"
 
+#include "tests/support/logged_on_session.h"
 #include "tests/support/stream_capture.h"
-#include "tests/unit/sim_session.h"
 
 #include <gtest/gtest.h>
 

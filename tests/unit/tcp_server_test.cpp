@@ -2,7 +2,7 @@
 // RFC library's TCP transport, its log, a request larger than it takes,
 // and a stop while clients are connected.
 #include "sim/server/tcp_server.h"
-#include "tests/unit/rfc_test_util.h"
+#include "tests/support/rfc_client.h"
 #include "wire/socket.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // than any a client takes, one that breaks off inside a reply. Each ends
 // the logon with RFC_ERROR_COMMUNICATION or RFC_ERROR_PROTOCOL and a
 // message naming host and port, within the time-out.
-#include "tests/unit/rfc_test_util.h"
+#include "tests/support/rfc_client.h"
 #include "wire/socket.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // OPTION_NOT_VALID (or match nothing) with every table unchanged.
 #include "sim/engine/control.h"
 #include "sim/read_table/where.h"
-#include "tests/unit/sim_read_table_util.h"
+#include "tests/support/read_table_call.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,9 @@
 // Test helpers for the table extraction: a DataTable released at the end of
 // a scope, every row of a DataTable as bytes, and the lines of its condition.
-#ifndef VORTEL_TESTS_UNIT_DATA_TABLE_READ_H
-#define VORTEL_TESTS_UNIT_DATA_TABLE_READ_H
+//
+// Owns: a Reader owns its DataTable; everything else returns plain values.
+#ifndef VORTEL_TESTS_SUPPORT_DATA_TABLE_ROWS_H
+#define VORTEL_TESTS_SUPPORT_DATA_TABLE_ROWS_H
 
 #include "core/allocator.h"
 #include "core/error.h"

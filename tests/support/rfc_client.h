@@ -1,8 +1,11 @@
 // Helpers for the tests of the stand-in RFC library and the simulated
 // system: they drive everything through the operations of
 // core/rfc_binding.h, as the access library does.
-#ifndef VORTEL_TESTS_UNIT_RFC_TEST_UTIL_H
-#define VORTEL_TESTS_UNIT_RFC_TEST_UTIL_H
+//
+// Owns: each scoped helper (TestConnection, SimFileDir, TestTable) owns what
+// it opened or created and releases it at scope end.
+#ifndef VORTEL_TESTS_SUPPORT_RFC_CLIENT_H
+#define VORTEL_TESTS_SUPPORT_RFC_CLIENT_H
 
 #include "core/rfc_binding.h"
 

@@ -1,10 +1,13 @@
 // Test helpers for RFC_READ_TABLE on the simulated system, through the
 // operations of core/rfc_binding.h: one call with its imports and tables,
 // and the rows of a table decoded from delimited text.
-#ifndef VORTEL_TESTS_UNIT_SIM_READ_TABLE_UTIL_H
-#define VORTEL_TESTS_UNIT_SIM_READ_TABLE_UTIL_H
+//
+// Owns: nothing after a call returns; the internal tables of a call are
+// deleted before it returns and results are plain values.
+#ifndef VORTEL_TESTS_SUPPORT_READ_TABLE_CALL_H
+#define VORTEL_TESTS_SUPPORT_READ_TABLE_CALL_H
 
-#include "tests/unit/rfc_test_util.h"
+#include "tests/support/rfc_client.h"
 
 #include <algorithm>
 #include <map>

@@ -2,8 +2,10 @@
 // simulated system: a fresh working directory per run, the input files put
 // there first, and the whole outcome compared (exit code, standard output,
 // standard error, every file the run left in the directory, byte for byte).
-#ifndef VORTEL_TESTS_CLI_VORTEL_RUN_H
-#define VORTEL_TESTS_CLI_VORTEL_RUN_H
+//
+// Owns: a TempDir owns its directory and removes it; results are plain values.
+#ifndef VORTEL_TESTS_SUPPORT_VORTEL_PROCESS_H
+#define VORTEL_TESTS_SUPPORT_VORTEL_PROCESS_H
 
 #include "tests/support/process.h"
 

@@ -3,14 +3,19 @@
 // release, and the exchange with STFC_STRUCTURE that the call and the
 // discovery tests both run (a structured import, a structured export, a
 // scalar export and a table that travels both ways).
-#ifndef VORTEL_TESTS_UNIT_SIM_SESSION_H
-#define VORTEL_TESTS_UNIT_SIM_SESSION_H
+//
+// Owns: the fixture owns its session and destroys it in TearDown; texts
+// handed to Text() are released there. Everything else is the caller's.
+#ifndef VORTEL_TESTS_SUPPORT_LOGGED_ON_SESSION_H
+#define VORTEL_TESTS_SUPPORT_LOGGED_ON_SESSION_H
 
 #include "core/allocator.h"
 #include "core/error.h"
+#include "core/linked_list.h"
 #include "dictionary/table.h"
 #include "function/call.h"
 #include "function/function.h"
+#include "function/structure.h"
 #include "session/session.h"
 #include "sim/engine/control.h"
 
@@ -56,8 +61,20 @@ protected:
       AllocatorFree(text);
     return copy;
   }
+  // Structures read from R/3 stay in the session's dictionary cache even
+  // when the operation that read them fails later: they are the cache's, not
+  // a leak. A fault sweep counts blocks per run, so it marks the cache before
+  // a run and drops what the run read (the newest entries) afterwards.
+  void MarkCache() { cacheMark_ = LinkedListCount(session_->dictionaryCache); }
+  void RestoreCache() {
+    while (LinkedListCount(session_->dictionaryCache) > cacheMark_)
+      StructureDestroy(static_cast<Structure *>(LinkedListRemoveFirst(session_->dictionaryCache)));
+  }
   Session *session_ = nullptr;
   long live_ = 0;
+
+private:
+  int cacheMark_ = 0;
 };
 
 // One value of every field type of the demo structure RFCTEST, and how it
