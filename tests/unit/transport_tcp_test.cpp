@@ -190,6 +190,13 @@ struct TwoTables {
     char *exception = nullptr;
     return RfcCallReceive(handle, "Z_ANY", none, none, list, &exception);
   }
+  // A call that is to fail: the error record it leaves.
+  RfcErrorRecord failure(RfcHandle handle) {
+    EXPECT_EQ(call(handle), kRfcFailure);
+    RfcErrorRecord error{};
+    RfcLastErrorEx(&error);
+    return error;
+  }
 };
 
 TEST(TransportTcp, RowsArriveWholeAndAMalformedReplyIsReadToItsEnd) {
@@ -204,9 +211,7 @@ TEST(TransportTcp, RowsArriveWholeAndAMalformedReplyIsReadToItsEnd) {
   TestConnection c(partner.logon(" TIMEOUT=5"));
   ASSERT_NE(c.handle, 0u) << c.error.message;
   TwoTables tables;
-  EXPECT_EQ(tables.call(c.handle), kRfcFailure);
-  RfcErrorRecord error{};
-  RfcLastErrorEx(&error);
+  RfcErrorRecord error = tables.failure(c.handle);
   EXPECT_STREQ(error.key, "RFC_ERROR_PROTOCOL");
   EXPECT_STREQ(error.message, "Table DATA has rows of 0 bytes");
   EXPECT_EQ(ItFill(tables.data), 0u);
@@ -224,9 +229,7 @@ TEST(TransportTcp, AReplyBrokenOffInsideItsRowsBreaksTheConnection) {
   TestConnection c(partner.logon(" TIMEOUT=5"));
   ASSERT_NE(c.handle, 0u) << c.error.message;
   TwoTables tables;
-  EXPECT_EQ(tables.call(c.handle), kRfcFailure);
-  RfcErrorRecord error{};
-  RfcLastErrorEx(&error);
+  RfcErrorRecord error = tables.failure(c.handle);
   EXPECT_STREQ(error.key, "RFC_ERROR_COMMUNICATION");
   const std::string lost =
       "Connection to " + partner.where() + " lost: The connection broke off inside a message";
@@ -235,9 +238,7 @@ TEST(TransportTcp, AReplyBrokenOffInsideItsRowsBreaksTheConnection) {
   EXPECT_GT(ItFill(tables.data), 0u);
   EXPECT_LT(ItFill(tables.data), 300u);
   EXPECT_EQ(RfcListen(c.handle), 1);
-  EXPECT_EQ(tables.call(c.handle), kRfcFailure);
-  RfcLastErrorEx(&error);
-  EXPECT_EQ(std::string(error.message), lost);
+  EXPECT_EQ(std::string(tables.failure(c.handle).message), lost);
   server.join();
 }
 
