@@ -22,10 +22,9 @@ struct Connection {
   std::unique_ptr<Transport> transport;
   bool trace = false;
   bool broken = false;
-  std::string brokenWhy; // what broke it, repeated by every later exchange
+  std::string brokenWhy; // what broke it, repeated by every later request
   bool pending = false;
-  std::string function; // of the pending call
-  std::string reply;    // its reply message
+  std::string function; // of the call whose reply waits to be read
 };
 
 std::map<RfcHandle, std::unique_ptr<Connection>> &openConnections() {
@@ -142,45 +141,133 @@ bool receiveValues(RfcParameter *list, const std::vector<WireValue> &values) {
   return true;
 }
 
-bool receiveTables(RfcTable *list, const std::vector<WireTable> &tables) {
-  for (RfcTable *t = list; t != nullptr && t->name != nullptr; ++t) {
-    if (!ItIsLive(t->itab))
-      continue;
-    std::string name = nameOf(t->name, t->nameLength);
-    for (const WireTable &w : tables) {
-      if (!MarshalSameName(w.name, name))
+// Places the rows of a reply's tables into the caller's internal tables as
+// they arrive: a reply table replaces the rows of every live caller table
+// of its name that no earlier reply table has filled. Rows of a reply that
+// is not a success, and every row after a failure, are read and dropped, so
+// that the connection stays at the reply's end.
+class TableFiller : public WireRows {
+public:
+  TableFiller(RfcTable *list, const WireReply &reply) : list_(list), reply_(reply) {}
+
+  void Begin(const WireTable &head) override {
+    targets_.clear();
+    if (failed_ || reply_.status != kWireOk)
+      return;
+    from_ = head.layout;
+    for (RfcTable *t = list_; t != nullptr && t->name != nullptr; ++t) {
+      std::string name = nameOf(t->name, t->nameLength);
+      if (!ItIsLive(t->itab) || !MarshalSameName(head.name, name) || filled(t))
         continue;
-      uint32_t length = ItLeng(t->itab);
-      WireLayout to;
-      if (!layoutOf(t->type, length, name, &to))
-        return false;
-      ItFree(t->itab);
-      for (uint32_t i = 0; i < w.rowCount; ++i) {
-        void *line = ItAppLine(t->itab);
-        if (line == nullptr) {
-          RfcErrorStore(kRfcGroupProgram, kRfcKeyMemory, name + ": no memory for a row");
-          return false;
-        }
-        const char *row = w.rows.data() + size_t{i} * w.layout.length;
-        MarshalValue(w.layout, row, w.layout.length, to, static_cast<char *>(line), length);
+      Target target{t, name, ItLeng(t->itab), WireLayout()};
+      if (!layoutOf(t->type, target.length, name, &target.to)) {
+        fail();
+        return;
       }
-      break;
+      ItFree(t->itab);
+      filled_.push_back(t);
+      targets_.push_back(std::move(target));
     }
   }
-  return true;
+
+  void Row(const char *row) override {
+    for (const Target &target : targets_) {
+      void *line = ItAppLine(target.table->itab);
+      if (line == nullptr) {
+        RfcErrorStore(kRfcGroupProgram, kRfcKeyMemory, target.name + ": no memory for a row");
+        fail();
+        return;
+      }
+      MarshalValue(from_, row, from_.length, target.to, static_cast<char *>(line), target.length);
+    }
+  }
+
+  // false when a table could not take its rows (the error record tells).
+  bool ok() const { return !failed_; }
+
+private:
+  struct Target {
+    RfcTable *table;
+    std::string name;
+    uint32_t length; // the internal table's line length
+    WireLayout to;
+  };
+
+  bool filled(const RfcTable *table) const {
+    for (const RfcTable *t : filled_)
+      if (t == table)
+        return true;
+    return false;
+  }
+
+  void fail() {
+    failed_ = true;
+    targets_.clear();
+  }
+
+  RfcTable *list_;
+  const WireReply &reply_; // the reply as decoded so far: its status comes first
+  std::vector<RfcTable *> filled_;
+  std::vector<Target> targets_; // of the table now arriving
+  WireLayout from_;
+  bool failed_ = false;
+};
+
+// Reads the reply to the request sent last on transport into *message,
+// the rows of its tables through rows. false with *error filled: broken
+// when the transport failed (the stream is lost), otherwise a malformed
+// reply (read to its end all the same).
+bool readReply(Transport &transport, WireMessage *message, WireRows &rows, WireError *error) {
+  uint8_t kind = 0;
+  uint32_t length = 0;
+  std::string why;
+  if (!transport.ReadHeader(&kind, &length, &why)) {
+    *error = {kRfcKeyCommunication, why, true};
+    return false;
+  }
+  return WireDecodeBody(kind, length, transport, message, rows, error);
 }
 
-// Exchanges request on c; false with the error record set.
-bool exchange(Connection &c, const std::string &request, std::string *reply) {
+void breakConnection(Connection &c, const std::string &why) {
+  c.broken = true;
+  c.brokenWhy = why;
+  RfcErrorStore(kRfcGroupCommunication, kRfcKeyCommunication, why);
+}
+
+// Sends request on c; false with the error record set.
+bool send(Connection &c, const std::string &request) {
   if (c.broken) {
     RfcErrorStore(kRfcGroupCommunication, kRfcKeyCommunication, c.brokenWhy);
     return false;
   }
   std::string why;
-  if (!c.transport->Exchange(request, reply, &why)) {
+  if (!c.transport->Send(request, &why)) {
+    breakConnection(c, why);
+    return false;
+  }
+  return true;
+}
+
+// Reads the reply to the request sent last on c (see readReply); false
+// with the error record set. A reply that stops midway, or a failure while
+// it is read, breaks the connection: the rest of it cannot be found.
+bool receive(Connection &c, WireMessage *message, WireRows &rows) {
+  WireError error;
+  bool read;
+  try {
+    read = readReply(*c.transport, message, rows, &error);
+  } catch (...) {
     c.broken = true;
-    c.brokenWhy = why;
-    RfcErrorStore(kRfcGroupCommunication, kRfcKeyCommunication, why);
+    c.brokenWhy = "The connection broke off inside an answer";
+    throw;
+  }
+  if (!read && error.broken) {
+    breakConnection(c, error.message);
+    return false;
+  }
+  if (!read || message->kind != kWireReply) {
+    RfcErrorStore(kRfcGroupProtocol, kWireProtocolKey,
+                  read ? "The answer is not a reply" : error.message);
     return false;
   }
   return true;
@@ -203,7 +290,7 @@ int sendCall(RfcHandle handle, const char *function, RfcParameter *sending, RfcT
   call.function = function;
   if (!sendingToWire(sending, &call.parameters) || !tablesToWire(tables, &call.tables))
     return kRfcFailure;
-  if (!exchange(*c, WireEncodeCall(call), &c->reply))
+  if (!send(*c, WireEncodeCall(call)))
     return kRfcFailure;
   c->pending = true;
   c->function = call.function;
@@ -220,18 +307,13 @@ int receiveReply(RfcHandle handle, RfcParameter *receiving, RfcTable *tables, ch
   }
   c->pending = false;
   WireMessage message;
-  WireError error;
-  bool decoded = WireDecode(c->reply, &message, &error);
-  std::string().swap(c->reply);
-  if (!decoded || message.kind != kWireReply) {
-    RfcErrorStore(kRfcGroupProtocol, kWireProtocolKey,
-                  decoded ? "The answer is not a reply" : error.message);
+  TableFiller filler(tables, message.reply);
+  if (!receive(*c, &message, filler))
     return kRfcFailure;
-  }
   WireReply &reply = message.reply;
   switch (reply.status) {
   case kWireOk:
-    if (!receiveValues(receiving, reply.values) || !receiveTables(tables, reply.tables))
+    if (!filler.ok() || !receiveValues(receiving, reply.values))
       return kRfcFailure;
     return kRfcOk;
   case kWireException:
@@ -285,18 +367,14 @@ RfcHandle openConnection(const char *connection, RfcErrorRecord *error) {
   WireWipe(&settings.password);
   std::string request = WireEncodeLogon(logon);
   WireWipe(&logon.password);
-  std::string replyBytes;
-  bool exchanged = exchange(*c, request, &replyBytes);
+  bool sent = send(*c, request);
   WireWipe(&request);
-  if (!exchanged) {
+  WireMessage reply;
+  TableFiller none(nullptr, reply.reply);
+  if (!sent || !receive(*c, &reply, none)) {
     RfcErrorCopy(error);
     return 0;
   }
-  WireMessage reply;
-  WireError decodeError;
-  if (!WireDecode(replyBytes, &reply, &decodeError) || reply.kind != kWireReply)
-    return fail(kRfcGroupProtocol, kWireProtocolKey,
-                decodeError.message.empty() ? "The answer is not a reply" : decodeError.message);
   if (reply.reply.status != kWireOk)
     return fail(kRfcGroupLogon, reply.reply.key.c_str(), reply.reply.message);
   if (c->trace)
@@ -325,9 +403,15 @@ void RfcClose(RfcHandle handle) {
     return;
   Connection &c = *it->second;
   if (!c.broken) {
+    // Waits for the partner's answer to the close, whose content does not
+    // matter; the error record stays as it was.
     try {
-      std::string reply;
-      c.transport->Exchange(WireEncodeClose(), &reply, &reply);
+      std::string why;
+      WireMessage reply;
+      TableFiller none(nullptr, reply.reply);
+      WireError error;
+      if (c.transport->Send(WireEncodeClose(), &why))
+        readReply(*c.transport, &reply, none, &error);
     } catch (const std::bad_alloc &) {
     }
   }

@@ -3,9 +3,14 @@
 // core/rfc_binding.h).
 //
 // A connection handle is a number from 1 up, never reused in the process.
-// RfcCall encodes the call and exchanges it with the partner at once; the
-// reply waits on the handle until RfcReceive decodes it into the receiving
-// parameters and tables. A second call while a reply waits is refused.
+// RfcCall encodes the call and sends it (the embedded system answers at
+// once, a served one whenever it is done); RfcReceive reads the reply as it
+// arrives, each table row straight into the caller's internal table, so
+// the reply is never held whole. A second call while a reply waits is
+// refused. A reply that breaks off midway breaks the connection
+// (RFC_ERROR_COMMUNICATION); a malformed one (RFC_ERROR_PROTOCOL) is read
+// to its end and the connection goes on. Either may leave tables partly
+// filled, which the caller discards.
 // Results of RfcReceive and RfcCallReceive: 0 done; 1 failure (the error
 // record tells why: program, communication, protocol); 2 an ABAP exception
 // (its name handed back, key = name, message = its text); 3 a system

@@ -4,20 +4,33 @@
 // this process; the TCP transport (ASHOST/SYSNR) sends them to a system
 // served on host:3300+SYSNR (vortel-sim serve).
 //
-// Owns: its link to the partner, until destroyed.
+// A request goes with Send; its reply is then read piece by piece: its
+// header with ReadHeader, its body with Read (exactly the bytes asked for),
+// so that a receiver can decode the reply as it arrives and never hold it
+// whole.
+//
+// Owns: its link to the partner, until destroyed, and at most a bounded
+// buffer of reply bytes.
 #ifndef VORTEL_RFC_TRANSPORT_H
 #define VORTEL_RFC_TRANSPORT_H
+
+#include "wire/wire.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-class Transport {
+class Transport : public WireSource {
 public:
-  virtual ~Transport() = default;
-  // Sends request and waits for the reply; false with *why set when the
-  // partner cannot be reached or is gone.
-  virtual bool Exchange(const std::string &request, std::string *reply, std::string *why) = 0;
+  // Sends request; false with *why set when the partner cannot be reached
+  // or is gone.
+  virtual bool Send(const std::string &request, std::string *why) = 0;
+  // Reads the header of the reply to the request sent last, checked
+  // against the transport's limit on a reply's size: the reply's kind and
+  // body length. false with *why set when the partner is gone or the header
+  // cannot be followed.
+  virtual bool ReadHeader(uint8_t *kind, uint32_t *bodyLength, std::string *why) = 0;
+  // Read (from WireSource): the next bytes of the reply's body.
 };
 
 // A transport to the embedded system of simdb ("" = in memory), for the
@@ -26,8 +39,8 @@ std::unique_ptr<Transport> TransportOpenEmbedded(const std::string &simdb, uint3
                                                  std::string *why);
 
 // Where and how the TCP transport connects. A reply longer than maxReply
-// is refused before it is read, and a partner that does not answer within
-// readTimeoutMs (between any two pieces of a reply) is given up.
+// is refused before its body is read, and a partner that does not answer
+// within readTimeoutMs (between any two pieces of a reply) is given up.
 struct TcpSettings {
   std::string host;
   uint16_t port = 3300;

@@ -1,48 +1,99 @@
 // Transport to a simulated system served over TCP (vortel-sim serve): the
-// same messages as the embedded transport, on one connection per logon.
+// same messages as the embedded transport, on one connection per logon. A
+// reply is read as it arrives, through a buffer of fixed size.
 #include "rfc/transport.h"
 
-#include "wire/wire.h"
 #include "wire/socket.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace {
 
 class TcpTransport : public Transport {
 public:
   TcpTransport(SocketHandle socket, std::string where, const TcpSettings &settings)
-      : socket_(socket), where_(std::move(where)), settings_(settings) {}
+      : socket_(socket), where_(std::move(where)), settings_(settings), buffer_(kBufferSize) {}
   ~TcpTransport() override { SocketClose(socket_); }
 
-  bool Exchange(const std::string &request, std::string *reply, std::string *why) override {
-    if (!SocketWrite(socket_, request.data(), request.size())) {
-      *why = "Connection to " + where_ + " lost while sending";
-      return false;
-    }
-    std::string problem;
-    SocketStatus status = SocketReadMessage(socket_, settings_.maxReply,
-                                            static_cast<int>(settings_.readTimeoutMs), reply,
-                                            &problem);
-    switch (status) {
-    case SocketStatus::kOk:
+  bool Send(const std::string &request, std::string *why) override {
+    if (SocketWrite(socket_, request.data(), request.size()))
       return true;
-    case SocketStatus::kTimeout:
-      *why = "No answer from " + where_ + " within " +
-             std::to_string(settings_.readTimeoutMs / 1000) + " s (TIMEOUT)";
-      return false;
-    case SocketStatus::kClosed:
-      *why = "Connection to " + where_ + " closed by the partner";
-      return false;
-    case SocketStatus::kError:
-      *why = "Connection to " + where_ + " lost" + (problem.empty() ? "" : ": " + problem);
-      return false;
-    }
+    *why = "Connection to " + where_ + " lost while sending";
     return false;
   }
 
+  bool ReadHeader(uint8_t *kind, uint32_t *bodyLength, std::string *why) override {
+    char header[kWireHeaderSize];
+    SocketStatus status = read(header, sizeof header);
+    if (status == SocketStatus::kClosed) {
+      *why = "Connection to " + where_ + " closed by the partner";
+      return false;
+    }
+    if (status != SocketStatus::kOk)
+      return describe(status, "", why);
+    std::string problem;
+    if (!WireCheckHeader(std::string_view(header, sizeof header), settings_.maxReply, bodyLength,
+                         &problem))
+      return describe(SocketStatus::kError, problem, why);
+    *kind = static_cast<uint8_t>(header[5]);
+    return true;
+  }
+
+  bool Read(char *buffer, size_t size, std::string *why) override {
+    SocketStatus status = read(buffer, size);
+    return status == SocketStatus::kOk ||
+           describe(status, "The connection broke off inside a message", why);
+  }
+
 private:
+  static constexpr size_t kBufferSize = 1 << 16;
+
+  // Exactly size bytes: first what the buffer holds, then from the socket;
+  // a large read goes straight into the destination. kClosed only when the
+  // peer closed before the first byte.
+  SocketStatus read(char *destination, size_t size) {
+    size_t done = 0;
+    int timeoutMs = static_cast<int>(settings_.readTimeoutMs);
+    while (done < size) {
+      if (start_ == end_ && size - done >= kBufferSize) {
+        SocketStatus status = SocketRead(socket_, destination + done, size - done, timeoutMs);
+        return status == SocketStatus::kClosed && done > 0 ? SocketStatus::kError : status;
+      }
+      if (start_ == end_) {
+        size_t got = 0;
+        SocketStatus status = SocketReadSome(socket_, buffer_.data(), kBufferSize, timeoutMs, &got);
+        if (status != SocketStatus::kOk)
+          return status == SocketStatus::kClosed && done > 0 ? SocketStatus::kError : status;
+        start_ = 0;
+        end_ = got;
+      }
+      size_t piece = std::min(size - done, end_ - start_);
+      std::memcpy(destination + done, buffer_.data() + start_, piece);
+      start_ += piece;
+      done += piece;
+    }
+    return SocketStatus::kOk;
+  }
+
+  // false with *why saying how the reply failed: the time-out, or the
+  // connection lost (with problem, when there is one).
+  bool describe(SocketStatus status, const std::string &problem, std::string *why) const {
+    if (status == SocketStatus::kTimeout)
+      *why = "No answer from " + where_ + " within " +
+             std::to_string(settings_.readTimeoutMs / 1000) + " s (TIMEOUT)";
+    else
+      *why = "Connection to " + where_ + " lost" + (problem.empty() ? "" : ": " + problem);
+    return false;
+  }
+
   SocketHandle socket_;
   std::string where_;
   TcpSettings settings_;
+  std::vector<char> buffer_; // bytes received, not yet read: start_ to end_
+  size_t start_ = 0;
+  size_t end_ = 0;
 };
 
 } // namespace

@@ -201,20 +201,33 @@ SocketStatus SocketWait(SocketHandle socket, int timeoutMs) {
   return waitFor(static_cast<int>(socket), POLLIN, timeoutMs);
 }
 
-SocketStatus SocketRead(SocketHandle socket, char *buffer, size_t size, int timeoutMs) {
-  size_t done = 0;
-  while (done < size) {
+SocketStatus SocketReadSome(SocketHandle socket, char *buffer, size_t size, int timeoutMs,
+                            size_t *got) {
+  for (;;) {
     SocketStatus ready = waitFor(static_cast<int>(socket), POLLIN, timeoutMs);
     if (ready != SocketStatus::kOk)
       return ready;
-    ssize_t n = ::recv(static_cast<int>(socket), buffer + done, size - done, 0);
+    ssize_t n = ::recv(static_cast<int>(socket), buffer, size, 0);
     if (n > 0) {
-      done += static_cast<size_t>(n);
-      continue;
+      *got = static_cast<size_t>(n);
+      return SocketStatus::kOk;
     }
     if (n < 0 && errno == EINTR)
       continue;
-    return n == 0 && done == 0 ? SocketStatus::kClosed : SocketStatus::kError;
+    return n == 0 ? SocketStatus::kClosed : SocketStatus::kError;
+  }
+}
+
+SocketStatus SocketRead(SocketHandle socket, char *buffer, size_t size, int timeoutMs) {
+  size_t done = 0;
+  while (done < size) {
+    size_t got = 0;
+    SocketStatus status = SocketReadSome(socket, buffer + done, size - done, timeoutMs, &got);
+    if (status == SocketStatus::kClosed && done > 0)
+      return SocketStatus::kError;
+    if (status != SocketStatus::kOk)
+      return status;
+    done += got;
   }
   return SocketStatus::kOk;
 }

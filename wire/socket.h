@@ -51,6 +51,12 @@ SocketStatus SocketWait(SocketHandle socket, int timeoutMs);
 // when the peer closed before the first byte.
 SocketStatus SocketRead(SocketHandle socket, char *buffer, size_t size, int timeoutMs);
 
+// Reads what has arrived, at least 1 and at most size bytes, waiting up to
+// timeoutMs for the first: kOk with *got set, kClosed when the peer has
+// closed, kTimeout or kError.
+SocketStatus SocketReadSome(SocketHandle socket, char *buffer, size_t size, int timeoutMs,
+                            size_t *got);
+
 // Writes all size bytes. false when the connection failed.
 bool SocketWrite(SocketHandle socket, const char *data, size_t size);
 

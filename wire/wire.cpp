@@ -1,6 +1,7 @@
 // Wire: message codec (see wire.h for the format).
 #include "wire/wire.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
@@ -225,7 +226,7 @@ bool decodeLayout(std::string_view run, WireLayout *layout, WireError *error) {
 // What a value's or table's own tag handler says of an item.
 enum class Took { kYes, kFailed, kUnknown };
 
-// Decodes the items of a value or a table: name and layout here, every
+// Decodes the items of a value: name and layout here, every
 // other tag by own (which returns whether it took the item).
 template <typename Own>
 bool decodeNamed(std::string_view run, std::string *name, WireLayout *layout, const char *context,
@@ -271,117 +272,232 @@ bool decodeValue(std::string_view run, WireValue *value, WireError *error) {
   return true;
 }
 
-bool decodeTable(std::string_view run, WireTable *table, WireError *error) {
-  bool hasCount = false, hasRows = false;
-  auto own = [&](const Item &item) {
-    if (item.tag == kTagRowCount) {
-      hasCount = true;
-      return readU32(item, &table->rowCount, error) ? Took::kYes : Took::kFailed;
+// Reads a body from its source, never past its end. Every length is
+// checked against the bytes that are left before anything is allocated,
+// and a buffer grows only by what has arrived.
+class BodyReader {
+public:
+  BodyReader(WireSource &source, uint32_t length) : source_(source), length_(length) {}
+
+  uint64_t at() const { return at_; }
+  uint64_t end() const { return length_; }
+
+  // The header of the next item, whose bytes must end by end.
+  bool item(uint64_t end, uint16_t *tag, uint32_t *length, WireError *error) {
+    char header[6];
+    if (end - at_ < sizeof header)
+      return fail(error, "Truncated item header");
+    if (!read(header, sizeof header, error))
+      return false;
+    *tag = static_cast<uint16_t>(static_cast<unsigned char>(header[0]) |
+                                 (static_cast<unsigned char>(header[1]) << 8));
+    *length = getU32(header + 2);
+    if (*length > end - at_)
+      return fail(error, "Truncated value of item " + std::to_string(*tag));
+    return true;
+  }
+
+  // The next size bytes into *bytes (its capacity is kept for the next use).
+  bool bytes(size_t size, std::string *bytes, WireError *error) {
+    bytes->clear();
+    while (bytes->size() < size) {
+      size_t at = bytes->size();
+      size_t piece = std::min(size - at, kPiece);
+      bytes->resize(at + piece);
+      if (!read(&(*bytes)[at], piece, error))
+        return false;
     }
-    if (item.tag != kTagRows)
-      return Took::kUnknown;
-    table->rows.assign(item.bytes);
-    hasRows = true;
-    return Took::kYes;
-  };
-  if (!decodeNamed(run, &table->name, &table->layout, "a table", own, error))
-    return false;
-  if (!hasCount || !hasRows)
-    return fail(error, "Missing row count or rows in a table");
-  uint64_t expected = uint64_t{table->rowCount} * table->layout.length;
-  if (table->rows.size() != expected)
-    return fail(error, "Rows of table " + table->name + " do not match row count and length");
+    return true;
+  }
+
+  // Reads what is left of the body, so that the source stands at its end.
+  bool drain(WireError *error) {
+    std::string scratch;
+    while (at_ < length_)
+      if (!bytes(static_cast<size_t>(std::min<uint64_t>(length_ - at_, kPiece)), &scratch, error))
+        return false;
+    return true;
+  }
+
+private:
+  static constexpr size_t kPiece = 1 << 16;
+
+  bool read(char *buffer, size_t size, WireError *error) {
+    std::string why;
+    if (!source_.Read(buffer, size, &why)) {
+      *error = {kWireProtocolKey, why, true};
+      return false;
+    }
+    at_ += size;
+    return true;
+  }
+
+  WireSource &source_;
+  uint64_t length_;
+  uint64_t at_ = 0;
+};
+
+// A row count must be backed by the rows' bytes; rows of 0 bytes would let
+// any count pass that check, so a layout of 0 bytes holds no rows.
+bool checkRows(const WireTable &head, uint32_t rowsLength, WireError *error) {
+  if (head.rowCount > 0 && head.layout.length == 0)
+    return fail(error, "Table " + head.name + " has rows of 0 bytes");
+  if (rowsLength != uint64_t{head.rowCount} * head.layout.length)
+    return fail(error, "Rows of table " + head.name + " do not match row count and length");
   return true;
 }
 
-// Values and tables, which calls and replies both carry; false when item
-// is neither (then *ok is untouched).
-bool takeValueOrTable(const Item &item, std::vector<WireValue> *values,
-                      std::vector<WireTable> *tables, bool *ok, WireError *error) {
-  if (item.tag == kTagValue) {
-    values->emplace_back();
-    *ok = decodeValue(item.bytes, &values->back(), error);
-    return true;
+// Decodes the table item that ends at end: name, layout and row count, then
+// the rows, each handed to rows as it arrives.
+bool decodeTable(BodyReader &reader, uint64_t end, WireRows &rows, WireError *error) {
+  WireTable head;
+  Seen seen;
+  std::string bytes;
+  while (reader.at() < end) {
+    uint16_t tag = 0;
+    uint32_t length = 0;
+    if (!reader.item(end, &tag, &length, error) || !seen.once(tag, error))
+      return false;
+    if (tag == kTagRows) {
+      if (!seen.has(kTagName) || !seen.has(kTagLayout) || !seen.has(kTagRowCount))
+        return fail(error, "Rows before the name, layout or row count of a table");
+      if (!checkRows(head, length, error))
+        return false;
+      rows.Begin(head);
+      for (uint32_t i = 0; i < head.rowCount; ++i) {
+        if (!reader.bytes(head.layout.length, &bytes, error))
+          return false;
+        rows.Row(bytes.data());
+      }
+      continue;
+    }
+    if (!reader.bytes(length, &bytes, error))
+      return false;
+    if (tag == kTagName)
+      head.name = bytes;
+    else if (tag == kTagLayout) {
+      if (!decodeLayout(bytes, &head.layout, error))
+        return false;
+    } else if (!readU32Item({tag, bytes}, {{kTagRowCount, &head.rowCount}}, "a table", error))
+      return false;
   }
-  if (item.tag == kTagTable) {
-    tables->emplace_back();
-    *ok = decodeTable(item.bytes, &tables->back(), error);
-    return true;
-  }
-  return false;
+  if (!seen.require({kTagName, kTagLayout}, "a table", error))
+    return false;
+  if (!seen.has(kTagRowCount) || !seen.has(kTagRows))
+    return fail(error, "Missing row count or rows in a table");
+  return true;
 }
 
-bool decodeBody(uint8_t kind, std::string_view body, WireMessage *message, WireError *error) {
-  std::vector<Item> items;
-  if (!splitItems(body, &items, error))
-    return false;
-  Seen seen;
-  const char *context = "a message";
-  for (const Item &item : items) {
-    bool repeatable = item.tag == kTagValue || item.tag == kTagTable;
-    if (!repeatable && !seen.once(item.tag, error))
+bool takeValue(const Item &item, std::vector<WireValue> *values, WireError *error) {
+  values->emplace_back();
+  return decodeValue(item.bytes, &values->back(), error);
+}
+
+bool takeLogonItem(const Item &item, WireLogon *logon, WireError *error) {
+  switch (item.tag) {
+  case kTagClient:
+    logon->client.assign(item.bytes);
+    return true;
+  case kTagUser:
+    logon->user.assign(item.bytes);
+    return true;
+  case kTagPassword:
+    logon->password.assign(item.bytes);
+    return true;
+  case kTagLanguage:
+    logon->language.assign(item.bytes);
+    return true;
+  default:
+    return unknownTag(error, item.tag, "a logon");
+  }
+}
+
+bool takeReplyItem(const Item &item, WireReply *reply, WireError *error) {
+  switch (item.tag) {
+  case kTagValue:
+    return takeValue(item, &reply->values, error);
+  case kTagStatus:
+    if (!readU32(item, &reply->status, error))
       return false;
-    bool ok = true;
-    switch (kind) {
-    case kWireLogon:
-      context = "a logon";
-      switch (item.tag) {
-      case kTagClient:
-        message->logon.client.assign(item.bytes);
-        break;
-      case kTagUser:
-        message->logon.user.assign(item.bytes);
-        break;
-      case kTagPassword:
-        message->logon.password.assign(item.bytes);
-        break;
-      case kTagLanguage:
-        message->logon.language.assign(item.bytes);
-        break;
-      default:
-        return unknownTag(error, item.tag, context);
-      }
-      break;
-    case kWireCall:
-      context = "a call";
-      if (takeValueOrTable(item, &message->call.parameters, &message->call.tables, &ok, error))
-        break;
-      if (item.tag != kTagFunction)
-        return unknownTag(error, item.tag, context);
-      message->call.function.assign(item.bytes);
-      break;
-    case kWireReply:
-      context = "a reply";
-      if (takeValueOrTable(item, &message->reply.values, &message->reply.tables, &ok, error))
-        break;
-      switch (item.tag) {
-      case kTagStatus:
-        ok = readU32(item, &message->reply.status, error);
-        if (ok && message->reply.status > kWireSystemException)
-          return fail(error, "Unknown reply status");
-        break;
-      case kTagKey:
-        message->reply.key.assign(item.bytes);
-        break;
-      case kTagMessage:
-        message->reply.message.assign(item.bytes);
-        break;
-      default:
-        return unknownTag(error, item.tag, context);
-      }
-      break;
-    default: // a close carries nothing
-      return unknownTag(error, item.tag, "a close");
+    if (reply->status > kWireSystemException)
+      return fail(error, "Unknown reply status");
+    return true;
+  case kTagKey:
+    reply->key.assign(item.bytes);
+    return true;
+  case kTagMessage:
+    reply->message.assign(item.bytes);
+    return true;
+  default:
+    return unknownTag(error, item.tag, "a reply");
+  }
+}
+
+// One top-level item other than a table, into the member of its kind.
+bool takeItem(uint8_t kind, const Item &item, WireMessage *message, WireError *error) {
+  switch (kind) {
+  case kWireLogon:
+    return takeLogonItem(item, &message->logon, error);
+  case kWireCall:
+    if (item.tag == kTagValue)
+      return takeValue(item, &message->call.parameters, error);
+    if (item.tag != kTagFunction)
+      return unknownTag(error, item.tag, "a call");
+    message->call.function.assign(item.bytes);
+    return true;
+  case kWireReply:
+    return takeReplyItem(item, &message->reply, error);
+  default: // a close carries nothing
+    return unknownTag(error, item.tag, "a close");
+  }
+}
+
+bool decodeItems(uint8_t kind, BodyReader &reader, WireMessage *message, WireRows &rows,
+                 WireError *error) {
+  Seen seen;
+  std::string bytes;
+  while (reader.at() < reader.end()) {
+    uint16_t tag = 0;
+    uint32_t length = 0;
+    if (!reader.item(reader.end(), &tag, &length, error))
+      return false;
+    bool repeatable = tag == kTagValue || tag == kTagTable;
+    if (!repeatable && !seen.once(tag, error))
+      return false;
+    if (tag == kTagTable && (kind == kWireCall || kind == kWireReply)) {
+      if (kind == kWireReply && !seen.has(kTagStatus))
+        return fail(error, "A table before the status of a reply");
+      if (!decodeTable(reader, reader.at() + length, rows, error))
+        return false;
+      continue;
     }
-    if (!ok)
+    if (!reader.bytes(length, &bytes, error) || !takeItem(kind, {tag, bytes}, message, error))
       return false;
   }
   if (kind == kWireCall)
-    return seen.require({kTagFunction}, context, error);
+    return seen.require({kTagFunction}, "a call", error);
   if (kind == kWireReply)
-    return seen.require({kTagStatus}, context, error);
+    return seen.require({kTagStatus}, "a reply", error);
   return true;
 }
+
+// Collects every table's rows into the message's tables.
+class CollectRows : public WireRows {
+public:
+  explicit CollectRows(WireMessage *message) : message_(message) {}
+  void Begin(const WireTable &head) override {
+    auto &tables = message_->kind == kWireCall ? message_->call.tables : message_->reply.tables;
+    tables.push_back(head);
+    table_ = &tables.back();
+    // The rows' bytes are part of the message in memory, so this is bounded.
+    table_->rows.reserve(size_t{head.rowCount} * head.layout.length);
+  }
+  void Row(const char *row) override { table_->rows.append(row, table_->layout.length); }
+
+private:
+  WireMessage *message_;
+  WireTable *table_ = nullptr;
+};
 
 } // namespace
 
@@ -461,9 +577,32 @@ bool WireDecode(std::string_view bytes, WireMessage *message, WireError *error) 
     return fail(error, why);
   if (bytes.size() - kWireHeaderSize != length)
     return fail(error, "Message length does not match its header");
-  uint8_t kind = static_cast<uint8_t>(bytes[5]);
+  WireMemorySource source(bytes.substr(kWireHeaderSize));
+  CollectRows rows(message);
+  return WireDecodeBody(static_cast<uint8_t>(bytes[5]), length, source, message, rows, error);
+}
+
+bool WireDecodeBody(uint8_t kind, uint32_t bodyLength, WireSource &source, WireMessage *message,
+                    WireRows &rows, WireError *error) {
+  *message = WireMessage();
   message->kind = kind;
-  return decodeBody(kind, bytes.substr(kWireHeaderSize), message, error);
+  BodyReader reader(source, bodyLength);
+  if (decodeItems(kind, reader, message, rows, error))
+    return true;
+  WireError drained;
+  if (!error->broken && !reader.drain(&drained))
+    *error = drained;
+  return false;
+}
+
+bool WireMemorySource::Read(char *buffer, size_t size, std::string *why) {
+  if (size > bytes_.size() - at_) {
+    *why = "Message shorter than its header says";
+    return false;
+  }
+  std::memcpy(buffer, bytes_.data() + at_, size);
+  at_ += size;
+  return true;
 }
 
 bool WireLayoutValid(const WireLayout &layout, std::string *why) {

@@ -14,6 +14,11 @@
 // left, accepts only the tags that the context allows, and checks that a
 // value's bytes and a table's rows match their layout, so a receiver never
 // reads outside a value, a row or the message, whatever the peer sent.
+// A table's rows come last in it, after its name, layout and row count, and
+// a reply's tables come after its status, so that a receiver can place each
+// row as it arrives. A row count must match the rows' bytes (a layout of 0
+// bytes holds no rows), so a count can never promise more rows than the
+// message's bytes.
 //
 // Owns: nothing beyond the records it fills; callers own every record and
 // buffer.
@@ -141,6 +146,37 @@ struct WireMessage {
 struct WireError {
   std::string key;
   std::string message;
+  bool broken = false; // the bytes stopped coming: message is the source's why
+};
+
+// Where a message's body comes from, piece by piece.
+class WireSource {
+public:
+  virtual ~WireSource() = default;
+  // Reads exactly size bytes into buffer; false with *why when they do not
+  // come.
+  virtual bool Read(char *buffer, size_t size, std::string *why) = 0;
+};
+
+// Bytes in memory as a source (the caller keeps them alive).
+class WireMemorySource : public WireSource {
+public:
+  explicit WireMemorySource(std::string_view bytes = {}) : bytes_(bytes) {}
+  bool Read(char *buffer, size_t size, std::string *why) override;
+
+private:
+  std::string_view bytes_;
+  size_t at_ = 0;
+};
+
+// Takes a message's table rows as they are decoded. Begin announces a
+// table (name, layout, row count; rows empty), then Row hands over each of
+// its rows, layout.length bytes, valid only during the call.
+class WireRows {
+public:
+  virtual ~WireRows() = default;
+  virtual void Begin(const WireTable &head) = 0;
+  virtual void Row(const char *row) = 0;
 };
 
 std::string WireEncodeLogon(const WireLogon &logon);
@@ -163,6 +199,16 @@ bool WireFindItem(std::string_view message, uint16_t tag, std::string_view *byte
 // Decodes one whole message. false with error filled (key
 // kWireProtocolKey) for anything malformed; message is then unspecified.
 bool WireDecode(std::string_view bytes, WireMessage *message, WireError *error);
+
+// Decodes the body (bodyLength bytes, from a checked header) of a message of
+// kind as it comes from source: everything but table rows into *message,
+// the rows through rows (message's tables stay empty). Memory grows only as
+// bytes arrive, by one item or one row at a time. false with error filled:
+// broken set when source failed (the stream is then lost); otherwise the
+// body was malformed (key kWireProtocolKey) and the rest of it has still
+// been read, so the source stands at the message's end.
+bool WireDecodeBody(uint8_t kind, uint32_t bodyLength, WireSource &source, WireMessage *message,
+                    WireRows &rows, WireError *error);
 
 // Checks a layout as the decoder does: known types, every field inside the
 // length. false with a reason in *why.

@@ -2,9 +2,12 @@
 // server that accepts and never answers, one that announces a reply larger
 // than any a client takes, one that breaks off inside a reply. Each ends
 // the logon with RFC_ERROR_COMMUNICATION or RFC_ERROR_PROTOCOL and a
-// message naming host and port, within the time-out.
+// message naming host and port, within the time-out. Replies read as they
+// arrive: rows land whole in the caller's tables, a malformed reply leaves
+// the connection usable, one that breaks off leaves it broken.
 #include "tests/support/rfc_client.h"
 #include "wire/socket.h"
+#include "wire/wire.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +19,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -126,6 +130,116 @@ TEST(TransportTcp, RepliesRefusedOrBrokenOff) {
                      "Connection to " + partner.where() + " " + c.message);
     server.join();
   }
+}
+
+// Accepts one client and answers each request it reads with the next of
+// replies; after the last one closes the connection.
+std::thread answerEach(const FakePartner &partner, std::vector<std::string> replies) {
+  return std::thread([fd = partner.fd(), replies] {
+    int client = ::accept(fd, nullptr, nullptr);
+    if (client < 0)
+      return;
+    char buffer[4096];
+    for (const std::string &reply : replies) {
+      if (::recv(client, buffer, sizeof buffer, 0) <= 0)
+        break;
+      ::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
+    }
+    ::close(client);
+  });
+}
+
+std::string okReply(std::vector<WireTable> tables = {}) {
+  return WireEncodeReply({kWireOk, "", "", {}, std::move(tables)});
+}
+
+WireLayout chars(uint32_t length) {
+  WireLayout layout;
+  layout.length = length;
+  return layout;
+}
+
+// rowCount rows of length bytes, each row's bytes telling its number.
+std::string numberedRows(uint32_t rowCount, uint32_t length) {
+  std::string rows;
+  for (uint32_t i = 0; i < rowCount; ++i)
+    for (uint32_t j = 0; j < length; ++j)
+      rows.push_back(static_cast<char>('a' + (i * 7 + j) % 26));
+  return rows;
+}
+
+// An internal table's lines, one after the other.
+std::string linesOf(ItHandle itab) {
+  std::string lines;
+  for (uint32_t i = 1; i <= ItFill(itab); ++i)
+    lines.append(static_cast<const char *>(ItGetLine(itab, i)), ItLeng(itab));
+  return lines;
+}
+
+// Two tables in one list, filled by name from a reply.
+struct TwoTables {
+  ItHandle data = ItCreate("DATA", 1000, 0, 0);
+  ItHandle big = ItCreate("BIG", 70000, 0, 0);
+  RfcTable list[3] = {{"DATA", 4, 0, 1000, data, 0, 0}, {"BIG", 3, 0, 70000, big, 0, 0}, {}};
+  ~TwoTables() {
+    ItDelete(data);
+    ItDelete(big);
+  }
+  int call(RfcHandle handle) {
+    RfcParameter none[1] = {};
+    char *exception = nullptr;
+    return RfcCallReceive(handle, "Z_ANY", none, none, list, &exception);
+  }
+  // A call that is to fail: the error record it leaves.
+  RfcErrorRecord failure(RfcHandle handle) {
+    EXPECT_EQ(call(handle), kRfcFailure);
+    RfcErrorRecord error{};
+    RfcLastErrorEx(&error);
+    return error;
+  }
+};
+
+TEST(TransportTcp, RowsArriveWholeAndAMalformedReplyIsReadToItsEnd) {
+  // Many rows across the transport's buffer, and one row larger than it.
+  const std::string dataRows = numberedRows(300, 1000);
+  const std::string bigRow = numberedRows(1, 70000);
+  std::string malformed = okReply({{"DATA", chars(0), 0xFFFFFFFFu, ""}});
+  FakePartner partner(true);
+  std::thread server = answerEach(
+      partner, {okReply(), malformed,
+                okReply({{"DATA", chars(1000), 300, dataRows}, {"BIG", chars(70000), 1, bigRow}})});
+  TestConnection c(partner.logon(" TIMEOUT=5"));
+  ASSERT_NE(c.handle, 0u) << c.error.message;
+  TwoTables tables;
+  RfcErrorRecord error = tables.failure(c.handle);
+  EXPECT_STREQ(error.key, "RFC_ERROR_PROTOCOL");
+  EXPECT_STREQ(error.message, "Table DATA has rows of 0 bytes");
+  EXPECT_EQ(ItFill(tables.data), 0u);
+
+  ASSERT_EQ(tables.call(c.handle), kRfcOk);
+  EXPECT_EQ(linesOf(tables.data), dataRows);
+  EXPECT_EQ(linesOf(tables.big), bigRow);
+  server.join();
+}
+
+TEST(TransportTcp, AReplyBrokenOffInsideItsRowsBreaksTheConnection) {
+  std::string reply = okReply({{"DATA", chars(1000), 300, numberedRows(300, 1000)}});
+  FakePartner partner(true);
+  std::thread server = answerEach(partner, {okReply(), reply.substr(0, reply.size() / 2)});
+  TestConnection c(partner.logon(" TIMEOUT=5"));
+  ASSERT_NE(c.handle, 0u) << c.error.message;
+  TwoTables tables;
+  RfcErrorRecord error = tables.failure(c.handle);
+  EXPECT_STREQ(error.key, "RFC_ERROR_COMMUNICATION");
+  const std::string lost =
+      "Connection to " + partner.where() + " lost: The connection broke off inside a message";
+  EXPECT_EQ(std::string(error.message), lost);
+  // The rows that came are there, whole; the caller discards them.
+  EXPECT_GT(ItFill(tables.data), 0u);
+  EXPECT_LT(ItFill(tables.data), 300u);
+  EXPECT_EQ(RfcListen(c.handle), 1);
+  EXPECT_EQ(std::string(tables.failure(c.handle).message), lost);
+  server.join();
 }
 
 } // namespace

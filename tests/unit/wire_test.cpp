@@ -215,6 +215,27 @@ TEST(RfcWire, MalformedMessagesAreRejected) {
        Frame(kWireCall, fn + Item(kTagTable, Item(kTagName, "T") + LayoutItem(0, 2) +
                                                  Item(kTagRowCount, U32(3)) +
                                                  Item(kTagRows, "abcd")))},
+      {"4294967295 rows of 0 bytes",
+       Frame(kWireCall, fn + Item(kTagTable, Item(kTagName, "T") + LayoutItem(0, 0) +
+                                                 Item(kTagRowCount, U32(0xFFFFFFFF)) +
+                                                 Item(kTagRows, "")))},
+      {"4294967295 rows of 0 bytes in a reply",
+       Frame(kWireReply, Item(kTagStatus, U32(0)) +
+                             Item(kTagTable, Item(kTagName, "T") + LayoutItem(0, 0) +
+                                                 Item(kTagRowCount, U32(0xFFFFFFFF)) +
+                                                 Item(kTagRows, "")))},
+      {"rows before the row count",
+       Frame(kWireCall, fn + Item(kTagTable, Item(kTagName, "T") + LayoutItem(0, 2) +
+                                                 Item(kTagRows, "ab") +
+                                                 Item(kTagRowCount, U32(1))))},
+      {"rows longer than the table item",
+       Frame(kWireCall, fn + Item(kTagTable, Item(kTagName, "T") + LayoutItem(0, 2) +
+                                                 Item(kTagRowCount, U32(1)) +
+                                                 Item(kTagRows, "ab").substr(0, 7)))},
+      {"a table before the status of a reply",
+       Frame(kWireReply, Item(kTagTable, Item(kTagName, "T") + LayoutItem(0, 2) +
+                                             Item(kTagRowCount, U32(1)) + Item(kTagRows, "ab")) +
+                             Item(kTagStatus, U32(0)))},
       {"row count times length overflows",
        Frame(kWireCall, fn + Item(kTagTable, Item(kTagName, "T") + LayoutItem(0, 0x10000) +
                                                  Item(kTagRowCount, U32(0x10000)) +
@@ -230,6 +251,83 @@ TEST(RfcWire, MalformedMessagesAreRejected) {
   WireError error;
   EXPECT_TRUE(WireDecode(Frame(kWireCall, fn + Item(kTagValue, good)), &m, &error))
       << error.message;
+}
+
+// A source that counts what is read from it and breaks after limit bytes.
+class CountingSource : public WireSource {
+public:
+  CountingSource(std::string body, size_t limit) : body_(std::move(body)), limit_(limit) {}
+  bool Read(char *buffer, size_t size, std::string *why) override {
+    if (size > body_.size() - at_ || at_ + size > limit_) {
+      *why = "gone";
+      return false;
+    }
+    std::memcpy(buffer, body_.data() + at_, size);
+    at_ += size;
+    return true;
+  }
+  size_t at() const { return at_; }
+
+private:
+  std::string body_;
+  size_t limit_;
+  size_t at_ = 0;
+};
+
+// Records what a decoder hands over, row by row.
+struct RecordedRows : WireRows {
+  std::vector<std::string> events;
+  uint32_t length = 0;
+  void Begin(const WireTable &head) override {
+    events.push_back("table " + head.name + " " + std::to_string(head.rowCount));
+    length = head.layout.length;
+  }
+  void Row(const char *row) override { events.emplace_back(row, length); }
+};
+
+TEST(RfcWire, ABodyFromASourceHandsOverEachRowAndStopsAtItsEnd) {
+  WireReply reply;
+  reply.tables.push_back({"T", Scalar(0, 2), 3, "aabbcc"});
+  const std::string body = WireEncodeReply(reply).substr(kWireHeaderSize);
+  const std::string broken = body + Item(99, "x");
+  const std::string bad = Item(kTagStatus, U32(0)) +
+                          Item(kTagTable, Item(kTagName, "T") + LayoutItem(0, 0) +
+                                              Item(kTagRowCount, U32(0xFFFFFFFF)) +
+                                              Item(kTagRows, "")) +
+                          Item(kTagKey, std::string(1000, 'k'));
+  const struct {
+    const char *what;
+    std::string body;
+    size_t limit; // bytes the source gives
+    bool ok;
+    bool broken;
+    std::vector<std::string> events;
+  } cases[] = {
+      {"whole", body, body.size(), true, false, {"table T 3", "aa", "bb", "cc"}},
+      {"breaks off inside the rows", body, body.size() - 1, false, true,
+       {"table T 3", "aa", "bb"}},
+      {"malformed after the rows: read to the end", broken, broken.size(), false, false,
+       {"table T 3", "aa", "bb", "cc"}},
+      {"a count no bytes back: nothing handed over, read to the end", bad, bad.size(), false,
+       false, {}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    CountingSource source(c.body, c.limit);
+    RecordedRows rows;
+    WireMessage m;
+    WireError error;
+    EXPECT_EQ(WireDecodeBody(kWireReply, static_cast<uint32_t>(c.body.size()), source, &m, rows,
+                             &error),
+              c.ok)
+        << error.message;
+    EXPECT_EQ(error.broken, c.broken);
+    EXPECT_EQ(rows.events, c.events);
+    EXPECT_TRUE(m.reply.tables.empty());
+    if (!c.broken) {
+      EXPECT_EQ(source.at(), c.body.size());
+    }
+  }
 }
 
 // Scalars by the receiving side's length and type.
