@@ -17,6 +17,7 @@ namespace {
 constexpr unsigned long kHashCost = 1;
 
 constexpr const char *kBadLogon = "Name or password is incorrect (repeat logon)";
+constexpr const char *kNotRecorded = "The logon cannot be recorded in the system's database";
 
 struct Seed {
   const char *client;
@@ -129,8 +130,8 @@ bool SimLogonSeed(SimDb &db, std::string *error) {
 namespace {
 
 // One failed logon more for user; the fifth in a row locks the user.
-void countFailure(SimDb &db, const std::string &client, const std::string &user) {
-  SimStatement(db, "UPDATE sim_user SET failed = failed + 1, "
+bool countFailure(SimDb &db, const std::string &client, const std::string &user) {
+  return SimStatement(db, "UPDATE sim_user SET failed = failed + 1, "
                    "locked = CASE WHEN failed + 1 >= ?3 THEN 1 ELSE locked END "
                    "WHERE mandt = ?1 AND bname = ?2")
       .Bind(1, client)
@@ -168,14 +169,14 @@ bool checkAndCount(SimDb &db, const WireLogon &logon, std::string *client, std::
   }
   if (locked)
     return fail(key, message, "User is locked. Please notify the person responsible");
-  if (!SimLogonMatches(logon.password, hash)) {
-    countFailure(db, *client, *user);
-    return fail(key, message, kBadLogon);
-  }
-  SimStatement(db, "UPDATE sim_user SET failed = 0 WHERE mandt = ?1 AND bname = ?2")
-      .Bind(1, *client)
-      .Bind(2, *user)
-      .Run();
+  if (!SimLogonMatches(logon.password, hash))
+    return fail(key, message, countFailure(db, *client, *user) ? kBadLogon : kNotRecorded);
+  // A count that stays up would lock the user early: no logon without it.
+  if (!SimStatement(db, "UPDATE sim_user SET failed = 0 WHERE mandt = ?1 AND bname = ?2")
+           .Bind(1, *client)
+           .Bind(2, *user)
+           .Run())
+    return fail(key, message, kNotRecorded);
   return true;
 }
 

@@ -129,6 +129,53 @@ TEST_F(SimStore, OlderFilesAreBroughtUpToDate) {
       << LastMessage();
 }
 
+// Another process holds the file locked past the bounded wait: a call and a
+// logon fail as busy, and the system serves again once the lock is gone.
+TEST_F(SimStore, ABusyFileFailsCallAndLogonAsBusy) {
+  std::string file = File("busy.db");
+  TestConnection first(Logon(file));
+  ASSERT_NE(first.handle, 0u) << first.error.message;
+  SimDb locker;
+  std::string error;
+  ASSERT_TRUE(locker.Open(file, false, &error)) << error;
+  ASSERT_TRUE(locker.Execute("BEGIN EXCLUSIVE", &error)) << error;
+  RfcParameter none[] = {{}};
+  RfcTable tables[] = {{}};
+  char *exception = nullptr;
+  EXPECT_EQ(RfcCallReceive(first.handle, "RFCPING", none, none, tables, &exception),
+            kRfcSysException);
+  EXPECT_EQ(LastMessage(), kSimDbBusyMessage);
+  TestConnection second(Logon(file)); // the system is open: the logon itself waits
+  EXPECT_EQ(second.handle, 0u);
+  EXPECT_EQ(std::string(second.error.key), "RFC_ERROR_SYSTEM_FAILURE");
+  EXPECT_EQ(std::string(second.error.message), kSimDbBusyMessage);
+  ASSERT_TRUE(locker.Execute("COMMIT", &error)) << error;
+  EXPECT_EQ(RfcCallReceive(first.handle, "RFCPING", none, none, tables, &exception), kRfcOk)
+      << LastMessage();
+}
+
+// A logon whose count cannot be written is refused, the right password too.
+TEST_F(SimStore, ALogonThatCannotBeRecordedIsRefused) {
+  std::string file = File("readonly.db");
+  std::string error;
+  ASSERT_TRUE(SimControlCreateDatabase(file, "46C", &error)) << error;
+  {
+    SimDb db;
+    ASSERT_TRUE(db.Open(file, false, &error)) << error;
+    ASSERT_TRUE(db.Execute("CREATE TRIGGER frozen BEFORE UPDATE ON sim_user "
+                           "BEGIN SELECT RAISE(ABORT, 'frozen'); END",
+                           &error))
+        << error;
+  }
+  for (const char *password : {"welcome", "wrong"}) {
+    TestConnection c(Logon(file, std::string("USER=DEMO PASSWD=") + password));
+    EXPECT_EQ(c.handle, 0u) << password;
+    EXPECT_EQ(std::string(c.error.message),
+              "The logon cannot be recorded in the system's database")
+        << password;
+  }
+}
+
 TEST_F(SimStore, VortelSimInit) {
   std::string tool = BuildPath("tools/vortel-sim");
   std::string file = File("tool.db");
