@@ -29,6 +29,15 @@ protected:
     all << in.rdbuf();
     return all.str();
   }
+  // A new SIMDB file of release 46C, changed by sql as an older build or
+  // another program would leave it.
+  static void CreateChanged(const std::string &file, const char *sql) {
+    std::string error;
+    ASSERT_TRUE(SimControlCreateDatabase(file, "46C", &error)) << error;
+    SimDb db;
+    ASSERT_TRUE(db.Open(file, false, &error)) << error;
+    ASSERT_TRUE(db.Execute(sql, &error)) << error;
+  }
   static std::string Release(RfcHandle handle) {
     std::string info(200, ' ');
     RfcParameter none[] = {{}};
@@ -109,17 +118,9 @@ TEST_F(SimStore, FilesThatAreNoSystemAreRefused) {
 // modules when it is attached.
 TEST_F(SimStore, OlderFilesAreBroughtUpToDate) {
   std::string file = File("old.db");
-  std::string error;
-  ASSERT_TRUE(SimControlCreateDatabase(file, "46C", &error)) << error;
-  {
-    SimDb db;
-    ASSERT_TRUE(db.Open(file, false, &error)) << error;
-    ASSERT_TRUE(db.Execute("DELETE FROM sim_function_param WHERE funcname = 'STFC_CONNECTION';"
-                           "DELETE FROM sim_function WHERE funcname = 'STFC_CONNECTION';"
-                           "UPDATE sim_system SET value = '0' WHERE key = 'repository_version';",
-                           &error))
-        << error;
-  }
+  CreateChanged(file, "DELETE FROM sim_function_param WHERE funcname = 'STFC_CONNECTION';"
+                      "DELETE FROM sim_function WHERE funcname = 'STFC_CONNECTION';"
+                      "UPDATE sim_system SET value = '0' WHERE key = 'repository_version';");
   TestConnection c(Logon(file));
   ASSERT_NE(c.handle, 0u);
   RfcParameter none[] = {{}};
@@ -157,16 +158,8 @@ TEST_F(SimStore, ABusyFileFailsCallAndLogonAsBusy) {
 // A logon whose count cannot be written is refused, the right password too.
 TEST_F(SimStore, ALogonThatCannotBeRecordedIsRefused) {
   std::string file = File("readonly.db");
-  std::string error;
-  ASSERT_TRUE(SimControlCreateDatabase(file, "46C", &error)) << error;
-  {
-    SimDb db;
-    ASSERT_TRUE(db.Open(file, false, &error)) << error;
-    ASSERT_TRUE(db.Execute("CREATE TRIGGER frozen BEFORE UPDATE ON sim_user "
-                           "BEGIN SELECT RAISE(ABORT, 'frozen'); END",
-                           &error))
-        << error;
-  }
+  CreateChanged(file, "CREATE TRIGGER frozen BEFORE UPDATE ON sim_user "
+                      "BEGIN SELECT RAISE(ABORT, 'frozen'); END");
   for (const char *password : {"welcome", "wrong"}) {
     TestConnection c(Logon(file, std::string("USER=DEMO PASSWD=") + password));
     EXPECT_EQ(c.handle, 0u) << password;
