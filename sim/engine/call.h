@@ -77,6 +77,9 @@ char *SimTableRow(WireTable &table, uint32_t index);
 // exception it does not declare becomes the runtime error RAISE_EXCEPTION.
 void SimCallRaise(SimCall &call, std::string_view exception, std::string_view message);
 
+// R/3's runtime error for a failed database statement.
+constexpr const char *kSimCallDbErrorKey = "DBIF_RSQL_SQL_ERROR";
+
 // Ends the call with a system exception (a runtime error) of key.
 void SimCallFail(SimCall &call, std::string_view key, std::string_view message);
 

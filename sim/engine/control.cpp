@@ -52,8 +52,8 @@ bool SimControlCreateDatabase(const std::string &path, const std::string &releas
     *error = "unknown release (46C or 31I)";
     return false;
   }
-  if (std::FILE *f = std::fopen(path.c_str(), "rb")) {
-    std::fclose(f);
+  // Looked at, not opened: opening a FIFO would block.
+  if (SimDbFileKindOf(path) == SimDbFileKind::kRegular) {
     *error = "the file exists already";
     return false;
   }

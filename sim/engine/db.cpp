@@ -3,12 +3,48 @@
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
+namespace {
+
+// Results that end a statement normally, or that tell about the statement
+// rather than the database (a duplicate key is the caller's to handle).
+bool normalResult(int rc) {
+  int primary = rc & 0xff;
+  return primary == SQLITE_OK || primary == SQLITE_ROW || primary == SQLITE_DONE ||
+         primary == SQLITE_CONSTRAINT;
+}
+
+} // namespace
+
+SimDbFileKind SimDbFileKindOf(const std::string &path) {
+  struct stat target;
+  if (::stat(path.c_str(), &target) == 0)
+    return S_ISREG(target.st_mode) ? SimDbFileKind::kRegular : SimDbFileKind::kOther;
+  struct stat link;
+  if (::lstat(path.c_str(), &link) == 0)
+    return S_ISLNK(link.st_mode) ? SimDbFileKind::kDanglingLink : SimDbFileKind::kOther;
+  return SimDbFileKind::kMissing;
+}
+
 SimDb::~SimDb() {
   if (db_ != nullptr)
     sqlite3_close_v2(db_);
 }
 
 bool SimDb::Open(const std::string &path, bool create, std::string *error) {
+  if (path != ":memory:") {
+    switch (SimDbFileKindOf(path)) {
+    case SimDbFileKind::kOther:
+      *error = "the file is not a regular file";
+      return false;
+    case SimDbFileKind::kDanglingLink:
+      *error = "the file is a symbolic link to a missing file";
+      return false;
+    default:
+      break;
+    }
+  }
   int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
   if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
     *error = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";
@@ -16,14 +52,16 @@ bool SimDb::Open(const std::string &path, bool create, std::string *error) {
     db_ = nullptr;
     return false;
   }
-  sqlite3_busy_timeout(db_, 5000);
+  sqlite3_busy_timeout(db_, kSimDbBusyWaitMs);
   sqlite3_extended_result_codes(db_, 1);
   return true;
 }
 
 bool SimDb::Execute(const char *sql, std::string *error) {
   char *message = nullptr;
-  if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+  int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &message);
+  NoteResult(rc);
+  if (rc != SQLITE_OK) {
     if (error != nullptr)
       *error = message != nullptr ? message : "SQL failure";
     sqlite3_free(message);
@@ -32,9 +70,53 @@ bool SimDb::Execute(const char *sql, std::string *error) {
   return true;
 }
 
-SimStatement::SimStatement(SimDb &db, const char *sql) {
-  if (sqlite3_prepare_v2(db.Handle(), sql, -1, &stmt_, nullptr) != SQLITE_OK)
+bool SimDb::Immediate(const std::function<bool()> &body, std::string *error) {
+  if (!Execute("BEGIN IMMEDIATE", error)) {
+    if (error != nullptr)
+      *error = FailureText();
+    return false;
+  }
+  // A row loop that met a failure ended early: its work is not whole.
+  if (body() && !Failed() && Execute("COMMIT", error))
+    return true;
+  if (Failed() && error != nullptr)
+    *error = FailureText();
+  // A failed statement may have ended the transaction already.
+  if (!sqlite3_get_autocommit(db_))
+    Execute("ROLLBACK", nullptr);
+  return false;
+}
+
+bool SimDb::Busy() const {
+  int primary = failure_ & 0xff;
+  return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+std::string SimDb::FailureText() const {
+  if (Busy())
+    return kSimDbBusyMessage;
+  return "The simulated system's database failed: " + failureText_;
+}
+
+void SimDb::ClearFailure() {
+  failure_ = 0;
+  failureText_.clear();
+}
+
+void SimDb::NoteResult(int rc) {
+  if (normalResult(rc) || failure_ != 0)
+    return; // the first failure is the one that explains the rest
+  failure_ = rc;
+  failureText_ = sqlite3_errmsg(db_);
+}
+
+SimStatement::SimStatement(SimDb &db, const char *sql) : db_(db) {
+  int rc = sqlite3_prepare_v2(db.Handle(), sql, -1, &stmt_, nullptr);
+  db_.NoteResult(rc);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(stmt_);
     stmt_ = nullptr;
+  }
 }
 
 SimStatement::~SimStatement() { sqlite3_finalize(stmt_); }
@@ -75,12 +157,19 @@ SimStatement &SimStatement::Bind(int index, const SimSqlValue &value) {
   return *this;
 }
 
-bool SimStatement::Row() { return stmt_ != nullptr && sqlite3_step(stmt_) == SQLITE_ROW; }
+bool SimStatement::Row() {
+  if (stmt_ == nullptr)
+    return false;
+  int rc = sqlite3_step(stmt_);
+  db_.NoteResult(rc);
+  return rc == SQLITE_ROW;
+}
 
 bool SimStatement::Run() {
   if (stmt_ == nullptr)
     return false;
   int rc = sqlite3_step(stmt_);
+  db_.NoteResult(rc);
   return rc == SQLITE_DONE || rc == SQLITE_ROW;
 }
 

@@ -3,12 +3,23 @@
 // Every statement is prepared from a fixed text and takes its values as
 // bound parameters: no outside text is ever pasted into SQL.
 //
+// A failure of the database itself (busy, damaged, out of disk, I/O) while
+// preparing, stepping or executing is remembered on the connection until
+// ClearFailure: a loop that stops at the first non-row cannot tell the end
+// of its rows from a damaged page, so whoever answers for the work (a call,
+// a logon, an open) asks Failed() once at its end. A constraint violation is
+// an outcome of the statement, not a failure of the database.
+//
+// A file that another process holds locked is waited for at most
+// kSimDbBusyWaitMs; after that the work fails as busy.
+//
 // Owns: the database connection (SimDb) and each prepared statement
 // (SimStatement), released by their destructors.
 #ifndef VORTEL_SIM_ENGINE_DB_H
 #define VORTEL_SIM_ENGINE_DB_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -46,6 +57,16 @@ struct SimSqlValue {
   }
 };
 
+// How long a connection waits for a lock held by another process.
+constexpr int kSimDbBusyWaitMs = 5000;
+
+constexpr const char *kSimDbBusyMessage =
+    "The simulated system's database is busy (locked by another process); try again";
+
+// What is at a path, looked at without opening it (opening a FIFO blocks).
+enum class SimDbFileKind { kMissing, kRegular, kDanglingLink, kOther };
+SimDbFileKind SimDbFileKindOf(const std::string &path);
+
 class SimDb {
 public:
   SimDb() = default;
@@ -54,15 +75,36 @@ public:
   SimDb &operator=(const SimDb &) = delete;
 
   // Opens path (":memory:" for a private in-memory database); create says
-  // whether a missing file may be created. false with *error set.
+  // whether a missing file may be created. Refuses at once a path that is
+  // not a regular file (a FIFO or device would block or never hold a
+  // database) and a symbolic link to a missing file (its target would be
+  // created somewhere else). false with *error set.
   bool Open(const std::string &path, bool create, std::string *error);
   // Runs statements without parameters (schema, transactions); false with
-  // *error set.
+  // *error set (when error is not null).
   bool Execute(const char *sql, std::string *error);
+  // Runs body inside BEGIN IMMEDIATE ... COMMIT: the write lock is taken
+  // before body reads anything, so what it checks still holds when it
+  // writes. body returning false (or a failed COMMIT) rolls back. false
+  // with *error set when the transaction itself fails.
+  bool Immediate(const std::function<bool()> &body, std::string *error);
   sqlite3 *Handle() const { return db_; }
+
+  // A failure of the database since the last ClearFailure.
+  bool Failed() const { return failure_ != 0; }
+  bool Busy() const;
+  // The failure as a sentence for a user: kSimDbBusyMessage when busy.
+  std::string FailureText() const;
+  // The primary SQLite result code of the failure (0 when none).
+  int FailureCode() const { return failure_ & 0xff; }
+  void ClearFailure();
+  // Remembers result code rc when it is a failure of the database.
+  void NoteResult(int rc);
 
 private:
   sqlite3 *db_ = nullptr;
+  int failure_ = 0;
+  std::string failureText_;
 };
 
 class SimStatement {
@@ -77,7 +119,8 @@ public:
   SimStatement &Bind(int index, std::string_view text);
   SimStatement &Bind(int index, int64_t value);
   SimStatement &Bind(int index, const SimSqlValue &value);
-  // Steps once: true while a row is there.
+  // Steps once: true while a row is there; false at the end of the rows or
+  // on a failure, which the database remembers (SimDb::Failed).
   bool Row();
   // Runs a statement that returns no rows; false on failure.
   bool Run();
@@ -88,6 +131,7 @@ public:
   void Reset();
 
 private:
+  SimDb &db_;
   sqlite3_stmt *stmt_ = nullptr;
 };
 

@@ -17,6 +17,7 @@ namespace {
 constexpr unsigned long kHashCost = 1;
 
 constexpr const char *kBadLogon = "Name or password is incorrect (repeat logon)";
+constexpr const char *kNotRecorded = "The logon cannot be recorded in the system's database";
 
 struct Seed {
   const char *client;
@@ -126,42 +127,76 @@ bool SimLogonSeed(SimDb &db, std::string *error) {
   return true;
 }
 
-bool SimLogonCheck(SimDb &db, const WireLogon &logon, std::string *client, std::string *user,
+namespace {
+
+// One failed logon more for user; the fifth in a row locks the user.
+bool countFailure(SimDb &db, const std::string &client, const std::string &user) {
+  return SimStatement(db, "UPDATE sim_user SET failed = failed + 1, "
+                   "locked = CASE WHEN failed + 1 >= ?3 THEN 1 ELSE locked END "
+                   "WHERE mandt = ?1 AND bname = ?2")
+      .Bind(1, client)
+      .Bind(2, user)
+      .Bind(3, int64_t{kSimLogonMaxFailures})
+      .Run();
+}
+
+bool clientKnown(SimDb &db, const std::string &client) {
+  SimStatement known(db, "SELECT 1 FROM sim_client WHERE mandt = ?1");
+  known.Bind(1, client);
+  return known.Row();
+}
+
+// SimLogonCheck inside its transaction.
+bool checkAndCount(SimDb &db, const WireLogon &logon, std::string *client, std::string *user,
                    std::string *key, std::string *message) {
   *client = logon.client.empty() ? SimStoreSetting(db, "default_client") : logon.client;
   *user = SimUpper(logon.user);
-  SimStatement known(db, "SELECT 1 FROM sim_client WHERE mandt = ?1");
-  known.Bind(1, *client);
-  if (!known.Row())
+  if (!clientKnown(db, *client))
     return fail(key, message, "Client is not available in this system");
-  SimStatement select(db, "SELECT passcode, locked FROM sim_user WHERE mandt = ?1 AND bname = ?2");
-  select.Bind(1, *client).Bind(2, *user);
-  if (!select.Row()) {
-    // Spend the time of a hash anyway, so that an unknown user cannot be told
-    // from a wrong password by the answer's delay.
-    SimLogonMatches(logon.password, "$y$j75$rXP6eyqCZg9JDuWP2sb0H.$");
-    return fail(key, message, kBadLogon);
+  std::string hash;
+  bool locked = false;
+  {
+    SimStatement select(db, "SELECT passcode, locked FROM sim_user WHERE mandt = ?1 AND bname = ?2");
+    select.Bind(1, *client).Bind(2, *user);
+    if (!select.Row()) {
+      // Spend the time of a hash anyway, so that an unknown user cannot be
+      // told from a wrong password by the answer's delay.
+      SimLogonMatches(logon.password, "$y$j75$rXP6eyqCZg9JDuWP2sb0H.$");
+      return fail(key, message, kBadLogon);
+    }
+    hash = select.Text(0);
+    locked = select.Int(1) != 0;
   }
-  std::string hash = select.Text(0);
-  bool locked = select.Int(1) != 0;
-  select.Reset();
   if (locked)
     return fail(key, message, "User is locked. Please notify the person responsible");
-  if (!SimLogonMatches(logon.password, hash)) {
-    SimStatement(db, "UPDATE sim_user SET failed = failed + 1, "
-                     "locked = CASE WHEN failed + 1 >= ?3 THEN 1 ELSE locked END "
-                     "WHERE mandt = ?1 AND bname = ?2")
-        .Bind(1, *client)
-        .Bind(2, *user)
-        .Bind(3, int64_t{kSimLogonMaxFailures})
-        .Run();
-    return fail(key, message, kBadLogon);
-  }
-  SimStatement(db, "UPDATE sim_user SET failed = 0 WHERE mandt = ?1 AND bname = ?2")
-      .Bind(1, *client)
-      .Bind(2, *user)
-      .Run();
+  if (!SimLogonMatches(logon.password, hash))
+    return fail(key, message, countFailure(db, *client, *user) ? kBadLogon : kNotRecorded);
+  // A count that stays up would lock the user early: no logon without it.
+  if (!SimStatement(db, "UPDATE sim_user SET failed = 0 WHERE mandt = ?1 AND bname = ?2")
+           .Bind(1, *client)
+           .Bind(2, *user)
+           .Run())
+    return fail(key, message, kNotRecorded);
   return true;
+}
+
+} // namespace
+
+bool SimLogonCheck(SimDb &db, const WireLogon &logon, std::string *client, std::string *user,
+                   std::string *key, std::string *message) {
+  bool accepted = false;
+  // The check and the count are one write transaction, so logons in
+  // parallel are checked one after the other: none of them reads a count
+  // that another is about to raise. A wrong password still commits its
+  // count; a count that cannot be written refuses the logon.
+  std::string ignored;
+  bool written = db.Immediate(
+      [&] {
+        accepted = checkAndCount(db, logon, client, user, key, message);
+        return true;
+      },
+      &ignored);
+  return written && accepted;
 }
 
 bool SimLogonAuthorized(SimDb &db, const std::string &client, const std::string &user,

@@ -36,8 +36,12 @@ bool SimLogonAddUser(SimDb &db, const std::string &client, const std::string &us
 // Seeds the clients and demo users.
 bool SimLogonSeed(SimDb &db, std::string *error);
 
-// Checks a logon. On success fills *client (the default client when none
-// was given) and *user (upper case); otherwise *key and *message.
+// Checks a logon, and counts a wrong password, in one write transaction
+// (waiting for the lock as long as the database waits). On success fills
+// *client (the default client when none was given) and *user (upper case);
+// otherwise *key and *message, or, when the database failed (busy,
+// damaged) and the count may not be written, db.Failed() tells why and
+// the logon is refused.
 bool SimLogonCheck(SimDb &db, const WireLogon &logon, std::string *client, std::string *user,
                    std::string *key, std::string *message);
 

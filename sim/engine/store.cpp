@@ -5,6 +5,8 @@
 #include "sim/engine/logon.h"
 #include "sim/engine/repository.h"
 
+#include <sqlite3.h>
+
 #include <cstdlib>
 
 namespace {
@@ -60,9 +62,59 @@ bool seedDefinitions(SimDb &db, std::string *error) {
   return true;
 }
 
-bool rollback(SimDb &db) {
-  db.Execute("ROLLBACK", nullptr);
-  return false;
+// Schema and seed data of a new system; inside the caller's transaction.
+bool createInTransaction(SimDb &db, const std::string &release, std::string *error) {
+  if (!SimStoreReleaseKnown(release)) {
+    *error = "unknown release (46C or 31I)";
+    return false;
+  }
+  if (!db.Execute(kSchema, error))
+    return false;
+  putSetting(db, "release", release);
+  putSetting(db, "sysid", "SIM");
+  putSetting(db, "default_client", "800");
+  return seedDefinitions(db, error) && SimLogonSeed(db, error);
+}
+
+enum class Contents { kEmpty, kSystem, kForeign, kFailed };
+
+// What the database holds: no table at all (a new or empty file), a
+// system's tables, or something else.
+Contents contentsOf(SimDb &db) {
+  SimStatement tables(db, "SELECT COUNT(*), COALESCE(SUM(name = 'sim_system'), 0) "
+                          "FROM sqlite_master WHERE type = 'table'");
+  if (!tables.Row())
+    return Contents::kFailed;
+  if (tables.Int(0) == 0)
+    return Contents::kEmpty;
+  return tables.Int(1) != 0 ? Contents::kSystem : Contents::kForeign;
+}
+
+constexpr const char *kNotASystem = "the file is not a simulated system's database";
+
+// The reason an open failed on a database failure.
+std::string openFailure(SimDb &db) {
+  return db.FailureCode() == SQLITE_NOTADB ? kNotASystem : db.FailureText();
+}
+
+int repositoryVersion(SimDb &db) {
+  return std::atoi(SimStoreSetting(db, "repository_version").c_str());
+}
+
+// An existing system: brings its dictionary and repository up to this
+// build's version.
+bool checkExisting(SimDb &db, std::string *error) {
+  std::string version = SimStoreSetting(db, "repository_version");
+  if (db.Failed() || version.empty()) {
+    *error = db.Failed() ? openFailure(db) : kNotASystem;
+    return false;
+  }
+  if (std::atoi(version.c_str()) >= kRepositoryVersion)
+    return true;
+  // Another process may have brought the file up to date meanwhile.
+  return db.Immediate(
+      [&] { return repositoryVersion(db) >= kRepositoryVersion || seedDefinitions(db, error); },
+      error);
 }
 
 } // namespace
@@ -78,37 +130,32 @@ std::string SimStoreSetting(SimDb &db, const char *key) {
 }
 
 bool SimStoreCreate(SimDb &db, const std::string &release, std::string *error) {
-  if (!SimStoreReleaseKnown(release)) {
-    *error = "unknown release (46C or 31I)";
-    return false;
-  }
-  if (!db.Execute("BEGIN IMMEDIATE", error))
-    return false;
-  if (!db.Execute(kSchema, error))
-    return rollback(db);
-  putSetting(db, "release", release);
-  putSetting(db, "sysid", "SIM");
-  putSetting(db, "default_client", "800");
-  if (!seedDefinitions(db, error) || !SimLogonSeed(db, error))
-    return rollback(db);
-  return db.Execute("COMMIT", error) || rollback(db);
+  return db.Immediate([&] { return createInTransaction(db, release, error); }, error);
 }
 
-bool SimStoreCheck(SimDb &db, std::string *error) {
-  int version = 0;
-  {
-    SimStatement probe(db, "SELECT value FROM sim_system WHERE key = 'repository_version'");
-    if (!probe.Ok() || !probe.Row()) {
-      *error = "the file is not a simulated system's database";
+bool SimStoreOpen(SimDb &db, const std::string &release, std::string *error) {
+  Contents contents = contentsOf(db);
+  if (contents == Contents::kEmpty) {
+    // Processes that start together on a new file all get here: the first
+    // to take the write lock creates the system, the others find it made.
+    bool ok = db.Immediate(
+        [&] {
+          contents = contentsOf(db);
+          return contents != Contents::kEmpty || createInTransaction(db, release, error);
+        },
+        error);
+    if (!ok)
       return false;
-    }
-    version = std::atoi(probe.Text(0).c_str());
+    if (contents == Contents::kEmpty)
+      return true;
   }
-  if (version >= kRepositoryVersion)
-    return true;
-  if (!db.Execute("BEGIN IMMEDIATE", error))
+  if (contents == Contents::kFailed) {
+    *error = openFailure(db);
     return false;
-  if (!seedDefinitions(db, error))
-    return rollback(db);
-  return db.Execute("COMMIT", error) || rollback(db);
+  }
+  if (contents == Contents::kForeign) {
+    *error = kNotASystem;
+    return false;
+  }
+  return checkExisting(db, error);
 }

@@ -32,10 +32,13 @@ bool SimStoreReleaseKnown(const std::string &release);
 // *error set. Runs in one transaction: a failure leaves nothing behind.
 bool SimStoreCreate(SimDb &db, const std::string &release, std::string *error);
 
-// For an existing database: checks that it is a simulated system's and
-// brings its dictionary and repository up to this build's version. false
-// with *error set.
-bool SimStoreCheck(SimDb &db, std::string *error);
+// Makes db a simulated system: a database without any table (a new or
+// empty file) is created and seeded for release, exactly once however many
+// processes open it together; an existing system's dictionary and
+// repository are brought up to this build's version. false with *error set
+// for a database that is no system's, or on a failure of the database
+// (busy after the bounded wait, damaged).
+bool SimStoreOpen(SimDb &db, const std::string &release, std::string *error);
 
 // A setting of sim_system ("" when missing).
 std::string SimStoreSetting(SimDb &db, const char *key);

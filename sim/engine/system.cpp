@@ -11,7 +11,6 @@
 #include "sim/engine/value.h"
 #include "wire/marshal.h"
 
-#include <cstdio>
 #include <map>
 #include <new>
 
@@ -38,6 +37,11 @@ std::string statusReply(uint32_t status, const std::string &key, const std::stri
 
 bool languageInstalled(const std::string &language) { return language == "E" || language == "D"; }
 
+// A failure of the database during a request fails the request whole, as a
+// work process that gets a database error ends its program: a row loop that
+// stopped at it has only some of the rows.
+constexpr const char *kLogonDbFailureKey = "RFC_ERROR_SYSTEM_FAILURE";
+
 std::string serveLogon(SimSystem &system, SimConnection &connection, const WireLogon &logon) {
   if (connection.loggedOn)
     return statusReply(kWireFailure, kWireProtocolKey, "The connection is logged on already");
@@ -45,7 +49,10 @@ std::string serveLogon(SimSystem &system, SimConnection &connection, const WireL
   if (!languageInstalled(language))
     return statusReply(kWireFailure, "RFC_ERROR_LOGON_FAILURE", "Language is not installed");
   std::string client, user, key, message;
-  if (!SimLogonCheck(system.db, logon, &client, &user, &key, &message))
+  bool ok = SimLogonCheck(system.db, logon, &client, &user, &key, &message);
+  if (system.db.Failed())
+    return statusReply(kWireFailure, kLogonDbFailureKey, system.db.FailureText());
+  if (!ok)
     return statusReply(kWireFailure, key, message);
   connection.loggedOn = true;
   connection.logon = {client, user, language, system.release, system.sysid};
@@ -157,7 +164,7 @@ bool exempt(const std::string &function) {
   return function == "RFCPING" || function == "RFC_SYSTEM_INFO";
 }
 
-std::string serveCall(SimSystem &system, SimConnection &connection, const WireCall &request) {
+std::string runCall(SimSystem &system, SimConnection &connection, const WireCall &request) {
   if (!connection.loggedOn)
     return statusReply(kWireFailure, "RFC_ERROR_LOGON_FAILURE", "The connection is not logged on");
   std::string function = SimUpper(request.function);
@@ -181,12 +188,20 @@ std::string serveCall(SimSystem &system, SimConnection &connection, const WireCa
   return replyOf(call);
 }
 
+std::string serveCall(SimSystem &system, SimConnection &connection, const WireCall &request) {
+  std::string reply = runCall(system, connection, request);
+  if (system.db.Failed())
+    return statusReply(kWireSystemException, kSimCallDbErrorKey, system.db.FailureText());
+  return reply;
+}
+
 std::string serveRequest(SimSystem &system, uint32_t id, std::string_view request) {
   WireMessage message;
   WireError error;
   if (!WireDecode(request, &message, &error))
     return statusReply(kWireFailure, error.key, error.message);
   SimConnection &connection = system.connections[id];
+  system.db.ClearFailure();
   switch (message.kind) {
   case kWireLogon: {
     std::string reply = serveLogon(system, connection, message.logon);
@@ -208,19 +223,8 @@ std::string serveRequest(SimSystem &system, uint32_t id, std::string_view reques
 std::unique_ptr<SimSystem> SimSystemOpen(const std::string &path, const std::string &release,
                                          std::string *error) {
   auto system = std::make_unique<SimSystem>();
-  bool inMemory = path.empty();
-  bool exists = false;
-  if (!inMemory) {
-    // An empty file (as a temporary-file helper leaves it) counts as new.
-    if (std::FILE *f = std::fopen(path.c_str(), "rb")) {
-      exists = std::fgetc(f) != EOF;
-      std::fclose(f);
-    }
-  }
-  if (!system->db.Open(inMemory ? ":memory:" : path, true, error))
-    return nullptr;
-  bool ok = exists ? SimStoreCheck(system->db, error) : SimStoreCreate(system->db, release, error);
-  if (!ok)
+  if (!system->db.Open(path.empty() ? ":memory:" : path, true, error) ||
+      !SimStoreOpen(system->db, release, error))
     return nullptr;
   system->release = SimStoreSetting(system->db, "release");
   system->sysid = SimStoreSetting(system->db, "sysid");

@@ -348,43 +348,43 @@ const char *const kCountSeat[] = {
 std::string saveBooking(SimCall &call, const Booking &b, int64_t price, const std::string &currency,
                         bool reserveOnly, std::string *why) {
   SimDb &db = *call.db;
-  if (!db.Execute("BEGIN IMMEDIATE", why))
-    return std::string();
-  auto fail = [&](const std::string &reason) {
-    db.Execute("ROLLBACK", nullptr);
-    *why = reason;
-    return std::string();
+  std::string id;
+  auto write = [&]() {
+    // The seats again, inside the transaction: another process may have
+    // booked the last one since the check.
+    int cls = classIndex(b.bookingClass);
+    Seats seats = readSeats(call, b);
+    if (!seats.found || seats.occupied[cls] >= seats.max[cls]) {
+      *why = "the flight is fully booked";
+      return false;
+    }
+    id = SimFlightNextBookingId(db, call.logon.client, b.airline);
+    if (id.empty()) {
+      *why = "no booking number left for " + b.airline;
+      return false;
+    }
+    SimStatement count(db, kCountSeat[cls]);
+    count.Bind(1, call.logon.client).Bind(2, b.airline).Bind(3, b.connection).Bind(4, b.date).Bind(5, price);
+    if (!count.Run()) {
+      *why = "the flight cannot be updated";
+      return false;
+    }
+    SimAppTable sbook;
+    *why = "SBOOK is not available";
+    return SimAppTableLoad(db, "SBOOK", "E", &sbook) &&
+           SimAppInsert(db, sbook,
+                        {{"MANDT", call.logon.client}, {"CARRID", b.airline},
+                         {"CONNID", b.connection}, {"FLDATE", b.date}, {"BOOKID", id},
+                         {"CUSTOMID", b.customer}, {"CUSTTYPE", "P"}, {"WUNIT", "KG"},
+                         {"CLASS", b.bookingClass}, {"FORCURAM", SimFlightAmount(price)},
+                         {"FORCURKEY", currency}, {"LOCCURAM", SimFlightAmount(price)},
+                         {"LOCCURKEY", currency}, {"ORDER_DATE", SimFlightToday()},
+                         {"COUNTER", b.counter}, {"AGENCYNUM", b.agency},
+                         {"RESERVED", reserveOnly ? "X" : ""}, {"PASSNAME", b.name},
+                         {"PASSFORM", b.form}, {"PASSBIRTH", b.birth}},
+                        why);
   };
-  // The seats again, inside the transaction: another process may have
-  // booked the last one since the check.
-  int cls = classIndex(b.bookingClass);
-  Seats seats = readSeats(call, b);
-  if (!seats.found || seats.occupied[cls] >= seats.max[cls])
-    return fail("the flight is fully booked");
-  std::string id = SimFlightNextBookingId(db, call.logon.client, b.airline);
-  if (id.empty())
-    return fail("no booking number left for " + b.airline);
-  SimStatement count(db, kCountSeat[cls]);
-  count.Bind(1, call.logon.client).Bind(2, b.airline).Bind(3, b.connection).Bind(4, b.date).Bind(5, price);
-  if (!count.Run())
-    return fail("the flight cannot be updated");
-  SimAppTable sbook;
-  std::string error = "SBOOK is not available";
-  if (!SimAppTableLoad(db, "SBOOK", "E", &sbook) ||
-      !SimAppInsert(db, sbook,
-                    {{"MANDT", call.logon.client}, {"CARRID", b.airline}, {"CONNID", b.connection},
-                     {"FLDATE", b.date}, {"BOOKID", id}, {"CUSTOMID", b.customer},
-                     {"CUSTTYPE", "P"}, {"WUNIT", "KG"}, {"CLASS", b.bookingClass},
-                     {"FORCURAM", SimFlightAmount(price)}, {"FORCURKEY", currency},
-                     {"LOCCURAM", SimFlightAmount(price)}, {"LOCCURKEY", currency},
-                     {"ORDER_DATE", SimFlightToday()}, {"COUNTER", b.counter},
-                     {"AGENCYNUM", b.agency}, {"RESERVED", reserveOnly ? "X" : ""},
-                     {"PASSNAME", b.name}, {"PASSFORM", b.form}, {"PASSBIRTH", b.birth}},
-                    &error))
-    return fail(error);
-  if (!db.Execute("COMMIT", why))
-    return fail(*why);
-  return id;
+  return db.Immediate(write, why) ? id : std::string();
 }
 
 void bookingCreate(SimCall &call) {

@@ -171,7 +171,7 @@ void selectPage(SimCall &call, const SimAppTable &table, const std::vector<Colum
 
   SimStatement select(*call.db, sql.c_str());
   if (!select.Ok()) {
-    SimCallFail(call, "DBIF_RSQL_SQL_ERROR", "The database cannot evaluate the condition");
+    SimCallFail(call, kSimCallDbErrorKey, "The database cannot evaluate the condition");
     return;
   }
   int bind = 0;

@@ -29,6 +29,15 @@ protected:
     all << in.rdbuf();
     return all.str();
   }
+  // A new SIMDB file of release 46C, changed by sql as an older build or
+  // another program would leave it.
+  static void CreateChanged(const std::string &file, const char *sql) {
+    std::string error;
+    ASSERT_TRUE(SimControlCreateDatabase(file, "46C", &error)) << error;
+    SimDb db;
+    ASSERT_TRUE(db.Open(file, false, &error)) << error;
+    ASSERT_TRUE(db.Execute(sql, &error)) << error;
+  }
   static std::string Release(RfcHandle handle) {
     std::string info(200, ' ');
     RfcParameter none[] = {{}};
@@ -109,17 +118,9 @@ TEST_F(SimStore, FilesThatAreNoSystemAreRefused) {
 // modules when it is attached.
 TEST_F(SimStore, OlderFilesAreBroughtUpToDate) {
   std::string file = File("old.db");
-  std::string error;
-  ASSERT_TRUE(SimControlCreateDatabase(file, "46C", &error)) << error;
-  {
-    SimDb db;
-    ASSERT_TRUE(db.Open(file, false, &error)) << error;
-    ASSERT_TRUE(db.Execute("DELETE FROM sim_function_param WHERE funcname = 'STFC_CONNECTION';"
-                           "DELETE FROM sim_function WHERE funcname = 'STFC_CONNECTION';"
-                           "UPDATE sim_system SET value = '0' WHERE key = 'repository_version';",
-                           &error))
-        << error;
-  }
+  CreateChanged(file, "DELETE FROM sim_function_param WHERE funcname = 'STFC_CONNECTION';"
+                      "DELETE FROM sim_function WHERE funcname = 'STFC_CONNECTION';"
+                      "UPDATE sim_system SET value = '0' WHERE key = 'repository_version';");
   TestConnection c(Logon(file));
   ASSERT_NE(c.handle, 0u);
   RfcParameter none[] = {{}};
@@ -127,6 +128,45 @@ TEST_F(SimStore, OlderFilesAreBroughtUpToDate) {
   char *exception = nullptr;
   EXPECT_EQ(RfcCallReceive(c.handle, "STFC_CONNECTION", none, none, tables, &exception), kRfcOk)
       << LastMessage();
+}
+
+// Another process holds the file locked past the bounded wait: a call and a
+// logon fail as busy, and the system serves again once the lock is gone.
+TEST_F(SimStore, ABusyFileFailsCallAndLogonAsBusy) {
+  std::string file = File("busy.db");
+  TestConnection first(Logon(file));
+  ASSERT_NE(first.handle, 0u) << first.error.message;
+  SimDb locker;
+  std::string error;
+  ASSERT_TRUE(locker.Open(file, false, &error)) << error;
+  ASSERT_TRUE(locker.Execute("BEGIN EXCLUSIVE", &error)) << error;
+  RfcParameter none[] = {{}};
+  RfcTable tables[] = {{}};
+  char *exception = nullptr;
+  EXPECT_EQ(RfcCallReceive(first.handle, "RFCPING", none, none, tables, &exception),
+            kRfcSysException);
+  EXPECT_EQ(LastMessage(), kSimDbBusyMessage);
+  TestConnection second(Logon(file)); // the system is open: the logon itself waits
+  EXPECT_EQ(second.handle, 0u);
+  EXPECT_EQ(std::string(second.error.key), "RFC_ERROR_SYSTEM_FAILURE");
+  EXPECT_EQ(std::string(second.error.message), kSimDbBusyMessage);
+  ASSERT_TRUE(locker.Execute("COMMIT", &error)) << error;
+  EXPECT_EQ(RfcCallReceive(first.handle, "RFCPING", none, none, tables, &exception), kRfcOk)
+      << LastMessage();
+}
+
+// A logon whose count cannot be written is refused, the right password too.
+TEST_F(SimStore, ALogonThatCannotBeRecordedIsRefused) {
+  std::string file = File("readonly.db");
+  CreateChanged(file, "CREATE TRIGGER frozen BEFORE UPDATE ON sim_user "
+                      "BEGIN SELECT RAISE(ABORT, 'frozen'); END");
+  for (const char *password : {"welcome", "wrong"}) {
+    TestConnection c(Logon(file, std::string("USER=DEMO PASSWD=") + password));
+    EXPECT_EQ(c.handle, 0u) << password;
+    EXPECT_EQ(std::string(c.error.message),
+              "The logon cannot be recorded in the system's database")
+        << password;
+  }
 }
 
 TEST_F(SimStore, VortelSimInit) {
