@@ -2,7 +2,7 @@
 // damaged, and paths that are no database file: what vortel and
 // vortel-table end with, and what the file holds afterwards.
 #include "sim/engine/db.h"
-#include "tests/cli/vortel_run.h"
+#include "tests/support/vortel_process.h"
 
 #include <gtest/gtest.h>
 
