@@ -569,6 +569,14 @@ bool WireFindItem(std::string_view message, uint16_t tag, std::string_view *byte
   return false;
 }
 
+bool WireFindU32(std::string_view message, uint16_t tag, uint32_t *value) {
+  std::string_view bytes;
+  if (!WireFindItem(message, tag, &bytes) || bytes.size() != 4)
+    return false;
+  *value = getU32(bytes.data());
+  return true;
+}
+
 bool WireDecode(std::string_view bytes, WireMessage *message, WireError *error) {
   *message = WireMessage();
   uint32_t length = 0;

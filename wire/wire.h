@@ -196,6 +196,10 @@ bool WireCheckHeader(std::string_view header, uint32_t maxBody, uint32_t *bodyLe
 // none.
 bool WireFindItem(std::string_view message, uint16_t tag, std::string_view *bytes);
 
+// As WireFindItem for an item that holds one unsigned 32-bit integer (a
+// reply's status); false when there is none or it is not 4 bytes.
+bool WireFindU32(std::string_view message, uint16_t tag, uint32_t *value);
+
 // Decodes one whole message. false with error filled (key
 // kWireProtocolKey) for anything malformed; message is then unspecified.
 bool WireDecode(std::string_view bytes, WireMessage *message, WireError *error);

@@ -58,13 +58,8 @@ std::string itemText(std::string_view message, uint16_t tag) {
 
 // "ok", or the reply's status word and key ("exception EXAMPLE").
 std::string resultOf(std::string_view reply) {
-  std::string_view status;
   uint32_t code = kWireFailure;
-  if (WireFindItem(reply, kTagStatus, &status) && status.size() == 4)
-    code = static_cast<uint32_t>(static_cast<unsigned char>(status[0])) |
-           static_cast<uint32_t>(static_cast<unsigned char>(status[1])) << 8 |
-           static_cast<uint32_t>(static_cast<unsigned char>(status[2])) << 16 |
-           static_cast<uint32_t>(static_cast<unsigned char>(status[3])) << 24;
+  WireFindU32(reply, kTagStatus, &code);
   const char *word = code == kWireOk            ? "ok"
                      : code == kWireException    ? "exception"
                      : code == kWireSystemException ? "system-exception"
