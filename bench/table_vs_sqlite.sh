@@ -15,9 +15,9 @@
 #      (sqlite3 -csv FILE "SELECT * FROM SBOOK WHERE MANDT = '800' ORDER BY
 #      <key>");
 #   3. checks that vortel-table's output equals what sqlite3 prints for the
-#      same fields with packed amounts written as vortel-table writes them
-#      (list mode, ',' between fields; the query used by the command-line
-#      tests);
+#      same fields with packed amounts converted by the rules by which R/3
+#      writes them into RFC_READ_TABLE's text columns (list mode, ','
+#      between fields; the query used by the command-line tests);
 #   4. prints the times, their ratio and vortel-table's peak memory.
 # Note: vortel-table's time and memory include the simulated R/3 system,
 # which runs inside the same process and reads the file with SQLite too.
@@ -33,14 +33,16 @@ read -r sqlite_seconds sqlite_kb < <(timed "$work/sqlite.csv" sqlite3 -csv "$dat
   "SELECT * FROM SBOOK WHERE MANDT = '800' ORDER BY $key")
 
 # Packed amounts are stored in units of their last decimal; vortel-table
-# writes them with six decimals.
-packed() { # column decimals
-  local unit=$((10 ** $2)) zeros
-  zeros=$(printf '%0*d' $((6 - $2)) 0)
-  echo "printf('%s%d.%0$2d$zeros', CASE WHEN $1 < 0 THEN '-' ELSE '' END, abs($1) / $unit, abs($1) % $unit)"
+# writes them as R/3's RFC_READ_TABLE does, in a column of the field's
+# dictionary length: the decimals after a point, a minus behind a negative
+# value, cut on the left behind a '*' when the column is too narrow.
+packed() { # column decimals width
+  local unit=$((10 ** $2))
+  local text="(printf('%d.%0$2d', abs($1) / $unit, abs($1) % $unit) || CASE WHEN $1 < 0 THEN '-' ELSE '' END)"
+  echo "CASE WHEN length($text) <= $3 THEN $text ELSE '*' || substr($text, length($text) - $3 + 2) END"
 }
-columns="MANDT, CARRID, CONNID, FLDATE, BOOKID, CUSTOMID, CUSTTYPE, SMOKER, $(packed LUGGWEIGHT 4), WUNIT,
-  INVOICE, CLASS, $(packed FORCURAM 2), FORCURKEY, $(packed LOCCURAM 2), LOCCURKEY, ORDER_DATE, COUNTER,
+columns="MANDT, CARRID, CONNID, FLDATE, BOOKID, CUSTOMID, CUSTTYPE, SMOKER, $(packed LUGGWEIGHT 4 8), WUNIT,
+  INVOICE, CLASS, $(packed FORCURAM 2 15), FORCURKEY, $(packed LOCCURAM 2 15), LOCCURKEY, ORDER_DATE, COUNTER,
   AGENCYNUM, CANCELLED, RESERVED, PASSNAME, PASSFORM, PASSBIRTH"
 sqlite3 -separator , "$database" "SELECT $columns FROM SBOOK WHERE MANDT = '800' ORDER BY $key" >"$work/expected.csv"
 if cmp -s "$work/vortel.csv" "$work/expected.csv"; then same=yes; else same=NO; fi

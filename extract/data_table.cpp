@@ -3,7 +3,6 @@
 #include "core/allocator.h"
 #include "core/error.h"
 #include "core/string.h"
-#include "core/util.h"
 #include "dictionary/dictionary_cache.h"
 #include "function/call.h"
 #include "function/discover.h"
@@ -63,19 +62,18 @@ bool readNumber(Table *fields, uint32_t row, const char *column, uint32_t *value
   return true;
 }
 
-// One field as R/3 describes it in a row of FIELDS.
+// One field as R/3 describes it in a row of FIELDS. Its TYPE letter is not
+// kept: R/3 writes every field into DATA as text (a packed number as its
+// digits, not its bytes), so every field of the row is character data.
 struct FieldDescription {
   AllocatorText name;
-  AllocatorText type;
   AllocatorText text;
   uint32_t length = 0;
   bool read(Table *fields, uint32_t row) {
     name.reset(TableGetFieldText(fields, row, "FIELDNAME"));
-    type.reset(TableGetFieldText(fields, row, "TYPE"));
     text.reset(TableGetFieldText(fields, row, "FIELDTEXT"));
-    return name && type && text && readNumber(fields, row, "LENGTH", &length);
+    return name && text && readNumber(fields, row, "LENGTH", &length);
   }
-  uint32_t typeCode() const { return *type ? UtilTypeFromLetter(*type) : 0; }
 };
 
 // Whether the row must be split into field groups: the last field ends at
@@ -115,7 +113,7 @@ ErrorCode measureRow(DataTable *dataTable, uint32_t count, bool *split) {
 }
 
 bool addField(Structure *structure, const FieldDescription &field, uint32_t offset) {
-  if (!StructureAddNewElementWithText(structure, field.name.get(), field.length, offset, field.typeCode(), 0,
+  if (!StructureAddNewElementWithText(structure, field.name.get(), field.length, offset, kRfcTypeChar, 0,
                                       field.text.get()))
     return false;
   structure->length += field.length;

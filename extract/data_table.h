@@ -9,6 +9,13 @@
 // is assembled from the groups: the fields side by side, each at the sum of
 // the lengths of the fields before it, and a zero byte behind them.
 //
+// Every field of a row is character data holding R/3's text of the value
+// (RFC_READ_TABLE writes each field as ABAP moves it into a character
+// column of its dictionary length: numbers right-aligned with their
+// decimals and a trailing minus, dates YYYYMMDD, raw bytes as hexadecimal
+// digits), so rowStructure's elements all have type kRfcTypeChar; TYPE is
+// not used to read a field.
+//
 // Owns: tableName, function (and through it the Parameters and Tables the
 // record points to), the groups, rowStructure, the chunks and rowBuffer.
 // Does not own the session, which must outlive the DataTable (the function
@@ -113,8 +120,7 @@ void DataTableDestroy(DataTable *dataTable);
 DataChunks *DataTableBuildChunk(DataTable *dataTable, Structure *group);
 
 // ---------------------------------------------------------------------------
-// The condition and the decimals (extract/data_table_query.cpp): what a
-// reader of the rows needs besides their bytes.
+// The condition (extract/data_table_query.cpp): which rows R/3 sends.
 
 // Characters per line of RFC_READ_TABLE's OPTIONS table.
 constexpr uint32_t kDataTableConditionLineMax = 72;
@@ -152,19 +158,5 @@ int DataTableCheckCondition(const char *condition, char *reason, size_t reasonSi
 //   0x00020002  a line cannot be stored: OPTIONS then holds no line, and
 //               the DataTable must not be read as if the condition were set.
 int DataTableSetCondition(DataTable *dataTable, const char *condition);
-
-// The decimals the text of a field of the row is read with (for
-// ConversionToText). RFC_READ_TABLE describes none, so rowStructure's
-// elements have 0: a packed field gets those of the dictionary's definition
-// of the table, read through the session's dictionary cache (from R/3 once
-// per logon); a field of any other type gets 0 without asking.
-// field is looked up in rowStructure with StructureFindElement, which moves
-// the cursor of its element list as it always does.
-// 1 with *decimals set, or 0:
-//   0x00020005  a null argument;
-//   0x00020003  the row has no such field, or the dictionary cannot describe
-//               the table or does not know the field (the dictionary
-//               cache's code is recorded before it).
-int DataTableFieldDecimals(DataTable *dataTable, const char *field, uint32_t *decimals);
 
 #endif

@@ -1,10 +1,8 @@
-// The table extraction's condition and decimals (declared in
-// extract/data_table.h): the WHERE condition in OPTIONS lines, and the
-// decimals of packed fields from the dictionary.
+// The table extraction's condition (declared in extract/data_table.h): the
+// WHERE condition in OPTIONS lines.
 #include "extract/data_table.h"
 
 #include "core/error.h"
-#include "dictionary/dictionary_cache.h"
 #include "dictionary/table.h"
 
 #include <cstdio>
@@ -122,29 +120,5 @@ int DataTableSetCondition(DataTable *dataTable, const char *condition) {
     ErrorSet(kErrorDataTableAlloc);
     return 0;
   }
-  return 1;
-}
-
-int DataTableFieldDecimals(DataTable *dataTable, const char *field, uint32_t *decimals) {
-  if (!dataTable || !dataTable->rowStructure || !field || !decimals) {
-    ErrorSet(kErrorDataTableArgument);
-    return 0;
-  }
-  const Element *element = StructureFindElement(dataTable->rowStructure, field);
-  if (!element) {
-    ErrorSet(kErrorDataTableNotFound);
-    return 0;
-  }
-  if (element->type != kRfcTypePacked) {
-    *decimals = 0;
-    return 1;
-  }
-  Structure *dictionary = DictionaryCacheGet(dataTable->session, dataTable->tableName);
-  const Element *described = dictionary ? StructureFindElement(dictionary, element->name) : nullptr;
-  if (!described) {
-    ErrorSet(kErrorDataTableNotFound);
-    return 0;
-  }
-  *decimals = described->decimals;
   return 1;
 }

@@ -3,12 +3,10 @@
 #include "core/allocator.h"
 #include "core/error.h"
 #include "core/string.h"
-#include "dictionary/conversion.h"
 #include "extract/data_table.h"
 #include "session/session.h"
 #include "tools/terminal.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -42,9 +40,10 @@ const char kTableDumpHelpText[] =
     "                               BYTES divided by the row width\n"
     "  -h, --help                   this text\n"
     "\n"
-    "Fields are written as their text: characters, dates, times and numeric\n"
-    "texts without trailing blanks, packed numbers with six decimals, raw bytes\n"
-    "as hexadecimal digits, integers and floating-point numbers in decimal.\n"
+    "Fields are written as R/3's RFC_READ_TABLE writes them as text, without\n"
+    "the blanks around them: numbers with their decimals and a trailing minus,\n"
+    "dates as YYYYMMDD, times as HHMMSS, raw bytes as hexadecimal digits, each\n"
+    "cut to its column as R/3 cuts it. Texts keep the system's code page.\n"
     "Texts are not quoted: a delimiter or line end inside a field is written\n"
     "as it is. Rows of 512 bytes or wider are read in pieces and joined.\n"
     "\n"
@@ -419,44 +418,34 @@ private:
 // ---------------------------------------------------------------------------
 // Rows to text.
 
-// One field of the row as it is read out.
+// One field of the row as it is read out: R/3's text in its column.
 struct Column {
   const char *name;
   uint32_t offset;
   uint32_t length;
-  uint32_t type;
-  uint32_t decimals;
 };
 
-// The fields of the assembled row in order, each with the decimals its
-// text is read with: packed fields get them from the dictionary, as their
-// digits would otherwise be read as a whole number. False when a packed
-// field's decimals cannot be learnt.
-bool columnsOf(DataTable *dataTable, std::vector<Column> &columns, std::string *problem) {
+// The fields of the assembled row in order.
+std::vector<Column> columnsOf(DataTable *dataTable) {
+  std::vector<Column> columns;
   Structure *row = dataTable->rowStructure;
   LinkedListRewind(row->elements);
   while (auto *element = static_cast<Element *>(LinkedListNext(row->elements)))
-    columns.push_back({element->name, element->offset, element->length, element->type, 0});
-  for (Column &column : columns)
-    if (!DataTableFieldDecimals(dataTable, column.name, &column.decimals)) {
-      *problem = std::string("the dictionary gives no decimals for the packed field ") + column.name;
-      return false;
-    }
-  return true;
+    columns.push_back({element->name, element->offset, element->length});
+  return columns;
 }
 
-// Appends the text of one field. Floating-point numbers come right-aligned
-// in a wide field; the leading blanks carry nothing between delimiters.
-bool appendField(std::string &line, const char *row, const Column &column) {
-  char *text = ConversionToText(row + column.offset, column.type, column.length, column.decimals);
-  if (!text)
-    return false;
-  std::string_view view(text);
-  if (column.type == kRfcTypeFloat)
-    view.remove_prefix(std::min(view.find_first_not_of(' '), view.size()));
-  line.append(view);
-  AllocatorFree(text);
-  return true;
+// Appends the text of one field without the blanks around it: R/3 pads
+// numbers on the left and everything else on the right, so the padding
+// carries nothing between delimiters.
+void appendField(std::string &line, const char *row, const Column &column) {
+  const char *first = row + column.offset;
+  const char *last = first + column.length;
+  while (first < last && *first == ' ')
+    ++first;
+  while (last > first && last[-1] == ' ')
+    --last;
+  line.append(first, static_cast<size_t>(last - first));
 }
 
 // ---------------------------------------------------------------------------
@@ -518,9 +507,7 @@ private:
       return nothing(ErrorGetLast() == kErrorDataTableNotFound
                          ? "RFC_READ_TABLE has no OPTIONS table for the condition"
                          : "the condition cannot be stored in OPTIONS");
-    std::string problem;
-    if (!columnsOf(dataTable_, columns_, &problem))
-      return nothing(problem);
+    columns_ = columnsOf(dataTable_);
     return kTableDumpDone;
   }
 

@@ -3,10 +3,9 @@
 
 #include "sim/engine/dictionary.h"
 #include "sim/engine/text.h"
-#include "sim/engine/value.h"
-#include "wire/marshal.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -182,37 +181,6 @@ bool digitsFromText(const SimAppField &f, std::string_view text, SimSqlValue *va
   return true;
 }
 
-int64_t asInteger(const SimSqlValue &v) {
-  switch (v.kind) {
-  case SimSqlValue::kInteger:
-    return v.integer;
-  case SimSqlValue::kReal:
-    return static_cast<int64_t>(std::llround(v.real));
-  case SimSqlValue::kText:
-  case SimSqlValue::kBlob:
-    return std::strtoll(v.bytes.c_str(), nullptr, 10);
-  default:
-    return 0;
-  }
-}
-
-std::string asText(const SimSqlValue &v) {
-  switch (v.kind) {
-  case SimSqlValue::kInteger:
-    return std::to_string(v.integer);
-  case SimSqlValue::kReal: {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.17g", v.real);
-    return text;
-  }
-  case SimSqlValue::kText:
-  case SimSqlValue::kBlob:
-    return v.bytes;
-  default:
-    return std::string();
-  }
-}
-
 const char *columnType(char inttype) {
   switch (inttype) {
   case 'P':
@@ -229,25 +197,107 @@ const char *columnType(char inttype) {
   }
 }
 
-// A scalar layout of field's internal form, for the value writers.
-WireLayout scalarLayout(const SimAppField &f) {
-  WireLayout l;
-  l.type = SimDictionaryTypeCode(std::string_view(&f.inttype, 1));
-  l.length = f.intlength;
-  l.decimals = f.decimals;
-  return l;
+// The integer a stored number holds (a text or real only when the file was
+// edited from outside).
+int64_t cellInteger(const SimSqlCell &v) {
+  switch (v.kind) {
+  case SimSqlValue::kInteger:
+    return v.integer;
+  case SimSqlValue::kReal:
+    return std::isfinite(v.real) && std::fabs(v.real) < 9.2e18 ? std::llround(v.real) : 0;
+  case SimSqlValue::kText:
+  case SimSqlValue::kBlob: {
+    int64_t n = 0;
+    std::string_view t = SimTrim(v.bytes);
+    std::from_chars(t.data(), t.data() + t.size(), n);
+    return n;
+  }
+  default:
+    return 0;
+  }
 }
 
-// A packed value's text: digits with the point before the last decimals
-// and a trailing minus when negative (R/3's notation).
-std::string packedText(int64_t scaled, uint32_t decimals) {
-  uint64_t magnitude = scaled < 0 ? 0 - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
-  std::string digits = std::to_string(magnitude);
-  if (digits.size() <= decimals)
-    digits.insert(0, decimals + 1 - digits.size(), '0');
-  if (decimals > 0)
-    digits.insert(digits.size() - decimals, 1, '.');
-  return scaled < 0 ? digits + "-" : digits;
+// Copies text left-aligned into the width characters at column, blanks
+// behind it, cut on the right.
+void writeLeft(std::string_view text, char *column, uint32_t width) {
+  size_t n = std::min<size_t>(text.size(), width);
+  std::memcpy(column, text.data(), n);
+  std::memset(column + n, ' ', width - n);
+}
+
+// Writes text (sign included) right-aligned into width characters.
+void writeRight(const char *text, size_t n, char *column, uint32_t width) {
+  std::memset(column, ' ', width - n);
+  std::memcpy(column + width - n, text, n);
+}
+
+// A scaled packed value or an integer: digits, a point before the last
+// decimals, then '-' or a blank; a text too wide for the column as ABAP's
+// MOVE to a character field cuts it.
+void writeNumber(int64_t scaled, uint32_t decimals, char *column, uint32_t width) {
+  bool negative = scaled < 0;
+  uint64_t v = negative ? 0 - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
+  char text[72];
+  char *end = text + sizeof text, *at = end;
+  *--at = negative ? '-' : ' ';
+  uint32_t places = std::min(decimals, 40u);
+  for (uint32_t i = 0; i < places; ++i, v /= 10)
+    *--at = static_cast<char>('0' + v % 10);
+  if (places > 0)
+    *--at = '.';
+  do {
+    *--at = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v > 0);
+  size_t n = static_cast<size_t>(end - at);
+  if (n <= width)
+    return writeRight(at, n, column, width);
+  if (!negative)
+    --end, --n; // a positive value gives up its blank first
+  if (n <= width)
+    return writeRight(at, n, column, width);
+  if (width == 0)
+    return;
+  std::memcpy(column, end - width, width);
+  column[0] = '*';
+}
+
+// A floating-point value in scientific notation, its mantissa rounded to
+// as many digits as the column holds.
+void writeFloat(double v, char *column, uint32_t width) {
+  char text[64];
+  int precision = 16;
+  int n = std::snprintf(text, sizeof text, "%.*E", precision, v);
+  while (n > static_cast<int>(width) && precision > 0) {
+    precision = std::max(0, precision - std::max(1, n - static_cast<int>(width)));
+    n = std::snprintf(text, sizeof text, "%.*E", precision, v);
+  }
+  if (n > 0 && n <= static_cast<int>(width))
+    return writeRight(text, static_cast<size_t>(n), column, width);
+  std::memset(column, '*', width);
+}
+
+// Raw bytes, intlength of them (missing ones zero), as hexadecimal digits.
+void writeHex(std::string_view bytes, uint32_t intlength, char *column, uint32_t width) {
+  static const char kHex[] = "0123456789ABCDEF";
+  uint32_t digits = std::min(width, 2 * intlength);
+  for (uint32_t i = 0; i < digits; ++i) {
+    unsigned char byte = i / 2 < bytes.size() ? static_cast<unsigned char>(bytes[i / 2]) : 0;
+    column[i] = kHex[i % 2 == 0 ? byte >> 4 : byte & 0x0F];
+  }
+  std::memset(column + digits, ' ', width - digits);
+}
+
+// A character-like value; a number in a text column (an edit from outside)
+// is written as its digits.
+void writeCharacters(const SimSqlCell &v, char *column, uint32_t width) {
+  char number[32];
+  std::string_view text = v.bytes;
+  if (v.kind == SimSqlValue::kInteger)
+    text = std::string_view(number, static_cast<size_t>(std::to_chars(number, number + sizeof number, v.integer).ptr - number));
+  else if (v.kind == SimSqlValue::kReal)
+    text = std::string_view(number, static_cast<size_t>(std::max(0, std::snprintf(number, sizeof number, "%.17g", v.real))));
+  writeLeft(text, column, width);
 }
 
 } // namespace
@@ -369,99 +419,25 @@ bool SimAppValueFromText(const SimAppField &f, std::string_view text, SimSqlValu
   }
 }
 
-void SimAppValueToInternal(const SimAppField &f, const SimSqlValue &value, char *destination) {
-  WireLayout layout = scalarLayout(f);
-  switch (f.inttype) {
-  case 'P': {
-    // A stored number with more digits than the field holds (only an edit
-    // of the file from outside makes one) becomes all 9s with its sign, as
-    // a packed value that does not fit its receiver does, never a number
-    // with its leading digits lost.
-    int64_t v = asInteger(value);
-    uint32_t digits = 2 * f.intlength - 1;
-    if (digits < kMaxPackedDigits) {
-      int64_t largest = 1;
-      for (uint32_t i = 0; i < digits; ++i)
-        largest *= 10;
-      v = std::clamp(v, 1 - largest, largest - 1);
-    }
-    SimValueSetInt(layout, destination, "", v);
-    return;
-  }
-  case 'I':
-  case 's':
-  case 'b':
-    SimValueSetInt(layout, destination, "", asInteger(value));
-    return;
-  case 'F': {
-    double d = value.kind == SimSqlValue::kReal ? value.real : static_cast<double>(asInteger(value));
-    std::memset(destination, 0, f.intlength);
-    if (f.intlength == sizeof d)
-      std::memcpy(destination, &d, sizeof d);
-    return;
-  }
-  case 'X': {
-    std::string bytes = asText(value);
-    std::memset(destination, 0, f.intlength);
-    std::memcpy(destination, bytes.data(), std::min<size_t>(bytes.size(), f.intlength));
-    return;
-  }
-  default: {
-    std::string text = asText(value);
-    MarshalScalar(0, text.data(), text.size(), layout.type, destination, f.intlength);
-    return;
-  }
-  }
-}
+uint32_t SimAppColumnWidth(const SimAppField &f) { return f.leng; }
 
-std::string SimAppValueToText(const SimAppField &f, const SimSqlValue &value) {
+void SimAppWriteColumn(const SimAppField &f, const SimSqlCell &value, char *column) {
+  uint32_t width = SimAppColumnWidth(f);
   switch (f.inttype) {
   case 'P':
-    return packedText(asInteger(value), f.decimals);
+    return writeNumber(cellInteger(value), f.decimals, column, width);
   case 'I':
   case 's':
   case 'b':
-    return packedText(asInteger(value), 0);
-  case 'F': {
-    double d = value.kind == SimSqlValue::kReal ? value.real : static_cast<double>(asInteger(value));
-    char text[40];
-    std::snprintf(text, sizeof text, "%.16E", d);
-    return text;
-  }
-  case 'X': {
-    std::string bytes = asText(value);
-    bytes.resize(f.intlength, '\0');
-    return SimHex(bytes);
-  }
-  default: {
-    std::string text = asText(value);
-    return text.substr(0, f.leng);
-  }
-  }
-}
-
-uint32_t SimAppTextWidth(const SimAppField &f) {
-  switch (f.inttype) {
-  case 'P':
-    return f.leng + (f.decimals > 0 ? 1 : 0) + 1;
-  case 'I':
-    return 11;
-  case 's':
-    return 6;
-  case 'b':
-    return 3;
+    return writeNumber(cellInteger(value), 0, column, width);
   case 'F':
-    return 24;
+    return writeFloat(value.kind == SimSqlValue::kReal ? value.real : static_cast<double>(cellInteger(value)),
+                      column, width);
   case 'X':
-    return 2 * f.intlength;
+    return writeHex(value.bytes, f.intlength, column, width);
   default:
-    return f.leng;
+    return writeCharacters(value, column, width);
   }
-}
-
-bool SimAppTextRightAligned(const SimAppField &f) {
-  return f.inttype == 'P' || f.inttype == 'I' || f.inttype == 's' || f.inttype == 'b' ||
-         f.inttype == 'F';
 }
 
 bool SimAppInsert(SimDb &db, const SimAppTable &table,

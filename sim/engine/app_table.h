@@ -77,19 +77,31 @@ bool SimAppValueFromText(const SimAppField &field, std::string_view text, SimSql
 // The initial stored value of field.
 SimSqlValue SimAppInitialValue(const SimAppField &field);
 
-// Writes a stored value into field.intlength bytes at destination in the
-// field's internal form (packed numbers as BCD, integers binary).
-void SimAppValueToInternal(const SimAppField &field, const SimSqlValue &value, char *destination);
+// Characters of field's column in RFC_READ_TABLE's lines: its length in
+// the dictionary (LENG: characters or digits, bytes for RAW), as R/3's
+// RFC_READ_TABLE takes the column width from the name table's DDLEN.
+uint32_t SimAppColumnWidth(const SimAppField &field);
 
-// The text of a stored value: characters as stored, numbers in R/3's
-// notation (a trailing minus for negative packed numbers and integers).
-std::string SimAppValueToText(const SimAppField &field, const SimSqlValue &value);
-
-// Characters that the text of any value of field needs.
-uint32_t SimAppTextWidth(const SimAppField &field);
-
-// Numbers are written right-aligned in their text width, the rest left.
-bool SimAppTextRightAligned(const SimAppField &field);
+// Writes a stored value as text into the SimAppColumnWidth(field)
+// characters at column, as ABAP's MOVE of a value of the field's type to a
+// character field of that length writes it (ABAP keyword documentation,
+// "Conversion Rules for Elementary Data Types", source types c, n, d, t, x,
+// p, i, f):
+//   C N D T  the characters, left-aligned, blank-padded, cut on the right
+//            (dates YYYYMMDD and times HHMMSS, their internal form)
+//   X        two hexadecimal digits per byte, left-aligned, cut on the right
+//   P I s b  the number with its decimals after a point, right-aligned,
+//            then '-' for a negative or a blank for a positive value; a
+//            text one character too wide drops a positive value's blank;
+//            wider still, it is cut on the left and '*' marks the first
+//            character
+//   F        scientific notation with 17 significant digits ("-" before a
+//            negative mantissa, an exponent with its sign and at least two
+//            digits), right-aligned; the mantissa is rounded to fewer digits
+//            when the column is narrower, and a column that holds not even
+//            one digit is filled with '*'
+// Writes nothing else; never allocates.
+void SimAppWriteColumn(const SimAppField &field, const SimSqlCell &value, char *column);
 
 // Inserts one row: (field, text) pairs converted by SimAppValueFromText;
 // fields not given take their initial values. false with *error set.

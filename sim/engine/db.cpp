@@ -184,24 +184,48 @@ std::string SimStatement::Text(int column) const {
 int64_t SimStatement::Int(int column) const { return sqlite3_column_int64(stmt_, column); }
 
 SimSqlValue SimStatement::Value(int column) const {
-  switch (sqlite3_column_type(stmt_, column)) {
-  case SQLITE_INTEGER:
-    return SimSqlValue::Integer(sqlite3_column_int64(stmt_, column));
-  case SQLITE_FLOAT:
-    return SimSqlValue::Real(sqlite3_column_double(stmt_, column));
-  case SQLITE_TEXT:
-    return SimSqlValue::Text(Text(column));
-  case SQLITE_BLOB: {
-    const void *blob = sqlite3_column_blob(stmt_, column);
-    int size = sqlite3_column_bytes(stmt_, column);
-    return SimSqlValue::Text(
-        blob != nullptr ? std::string(static_cast<const char *>(blob), static_cast<size_t>(size))
-                        : std::string(),
-        SimSqlValue::kBlob);
-  }
+  SimSqlCell cell = Cell(column);
+  switch (cell.kind) {
+  case SimSqlValue::kInteger:
+    return SimSqlValue::Integer(cell.integer);
+  case SimSqlValue::kReal:
+    return SimSqlValue::Real(cell.real);
+  case SimSqlValue::kText:
+  case SimSqlValue::kBlob:
+    return SimSqlValue::Text(std::string(cell.bytes), cell.kind);
   default:
     return SimSqlValue();
   }
+}
+
+SimSqlCell SimStatement::Cell(int column) const {
+  SimSqlCell cell;
+  auto bytes = [&](const void *data) {
+    int size = sqlite3_column_bytes(stmt_, column);
+    return data != nullptr ? std::string_view(static_cast<const char *>(data), static_cast<size_t>(size))
+                           : std::string_view();
+  };
+  switch (sqlite3_column_type(stmt_, column)) {
+  case SQLITE_INTEGER:
+    cell.kind = SimSqlValue::kInteger;
+    cell.integer = sqlite3_column_int64(stmt_, column);
+    break;
+  case SQLITE_FLOAT:
+    cell.kind = SimSqlValue::kReal;
+    cell.real = sqlite3_column_double(stmt_, column);
+    break;
+  case SQLITE_TEXT:
+    cell.kind = SimSqlValue::kText;
+    cell.bytes = bytes(sqlite3_column_text(stmt_, column));
+    break;
+  case SQLITE_BLOB:
+    cell.kind = SimSqlValue::kBlob;
+    cell.bytes = bytes(sqlite3_column_blob(stmt_, column));
+    break;
+  default:
+    break;
+  }
+  return cell;
 }
 
 void SimStatement::Reset() {

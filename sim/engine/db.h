@@ -57,6 +57,15 @@ struct SimSqlValue {
   }
 };
 
+// A column of the current row as SQLite holds it, without a copy: bytes
+// lie inside the statement and stay valid until it steps or is reset.
+struct SimSqlCell {
+  SimSqlValue::Kind kind = SimSqlValue::kNull;
+  int64_t integer = 0;
+  double real = 0;
+  std::string_view bytes; // text or blob
+};
+
 // How long a connection waits for a lock held by another process.
 constexpr int kSimDbBusyWaitMs = 5000;
 
@@ -128,6 +137,8 @@ public:
   int64_t Int(int column) const;
   // A column of the current row with its storage class.
   SimSqlValue Value(int column) const;
+  // The same without copying its bytes (for reading many rows fast).
+  SimSqlCell Cell(int column) const;
   void Reset();
 
 private:

@@ -1,6 +1,7 @@
 // SimDictionary: definitions, layouts and field texts.
 #include "sim/engine/dictionary.h"
 
+#include "sim/engine/text.h"
 #include "wire/marshal.h"
 
 #include <cstring>
@@ -30,11 +31,9 @@ const DataType *findType(const char *name) {
   return nullptr;
 }
 
-// Short texts are the long text cut to the width of R/3's text fields.
-std::string cut(const char *text, size_t width) {
-  std::string s = text != nullptr ? text : "";
-  return s.substr(0, width);
-}
+// Short texts are the long text cut to the width of R/3's text fields, in
+// characters of the system's code page.
+std::string cut(const std::string &text, size_t width) { return text.substr(0, width); }
 
 } // namespace
 
@@ -121,15 +120,16 @@ bool SimDictionaryDefine(SimDb &db, const char *name, bool transparent,
     for (const auto &[language, long_text] : {std::pair{"E", f.textE}, std::pair{"D", f.textD}}) {
       if (long_text == nullptr)
         continue;
+      std::string stored = SimLatin1(long_text);
       text.Reset();
       text.Bind(1, name)
           .Bind(2, f.name)
           .Bind(3, language)
-          .Bind(4, cut(long_text, 60))
-          .Bind(5, cut(long_text, 55))
-          .Bind(6, cut(long_text, 10))
-          .Bind(7, cut(long_text, 20))
-          .Bind(8, cut(long_text, 40));
+          .Bind(4, cut(stored, 60))
+          .Bind(5, cut(stored, 55))
+          .Bind(6, cut(stored, 10))
+          .Bind(7, cut(stored, 20))
+          .Bind(8, cut(stored, 40));
       text.Run();
     }
   }

@@ -3,6 +3,7 @@
 
 #include "sim/engine/areas.h"
 #include "sim/engine/dictionary.h"
+#include "sim/engine/text.h"
 
 #include <cstring>
 
@@ -110,7 +111,7 @@ bool SimRepositoryStore(SimDb &db, const SimFunctionDef &def, std::string *error
         if (t == nullptr)
           continue;
         text.Reset();
-        text.Bind(1, def.name).Bind(2, p.name).Bind(3, language).Bind(4, t).Run();
+        text.Bind(1, def.name).Bind(2, p.name).Bind(3, language).Bind(4, SimLatin1(t)).Run();
       }
     }
   }

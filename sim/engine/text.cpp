@@ -56,6 +56,29 @@ int SimHexDigit(char c) {
   return -1;
 }
 
+std::string SimLatin1(std::string_view utf8) {
+  std::string latin1;
+  latin1.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) {
+    auto byte = [&](size_t at) { return static_cast<unsigned char>(utf8[at]); };
+    unsigned char lead = byte(i);
+    if (lead < 0x80) {
+      latin1.push_back(static_cast<char>(lead));
+      ++i;
+      continue;
+    }
+    // The length of the character that lead starts, and its continuation bytes.
+    size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    size_t n = 1;
+    while (n < length && i + n < utf8.size() && (byte(i + n) & 0xC0) == 0x80)
+      ++n;
+    bool latin = n == 2 && (lead == 0xC2 || lead == 0xC3);
+    latin1.push_back(latin ? static_cast<char>(((lead & 0x03) << 6) | (byte(i + 1) & 0x3F)) : '?');
+    i += n;
+  }
+  return latin1;
+}
+
 std::string SimDigits(uint64_t value, int width) {
   char text[32];
   std::snprintf(text, sizeof text, "%0*llu", width, static_cast<unsigned long long>(value));

@@ -35,6 +35,13 @@ std::string SimHex(std::string_view bytes);
 // character.
 int SimHexDigit(char c);
 
+// The system's code page: source texts (dictionary texts, interface texts,
+// messages) are written as UTF-8 literals and stored and sent in
+// ISO-8859-1, one byte per character, as on R/3 3.1I and 4.6C. A character
+// that ISO-8859-1 lacks, or a byte that is no part of a UTF-8 character,
+// becomes '?'.
+std::string SimLatin1(std::string_view utf8);
+
 // value in decimal digits, with leading zeros up to width.
 std::string SimDigits(uint64_t value, int width);
 

@@ -57,7 +57,7 @@ void addReturnRow(SimCall &call, char type, int number, const std::vector<std::s
   std::string text;
   for (const MessageText &m : kMessages)
     if (m.number == number)
-      text = call.logon.language == "D" ? m.german : m.english;
+      text = SimLatin1(call.logon.language == "D" ? m.german : m.english);
   for (size_t at = text.find('&'); at != std::string::npos; at = text.find('&', at)) {
     size_t n = at + 1 < text.size() ? static_cast<size_t>(text[at + 1] - '1') : 4;
     std::string value = n < values.size() ? values[n] : "";

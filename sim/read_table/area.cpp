@@ -7,17 +7,19 @@
 // position. The caller's condition is parsed (read_table/where.h) and bound; no
 // text of the caller reaches the SQL text. FIELDS describes the chosen
 // fields: OFFSET and LENGTH in the line, TYPE the ABAP type letter,
-// FIELDTEXT in the logon language. Lines of DATA hold:
-//   DELIMITER blank: each field at OFFSET in its internal form (LENGTH =
-//     its internal length; offsets are the sums of the lengths before it)
-//   DELIMITER c: each field as text in a column of LENGTH characters
-//     (numbers right-aligned, negatives with a trailing minus), c between
-//     the columns
+// FIELDTEXT in the logon language. Lines of DATA hold text, as R/3's
+// RFC_READ_TABLE writes them: it takes each column's width from the name
+// table (DNTAB-DDLEN, the field's dictionary length: SFLIGHT-PRICE 15,
+// SEATSMAX 10), moves the field into its column with ABAP's MOVE (numbers
+// right-aligned, a trailing minus; see SimAppWriteColumn) and, with a
+// DELIMITER, puts it between the columns, counting one character for it in
+// OFFSET (public copies of the function module's source show this; a blank
+// DELIMITER counts nothing, as ABAP's STRLEN of a blank is 0).
 // Exceptions: TABLE_NOT_AVAILABLE (no application table), NOT_AUTHORIZED
 // (no S_TABU_DIS for its authorization group), FIELD_NOT_VALID,
-// OPTION_NOT_VALID, DATA_BUFFER_EXCEEDED (the chosen fields need more than
-// 512 characters; only when rows are asked for, so NO_DATA 'X' describes
-// any table whole).
+// OPTION_NOT_VALID, DATA_BUFFER_EXCEEDED (the chosen columns pass the 512
+// characters of a line; only when rows are asked for, so NO_DATA 'X'
+// describes any table whole).
 #include "sim/engine/app_table.h"
 #include "sim/engine/areas.h"
 #include "sim/engine/call.h"
@@ -29,7 +31,6 @@
 #include "sim/read_table/read_cursor.h"
 #include "sim/read_table/where.h"
 
-#include <cstring>
 
 namespace {
 
@@ -69,8 +70,9 @@ bool chooseFields(SimCall &call, const SimAppTable &table, std::vector<const Sim
   return true;
 }
 
-// The width counts in 64 bits: a caller may name a field millions of times,
-// and a sum that wrapped would pass the 512-character check.
+// Columns side by side, a delimiter between two when one is given. The
+// width counts in 64 bits: a caller may name a field millions of times, and
+// a sum that wrapped would pass the 512-character check.
 std::vector<Column> layOut(const std::vector<const SimAppField *> &fields, bool delimited,
                            uint64_t *width) {
   std::vector<Column> columns;
@@ -78,7 +80,7 @@ std::vector<Column> layOut(const std::vector<const SimAppField *> &fields, bool 
   for (const SimAppField *f : fields) {
     if (delimited && !columns.empty())
       ++at;
-    uint32_t length = delimited ? SimAppTextWidth(*f) : f->intlength;
+    uint32_t length = SimAppColumnWidth(*f);
     columns.push_back({f, at, length});
     at += length;
   }
@@ -101,19 +103,10 @@ void describe(SimCall &call, const std::vector<Column> &columns) {
   }
 }
 
-// Writes one field into a line: internal form, or text in its column.
-void put(const Column &c, const SimSqlValue &value, char delimiter, char *line) {
-  if (delimiter == '\0') {
-    SimAppValueToInternal(*c.field, value, line + c.offset);
-    return;
-  }
-  std::string text = SimAppValueToText(*c.field, value);
-  if (text.size() > c.length) // only a value edited into the file from outside: a
-    // number becomes stars, as R/3 writes one that overflows its column
-    text = SimAppTextRightAligned(*c.field) ? std::string(c.length, '*') : text.substr(0, c.length);
-  uint32_t pad = SimAppTextRightAligned(*c.field) ? c.length - static_cast<uint32_t>(text.size()) : 0;
-  std::memcpy(line + c.offset + pad, text.data(), text.size());
-  if (c.offset > 0)
+// Writes one field's text into its column, and the delimiter before it.
+void put(const Column &c, const SimSqlCell &value, char delimiter, char *line) {
+  SimAppWriteColumn(*c.field, value, line + c.offset);
+  if (delimiter != '\0' && c.offset > 0)
     line[c.offset - 1] = delimiter;
 }
 
@@ -197,7 +190,7 @@ void selectPage(SimCall &call, const SimAppTable &table, const std::vector<Colum
     }
     char *line = SimTableAppend(*data);
     for (size_t i = 0; i < columns.size(); ++i)
-      put(columns[i], select.Value(static_cast<int>(i)), delimiter, line);
+      put(columns[i], select.Cell(static_cast<int>(i)), delimiter, line);
     ++served;
     last.clear(); // the key of the last row is where the next block starts
     for (size_t i = 0; i < key.size(); ++i)

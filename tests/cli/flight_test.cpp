@@ -30,10 +30,10 @@ FileMap Query(const std::string &condition, const std::vector<std::string> &fiel
 const std::vector<std::string> kFlightFields{"CARRID", "CONNID", "FLDATE", "SEATSMAX", "SEATSOCC"};
 
 std::string Seats(int occupiedOnTheFifteenth) {
-  return "LH ;0400;20250115;        120;          " + std::to_string(occupiedOnTheFifteenth) +
+  return "LH ;0400;20250115;      120 ;        " + std::to_string(occupiedOnTheFifteenth) +
          "\n"
-         "LH ;0400;20250215;        385;          4\n"
-         "LH ;0400;20250315;        330;          2\n";
+         "LH ;0400;20250215;      385 ;        4\n"
+         "LH ;0400;20250315;      330 ;        2\n";
 }
 
 TEST(VortelFlight, BookingRoundTripAgainstASimdbFile) {
@@ -87,14 +87,14 @@ const VortelCase kReads[] = {
                {"-I", "DELIMITER=|", "-T", "FIELDS,s=-,w=-", "-T", "DATA,s=-,w=-", "-D", ";"}),
      Query("CARRID = 'LH' AND CONNID = '0400' AND FLDATE = '20250215'", {"CARRID", "PRICE"}), {}, 0,
      "WA,512,0,0,0,512,Line of 512 characters\n"
-     "LH |           724.22\n"
+     "LH |        724.22\n"
      "FIELDNAME,30,0,0,0,103,Field name\n"
      "OFFSET,6,30,0,6,103,Offset of the field in the line\n"
      "LENGTH,6,36,0,6,103,Length of the field in the line\n"
      "TYPE,1,42,0,0,103,ABAP data type\n"
      "FIELDTEXT,60,43,0,0,103,Short description\n"
      "CARRID;000000;000003;C;Airline code\n"
-     "PRICE;000004;000017;P;Airfare\n",
+     "PRICE;000004;000015;P;Airfare\n",
      "", {}},
 };
 

@@ -1,6 +1,7 @@
 // vortel run as a process: the structure description files and data files
 // of -T and -O requests, in delimited and binary form, with and without
 // field texts in the logon language, to files and to standard output.
+#include "sim/engine/text.h"
 #include "tests/support/vortel_process.h"
 
 #include <cstdint>
@@ -44,7 +45,7 @@ std::string RfcTestDescription(Labels labels) {
     if (labels == Labels::kEnglish)
       text += f.english;
     if (labels == Labels::kGerman)
-      text += f.german;
+      text += SimLatin1(f.german); // the system's code page
     text += "\n";
   }
   return text;
@@ -158,6 +159,28 @@ TEST(VortelOutput, StandardOutputInTheOrderOfWriting) {
            "SAP R/3 Rel. 46C   Sysid: SIM   Logon_Data: 800/DEMO/E   0 rows received\n" +
            kInitialFloat + "0| |0|0|IMPO|0|000000| |000000|00000000| | |0000000000|0.000000\n",
        "", {}});
+}
+
+// German texts come in the system's code page, ISO-8859-1, one byte per
+// character, into the files as they are: field texts and messages.
+TEST(VortelOutput, GermanTextsInTheSystemsCodePage) {
+  ExpectVortelCase(
+      {"field texts of BAPISFLADD in German",
+       {"-c", kLogon + " LANG=D", "-F", "BAPI_FLIGHT_GETDETAIL", "-I", "AIRLINEID=LH", "-I", "CONNECTIONID=0400",
+        "-I", "FLIGHTDATE=20250215", "-O", "ADDITIONAL_INFO,s=-"},
+       {}, {}, 0,
+       "FLIGHTTIME,4,0,0,8,28,Flugdauer in Minuten\n"
+       "DISTANCE,5,4,4,2,28,Entfernung\n"
+       "UNIT,3,9,0,0,28,Ma\xDF" "einheit der Entfernung\n"
+       "UNIT_ISO,3,12,0,0,28,ISO-Code der Ma\xDF" "einheit\n"
+       "PLANETYPE,10,15,0,0,28,Flugzeugtyp\n"
+       "FLIGHTTYPE,1,25,0,0,28,Charterflug\n",
+       "", {}});
+  ExpectVortelCase(
+      {"a message in German",
+       {"-c", kLogon + " LANG=D", "-F", "BAPI_FLIGHT_GETLIST", "-I", "AIRLINE=LH", "-T", "RETURN,w=-", "-D", ";"},
+       {}, {}, 0,
+       "S;BC_IBF;000;9 Fl\xFCge ausgew\xE4hlt; ;000000;9; ; ; ; ;0; ;SIMCLNT800\n", "", {}});
 }
 
 } // namespace

@@ -8,12 +8,17 @@
 // MANDT = '800' [AND (<condition>)] ORDER BY <primary key>"` in its default
 // list mode (fields joined by '|', one line per row, no quoting), with
 // -header and -separator for the cases that use --header and -D. Each column
-// is written as vortel-table writes the field's text: text, dates, times,
-// numeric texts and integers as stored; packed numbers (stored as integers
-// in units of their last decimal) with six decimals; raw bytes as hex();
-// floating-point numbers with 17 significant digits.
+// is converted by the rules by which R/3's RFC_READ_TABLE writes the field
+// into its column of the dictionary length (ABAP's MOVE to a character
+// field), without the blanks around it, as vortel-table writes it: text,
+// dates, times and numeric texts as stored; packed numbers (stored as
+// integers in units of their last decimal) and integers with their
+// decimals and a trailing minus, cut on the left behind a '*' when the
+// column is too narrow; raw bytes as hex() cut to the column; floating-point
+// numbers in scientific notation rounded to the column.
 #include "sim/engine/control.h"
 #include "tests/support/process.h"
+#include "tests/support/read_table_call.h"
 
 #include <gtest/gtest.h>
 
@@ -32,13 +37,35 @@ namespace {
 namespace fs = std::filesystem;
 
 // How a column is read out in the sqlite3 query.
-enum class Kind { kStored, kPacked, kRaw, kFloat };
+enum class Kind { kStored, kNumber, kRaw, kFloat };
 
 struct Column {
   const char *name;
   Kind kind = Kind::kStored;
+  int width = 0; // the column's width in RFC_READ_TABLE's lines
   int decimals = 0;
 };
+
+// A number's text in its column: digits, the point before the decimals,
+// '-' behind a negative value; a text wider than the column is cut on the
+// left and starts with '*'.
+std::string NumberExpression(const std::string &name, int width, int decimals) {
+  std::string unit = "1" + std::string(static_cast<size_t>(decimals), '0');
+  std::string digits = decimals == 0 ? "abs(" + name + ")"
+                                     : "printf('%d.%0" + std::to_string(decimals) + "d', abs(" + name + ") / " +
+                                           unit + ", abs(" + name + ") % " + unit + ")";
+  std::string text = "(" + digits + " || CASE WHEN " + name + " < 0 THEN '-' ELSE '' END)";
+  std::string w = std::to_string(width);
+  return "CASE WHEN length(" + text + ") <= " + w + " THEN " + text + " ELSE '*' || substr(" + text +
+         ", length(" + text + ") - " + w + " + 2) END";
+}
+
+// A floating-point number in scientific notation with as many mantissa
+// digits as the column holds (exponents of two digits).
+std::string FloatExpression(const std::string &name, int width) {
+  std::string precision = "(" + std::to_string(width - 6) + " - (" + name + " < 0))";
+  return "printf('%.' || " + precision + " || 'E', " + name + ")";
+}
 
 // The column as vortel-table writes it, named after the field.
 std::string Expression(const Column &c) {
@@ -47,44 +74,41 @@ std::string Expression(const Column &c) {
   case Kind::kStored:
     return name;
   case Kind::kRaw:
-    return "hex(" + name + ") AS " + name;
+    return "substr(hex(" + name + "), 1, " + std::to_string(c.width) + ") AS " + name;
   case Kind::kFloat:
-    // 17 significant digits, without the ".0" that sqlite3 adds to whole numbers.
-    return "CASE WHEN " + name + " = CAST(" + name + " AS INTEGER) THEN printf('%d', CAST(" + name +
-           " AS INTEGER)) ELSE printf('%!.17g', " + name + ") END AS " + name;
-  case Kind::kPacked: {
-    std::string unit = "1" + std::string(static_cast<size_t>(c.decimals), '0');
-    std::string format = "%s%d." + (c.decimals ? "%0" + std::to_string(c.decimals) + "d" : std::string()) +
-                         std::string(static_cast<size_t>(6 - c.decimals), '0');
-    std::string sign = "CASE WHEN " + name + " < 0 THEN '-' ELSE '' END";
-    return "printf('" + format + "', " + sign + ", abs(" + name + ") / " + unit +
-           (c.decimals ? ", abs(" + name + ") % " + unit : std::string()) + ") AS " + name;
-  }
+    return FloatExpression(name, c.width) + " AS " + name;
+  case Kind::kNumber:
+    return NumberExpression(name, c.width, c.decimals) + " AS " + name;
   }
   return name;
 }
 
-Column P(const char *name, int decimals) { return {name, Kind::kPacked, decimals}; }
+Column P(const char *name, int width, int decimals) { return {name, Kind::kNumber, width, decimals}; }
+Column I(const char *name, int width) { return {name, Kind::kNumber, width, 0}; }
 
 // The fields of the tables as the queries read them, and their keys.
 const std::vector<Column> kScarr = {{"MANDT"}, {"CARRID"}, {"CARRNAME"}, {"CURRCODE"}, {"URL"}};
 const std::vector<Column> kSpfli = {{"MANDT"},    {"CARRID"},    {"CONNID"},   {"COUNTRYFR"}, {"CITYFROM"},
-                                    {"AIRPFROM"}, {"COUNTRYTO"}, {"CITYTO"},   {"AIRPTO"},    {"FLTIME"},
-                                    {"DEPTIME"},  {"ARRTIME"},   P("DISTANCE", 4), {"DISTID"}, {"FLTYPE"},
-                                    {"PERIOD"}};
-const std::vector<Column> kSflight = {{"MANDT"},      {"CARRID"},     {"CONNID"},     {"FLDATE"},
-                                      P("PRICE", 2),  {"CURRENCY"},   {"PLANETYPE"},  {"SEATSMAX"},
-                                      {"SEATSOCC"},   P("PAYMENTSUM", 2), {"SEATSMAX_B"}, {"SEATSOCC_B"},
-                                      {"SEATSMAX_F"}, {"SEATSOCC_F"}};
+                                    {"AIRPFROM"}, {"COUNTRYTO"}, {"CITYTO"},   {"AIRPTO"},    I("FLTIME", 10),
+                                    {"DEPTIME"},  {"ARRTIME"},   P("DISTANCE", 9, 4), {"DISTID"}, {"FLTYPE"},
+                                    I("PERIOD", 3)};
+const std::vector<Column> kSflight = {{"MANDT"},          {"CARRID"},          {"CONNID"},
+                                      {"FLDATE"},         P("PRICE", 15, 2),   {"CURRENCY"},
+                                      {"PLANETYPE"},      I("SEATSMAX", 10),   I("SEATSOCC", 10),
+                                      P("PAYMENTSUM", 17, 2), I("SEATSMAX_B", 10), I("SEATSOCC_B", 10),
+                                      I("SEATSMAX_F", 10), I("SEATSOCC_F", 10)};
 const std::vector<Column> kSbook = {
     {"MANDT"},     {"CARRID"},   {"CONNID"},    {"FLDATE"},      {"BOOKID"},        {"CUSTOMID"},
-    {"CUSTTYPE"},  {"SMOKER"},   P("LUGGWEIGHT", 4), {"WUNIT"}, {"INVOICE"},       {"CLASS"},
-    P("FORCURAM", 2), {"FORCURKEY"}, P("LOCCURAM", 2), {"LOCCURKEY"}, {"ORDER_DATE"}, {"COUNTER"},
+    {"CUSTTYPE"},  {"SMOKER"},   P("LUGGWEIGHT", 8, 4), {"WUNIT"}, {"INVOICE"},     {"CLASS"},
+    P("FORCURAM", 15, 2), {"FORCURKEY"}, P("LOCCURAM", 15, 2), {"LOCCURKEY"}, {"ORDER_DATE"}, {"COUNTER"},
     {"AGENCYNUM"}, {"CANCELLED"}, {"RESERVED"},  {"PASSNAME"},    {"PASSFORM"},      {"PASSBIRTH"}};
-const std::vector<Column> kWide = {{"MANDT"},       {"ID"},        {"TITLE"},       {"NOTE1"},
-                                   P("AMOUNT", 2),  P("QUANTITY", 3), {"COUNTER"}, {"NOTE2"},
-                                   {"VALID_FROM"},  {"VALID_TIME"}, {"RATIO", Kind::kFloat}, {"SMALL"},
-                                   {"TINY"},        {"CODE", Kind::kRaw}, {"NOTE3"}, {"NUMBER"}};
+const std::vector<Column> kWide = {{"MANDT"},         {"ID"},           {"TITLE"},
+                                   {"NOTE1"},         P("AMOUNT", 15, 2), P("QUANTITY", 13, 3),
+                                   I("COUNTER", 10),  {"NOTE2"},        {"VALID_FROM"},
+                                   {"VALID_TIME"},    {"RATIO", Kind::kFloat, 16}, I("SMALL", 5),
+                                   I("TINY", 3),      {"CODE", Kind::kRaw, 8}, {"NOTE3"},
+                                   {"NUMBER"}};
+const std::vector<Column> kLong = {{"MANDT"}, {"ID"}, {"SHORTTEXT"}};
 
 const char *KeyOf(const std::string &table) {
   if (table == "SCARR")
@@ -95,7 +119,7 @@ const char *KeyOf(const std::string &table) {
     return "CARRID, CONNID, FLDATE";
   if (table == "SBOOK")
     return "CARRID, CONNID, FLDATE, BOOKID";
-  return "ID";
+  return "ID"; // ZWIDEDEMO, ZLONGDEMO
 }
 
 std::vector<Column> Pick(const std::vector<Column> &all, const std::vector<std::string> &names) {
@@ -197,6 +221,8 @@ TEST_F(VortelTableTest, OutputEqualsSqlite) {
       // Rows of 613 bytes: two field groups per block.
       {"ZWIDEDEMO", {}, "", "", {"--budget", "2000"}, {}},
       {"ZWIDEDEMO", {"NOTE3", "ID", "AMOUNT", "RATIO", "CODE"}, "SMALL < 0", "SMALL < 0", {}, {}},
+      // LONGTEXT is wider than a line; the other fields are read.
+      {"ZLONGDEMO", {"MANDT", "ID", "SHORTTEXT"}, "", "", {}, {}},
   };
   for (const auto &c : kCases) {
     SCOPED_TRACE(std::string(c.table) + " " + c.where);
@@ -213,11 +239,49 @@ TEST_F(VortelTableTest, OutputEqualsSqlite) {
                                     : std::string(c.table) == "SPFLI"   ? kSpfli
                                     : std::string(c.table) == "SFLIGHT" ? kSflight
                                     : std::string(c.table) == "SBOOK"   ? kSbook
+                                    : std::string(c.table) == "ZLONGDEMO" ? kLong
                                                                         : kWide;
     ProcessResult theirs = Sqlite(c.table, Pick(all, c.fields), c.sqlWhere, c.sqliteExtra);
     ASSERT_EQ(theirs.exitCode, 0) << theirs.stderrText;
     EXPECT_GT(Lines(theirs.stdoutText), 1u);
     EXPECT_EQ(ours.stdoutText, theirs.stdoutText);
+  }
+}
+
+// Every table of the simulated system: vortel-table writes what
+// RFC_READ_TABLE's text columns hold, without the blanks around them. The
+// columns are read here one field per call (so no grouping of the
+// extraction is involved), each at its OFFSET and LENGTH; a field wider
+// than a line (ZLONGDEMO-LONGTEXT) is left out on both sides.
+TEST_F(VortelTableTest, OutputEqualsTheTextColumnsOfReadTable) {
+  TestConnection c(Connection());
+  ASSERT_NE(c.handle, 0u) << c.error.message;
+  for (const char *table : {"SCARR", "SPFLI", "SFLIGHT", "SBOOK", "ZWIDEDEMO", "ZLONGDEMO"}) {
+    SCOPED_TRACE(table);
+    ReadRequest describe;
+    describe.table = table;
+    describe.noData = true;
+    ReadResult described = ReadTable(c.handle, describe);
+    ASSERT_EQ(described.result, kRfcOk) << described.message;
+    std::vector<std::string> names, lines;
+    for (const FieldRow &f : described.fields) {
+      if (f.length > 512)
+        continue;
+      names.push_back(f.name);
+      ReadRequest one;
+      one.table = table;
+      one.fields = {f.name};
+      ReadResult read = ReadTable(c.handle, one);
+      ASSERT_EQ(read.result, kRfcOk) << f.name << ": " << read.message;
+      lines.resize(read.lines.size());
+      std::vector<TextRow> rows = DecodeRows(read);
+      for (size_t i = 0; i < rows.size(); ++i)
+        lines[i] += (names.size() == 1 ? "" : "|") + rows[i].at(f.name);
+    }
+    ASSERT_FALSE(lines.empty());
+    ProcessResult ours = Table({"-t", table, "-f", Join(names, ",")});
+    ASSERT_EQ(ours.exitCode, 0) << ours.stderrText;
+    EXPECT_EQ(ours.stdoutText, Join(lines, "\n") + "\n");
   }
 }
 

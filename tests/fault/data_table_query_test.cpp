@@ -1,9 +1,7 @@
-// The table extraction's condition and decimals under faults: whichever
-// allocation fails while a condition is stored, DataTableSetCondition fails
-// with 0x00020002 and leaves OPTIONS without a line (never a part of the
-// condition, which would select other rows), or stores every line; the
-// decimals fail with 0x00020003 while the dictionary cannot be read, and a
-// later question succeeds. Nothing leaks.
+// The table extraction's condition under faults: whichever allocation fails
+// while a condition is stored, DataTableSetCondition fails with 0x00020002
+// and leaves OPTIONS without a line (never a part of the condition, which
+// would select other rows), or stores every line. Nothing leaks.
 #include "extract/data_table.h"
 
 #include "core/error.h"
@@ -17,7 +15,6 @@
 #include <vector>
 
 namespace {
-
 
 using DataTableQueryFaultTest = LoggedOnTest;
 
@@ -34,32 +31,6 @@ TEST_F(DataTableQueryFaultTest, AllocationFailuresWhileStoringTheCondition) {
     std::vector<std::string> lines = ConditionLines(table);
     return stored ? lines == expected : run.injected && run.code == kErrorDataTableAlloc && lines.empty();
   };
-  SweepFaults(sweep);
-  DataTableDestroy(table);
-}
-
-struct Decimals {
-  int found;
-  uint32_t decimals;
-};
-
-// The first question reads SFLIGHT's definition into the cache; each run
-// starts without it.
-TEST_F(DataTableQueryFaultTest, AllocationFailuresWhileReadingTheDictionary) {
-  DataTable *table = DataTableCreate(session_, "SFLIGHT", nullptr, 0);
-  ASSERT_NE(table, nullptr) << session_->message;
-  FaultSweep<Decimals> sweep;
-  sweep.what = "DataTableFieldDecimals";
-  sweep.prepare = [&] { MarkCache(); };
-  sweep.attempt = [&] {
-    Decimals asked{0, 99};
-    asked.found = DataTableFieldDecimals(table, "PRICE", &asked.decimals);
-    return asked;
-  };
-  sweep.accept = [](const Decimals &asked, const FaultRun &run) {
-    return asked.found ? asked.decimals == 2 : run.injected && run.code == kErrorDataTableNotFound && asked.decimals == 99;
-  };
-  sweep.cleanup = [&](Decimals &) { RestoreCache(); };
   SweepFaults(sweep);
   DataTableDestroy(table);
 }

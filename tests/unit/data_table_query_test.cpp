@@ -1,8 +1,7 @@
-// The table extraction's condition and decimals (extract/data_table_query.cpp)
-// against the simulated system: which conditions fit OPTIONS lines and why
-// one does not, how words are packed into lines of at most 72 characters,
-// that the lines select the rows and replace the ones set before, and the
-// decimals of packed fields from the dictionary, read once per logon.
+// The table extraction's condition (extract/data_table_query.cpp) against the
+// simulated system: which conditions fit OPTIONS lines and why one does
+// not, how words are packed into lines of at most 72 characters, and that
+// the lines select the rows and replace the ones set before.
 #include "extract/data_table.h"
 
 #include "core/allocator.h"
@@ -234,110 +233,6 @@ TEST_F(DataTableQueryTest, NoOptionsTable) {
   EXPECT_EQ(ErrorGetLast(), kErrorDataTableNotFound);
   EXPECT_EQ(DataTableSetCondition(scarr.table, " "), 1);
   options->name[0] = 'O';
-}
-
-// Packed fields get the dictionary's decimals; the dictionary's definition
-// of the table is read once per logon, and never for a row without packed
-// fields.
-TEST_F(DataTableQueryTest, DecimalsOfPackedFieldsFromTheDictionary) {
-  const struct {
-    const char *table;
-    const char *field;
-    uint32_t decimals;
-  } kCases[] = {
-      {"SFLIGHT", "PRICE", 2},    {"SFLIGHT", "PAYMENTSUM", 2}, {"SFLIGHT", "CARRID", 0},
-      {"SFLIGHT", "SEATSMAX", 0}, {"SPFLI", "DISTANCE", 4},     {"SBOOK", "LUGGWEIGHT", 4},
-      {"SBOOK", "FORCURAM", 2},   {"ZWIDEDEMO", "AMOUNT", 2},   {"ZWIDEDEMO", "QUANTITY", 3},
-      {"ZWIDEDEMO", "RATIO", 0},  {"ZWIDEDEMO", "CODE", 0},
-  };
-  for (const auto &c : kCases) {
-    SCOPED_TRACE(std::string(c.table) + "-" + c.field);
-    Reader table(Open(c.table));
-    ASSERT_NE(table.table, nullptr) << session_->message;
-    uint32_t decimals = 99;
-    EXPECT_EQ(DataTableFieldDecimals(table.table, c.field, &decimals), 1);
-    EXPECT_EQ(decimals, c.decimals);
-  }
-
-  Reader scarr(Open("SCARR"));
-  ASSERT_NE(scarr.table, nullptr);
-  long before = SimControlCallCount("RFC_GET_STRUCTURE_DEFINITION");
-  uint32_t decimals = 99;
-  for (const char *field : {"MANDT", "CARRID", "CARRNAME", "CURRCODE", "URL"})
-    EXPECT_EQ(DataTableFieldDecimals(scarr.table, field, &decimals), 1);
-  EXPECT_EQ(decimals, 0u);
-  EXPECT_EQ(SimControlCallCount("RFC_GET_STRUCTURE_DEFINITION"), before) << "no packed field, no question";
-
-  Reader sflight(Open("SFLIGHT"));
-  ASSERT_NE(sflight.table, nullptr);
-  before = SimControlCallCount("RFC_GET_STRUCTURE_DEFINITION");
-  EXPECT_EQ(DataTableFieldDecimals(sflight.table, "PRICE", &decimals), 1);
-  EXPECT_EQ(DataTableFieldDecimals(sflight.table, "PAYMENTSUM", &decimals), 1);
-  EXPECT_EQ(SimControlCallCount("RFC_GET_STRUCTURE_DEFINITION"), before) << "read into the cache above";
-}
-
-// Asked for each element by its own name while walking rowStructure, the
-// walk goes on with the next element, and the texts read with the decimals
-// are those of the numbers.
-TEST_F(DataTableQueryTest, DecimalsWhileWalkingTheRow) {
-  Reader sflight(Open("SFLIGHT", {"CARRID", "PRICE", "SEATSMAX", "PAYMENTSUM"}));
-  ASSERT_NE(sflight.table, nullptr) << session_->message;
-  std::vector<std::string> walked;
-  LinkedListRewind(sflight.table->rowStructure->elements);
-  while (auto *e = static_cast<Element *>(LinkedListNext(sflight.table->rowStructure->elements))) {
-    uint32_t decimals = 99;
-    ASSERT_EQ(DataTableFieldDecimals(sflight.table, e->name, &decimals), 1) << e->name;
-    walked.push_back(std::string(e->name) + "/" + std::to_string(decimals));
-    e->decimals = decimals;
-  }
-  EXPECT_EQ(walked, (std::vector<std::string>{"CARRID/0", "PRICE/2", "SEATSMAX/0", "PAYMENTSUM/2"}));
-  std::vector<std::string> rows = ReadAllRows(sflight.table);
-  ASSERT_FALSE(rows.empty());
-  EXPECT_EQ(FieldText(sflight.table, rows[0], "PRICE"), "574.370000") << "read without decimals: 57437.000000";
-}
-
-TEST_F(DataTableQueryTest, DecimalsRefused) {
-  Reader sflight(Open("SFLIGHT", {"CARRID", "PRICE"}));
-  ASSERT_NE(sflight.table, nullptr) << session_->message;
-  uint32_t decimals = 99;
-  const struct {
-    DataTable *table;
-    const char *field;
-    uint32_t *decimals;
-    ErrorCode code;
-  } kCases[] = {
-      {nullptr, "PRICE", &decimals, kErrorDataTableArgument},
-      {sflight.table, nullptr, &decimals, kErrorDataTableArgument},
-      {sflight.table, "PRICE", nullptr, kErrorDataTableArgument},
-      {sflight.table, "PAYMENTSUM", &decimals, kErrorDataTableNotFound}, // a field of the table, not of the row
-      {sflight.table, "NOSUCHFIELD", &decimals, kErrorDataTableNotFound},
-  };
-  for (const auto &c : kCases) {
-    SCOPED_TRACE(c.field ? c.field : "<null>");
-    ErrorSet(0);
-    EXPECT_EQ(DataTableFieldDecimals(c.table, c.field, c.decimals), 0);
-    EXPECT_EQ(ErrorGetLast(), c.code);
-    EXPECT_EQ(decimals, 99u);
-  }
-}
-
-// A dictionary that does not describe the table, or not the field: refused,
-// after the dictionary cache's own code.
-TEST_F(DataTableQueryTest, DecimalsTheDictionaryDoesNotGive) {
-  for (const char *name : {"ZNOSUCHTABLE", "SCARR"}) {
-    SCOPED_TRACE(name);
-    Reader sflight(Open("SFLIGHT", {"PRICE"}));
-    ASSERT_NE(sflight.table, nullptr) << session_->message;
-    // The record's table name stands for another table's definition.
-    AllocatorFree(sflight.table->tableName);
-    sflight.table->tableName = AllocatorDuplicate(name);
-    ASSERT_NE(sflight.table->tableName, nullptr);
-    uint32_t decimals = 99;
-    ErrorSet(0);
-    EXPECT_EQ(DataTableFieldDecimals(sflight.table, "PRICE", &decimals), 0);
-    EXPECT_EQ(ErrorGetLast(), kErrorDataTableNotFound);
-    EXPECT_EQ(decimals, 99u);
-  }
 }
 
 } // namespace

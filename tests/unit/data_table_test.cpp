@@ -106,8 +106,8 @@ TEST_F(DataTableTest, NarrowTableReadWholeInOneBlock) {
 TEST_F(DataTableTest, WideRowsAssembledFromFieldGroups) {
   Reader wide(Open("ZWIDEDEMO"));
   ASSERT_NE(wide.table, nullptr) << session_->message;
-  EXPECT_EQ(DataTableRowWidth(wide.table), 613u);
-  EXPECT_EQ(GroupLengths(wide.table), (std::vector<uint32_t>{501, 112}));
+  EXPECT_EQ(DataTableRowWidth(wide.table), 645u);
+  EXPECT_EQ(GroupLengths(wide.table), (std::vector<uint32_t>{501, 144}));
   EXPECT_EQ(LinkedListCount(wide.table->chunks), 2);
   LinkedListRewind(wide.table->groups);
   while (auto *group = static_cast<Structure *>(LinkedListNext(wide.table->groups)))
@@ -118,8 +118,17 @@ TEST_F(DataTableTest, WideRowsAssembledFromFieldGroups) {
   ASSERT_EQ(rows.size(), 12u);
   EXPECT_EQ(FieldText(wide.table, rows[0], "TITLE"), "Wide row 1");
   EXPECT_EQ(FieldText(wide.table, rows[11], "NOTE3"), "Third note, beyond byte 512, of row 12");
-  EXPECT_EQ(FieldText(wide.table, rows[2], "COUNTER"), "-300000");
-  EXPECT_EQ(FieldText(wide.table, rows[4], "CODE"), "CAFE0005BABE00FF");
+  // R/3's texts: a number right-aligned with its minus behind it, raw
+  // bytes as many hexadecimal digits as the column (RAW 8: 8) holds.
+  EXPECT_EQ(FieldText(wide.table, rows[2], "COUNTER"), "   300000-");
+  EXPECT_EQ(FieldText(wide.table, rows[4], "CODE"), "CAFE0005");
+  // Every field is character data holding that text, whatever its TYPE: a
+  // packed field read by its TYPE letter would turn the digits into
+  // nonsense.
+  LinkedListRewind(wide.table->rowStructure->elements);
+  while (auto *e = static_cast<Element *>(LinkedListNext(wide.table->rowStructure->elements)))
+    EXPECT_EQ(e->type, static_cast<uint32_t>(kRfcTypeChar)) << e->name;
+  EXPECT_EQ(FieldText(wide.table, rows[0], "AMOUNT"), "       1000.07");
   ExpectFieldsSideBySide(wide.table, rows);
 }
 
@@ -132,8 +141,8 @@ TEST_F(DataTableTest, SplitFromWidth512On) {
   } kCases[] = {
       {{"NOTE1", "NOTE2", "NOTE3", "MANDT", "CODE"}, {}},             // 511
       {{"NOTE1", "NOTE2", "NOTE3", "NUMBER"}, {512}},                 // 512
-      {{"NOTE1", "NOTE2", "NOTE3", "NUMBER", "TINY"}, {512, 1}},      // 513
-      {{"TINY", "NOTE1", "NOTE2", "NOTE3", "NUMBER"}, {501, 12}},     // 513
+      {{"NOTE1", "NOTE2", "NOTE3", "NUMBER", "TINY"}, {512, 3}},      // 515
+      {{"TINY", "NOTE1", "NOTE2", "NOTE3", "NUMBER"}, {503, 12}},     // 515
   };
   for (const auto &c : kCases) {
     Reader wide(Open("ZWIDEDEMO", c.fields));

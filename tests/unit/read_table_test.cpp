@@ -1,7 +1,16 @@
 // RFC_READ_TABLE on the simulated system, through the operations of the RFC
-// library: field descriptions (NO_DATA), chosen fields, both DELIMITER
-// forms, paging that returns the same rows however the blocks are cut, the
-// logon client, the 512-character line, and rights.
+// library: field descriptions (NO_DATA), chosen fields, the text lines with
+// and without DELIMITER, paging that returns the same rows however the
+// blocks are cut, the logon client, the 512-character line, and rights.
+//
+// R/3's layout of the lines is that of RFC_READ_TABLE's ABAP source, of
+// which public copies exist in modules derived from it (e.g. the function
+// module ZODI_RFC_GET_FIELDS that Oracle Data Integrator's SAP adapter
+// installs, on GitHub): each column is as wide as the name table's DDLEN
+// (the field's dictionary length: SFLIGHT-PRICE 15, SEATSMAX 10), OFFSET
+// is the running position with one character for a delimiter, each field
+// is moved into its column with MOVE, and DATA_BUFFER_EXCEEDED is raised
+// when the position passes the 512 characters of a line.
 #include "sim/engine/control.h"
 #include "sim/engine/db.h"
 #include "sim/read_table/read_cursor.h"
@@ -40,11 +49,11 @@ TEST_F(SimReadTable, NoDataDescribesEveryFieldInTheLogonLanguage) {
   EXPECT_TRUE(read.lines.empty());
   ASSERT_EQ(read.fields.size(), 24u);
   int offset = 0;
-  for (const FieldRow &f : read.fields) { // internal form: lengths side by side
+  for (const FieldRow &f : read.fields) { // columns side by side
     EXPECT_EQ(f.offset, offset) << f.name;
     offset += f.length;
   }
-  EXPECT_EQ(offset, 146);
+  EXPECT_EQ(offset, 163);
   struct Expected {
     size_t index;
     const char *name;
@@ -54,9 +63,9 @@ TEST_F(SimReadTable, NoDataDescribesEveryFieldInTheLogonLanguage) {
                   {2, "CONNID", 6, 4, "N", "Flugverbindungsnummer"},
                   {3, "FLDATE", 10, 8, "D", "Flugdatum"},
                   {4, "BOOKID", 18, 8, "N", "Buchungsnummer"},
-                  {8, "LUGGWEIGHT", 36, 5, "P", "Gepäckgewicht"},
-                  {12, "FORCURAM", 46, 8, "P", "Buchungspreis in Fremdwährung"},
-                  {23, "PASSBIRTH", 138, 8, "D", "Geburtsdatum des Passagiers"}};
+                  {8, "LUGGWEIGHT", 36, 8, "P", "Gep\xE4" "ckgewicht"},
+                  {12, "FORCURAM", 49, 15, "P", "Buchungspreis in Fremdw\xE4hrung"},
+                  {23, "PASSBIRTH", 155, 8, "D", "Geburtsdatum des Passagiers"}};
   for (const Expected &e : expected) {
     const FieldRow &f = read.fields[e.index];
     EXPECT_EQ(f.name, e.name);
@@ -65,12 +74,12 @@ TEST_F(SimReadTable, NoDataDescribesEveryFieldInTheLogonLanguage) {
     EXPECT_EQ(f.type, e.type) << e.name;
     EXPECT_EQ(f.text, e.text) << e.name;
   }
-  // Delimited: text widths, one delimiter between the columns.
+  // Delimited: the same widths, one delimiter between the columns.
   r.delimiter = ';';
   read = ReadTable(c.handle, r);
   ASSERT_EQ(read.result, kRfcOk);
-  EXPECT_EQ(read.fields[8].length, 10); // QUAN 8,4: digits, point, sign
-  EXPECT_EQ(read.fields[12].length, 17);
+  EXPECT_EQ(read.fields[8].length, 8);
+  EXPECT_EQ(read.fields[12].length, 15);
   offset = 0;
   for (const FieldRow &f : read.fields) {
     EXPECT_EQ(f.offset, offset) << f.name;
@@ -98,64 +107,90 @@ TEST_F(SimReadTable, ChosenFieldsComeInTheirOrder) {
   }
 }
 
-// One row of ZWIDEDEMO in both forms: every field type, a negative row.
-TEST_F(SimReadTable, BlankDelimiterGivesTheInternalFormAtEachOffset) {
+// A line as R/3 writes it: the columns side by side, or with the delimiter
+// between them, and blanks to the end of the 512 characters.
+std::string Line(const std::vector<std::string> &columns, char delimiter) {
+  std::string line;
+  for (const std::string &column : columns)
+    line += (line.empty() || delimiter == ' ' ? "" : std::string(1, delimiter)) + column;
+  return line + std::string(512 - line.size(), ' ');
+}
+
+// The first row of SFLIGHT and SBOOK, and row 3 of the wide demo table
+// (negative numbers, every type) in its two halves, each without and with a
+// delimiter. Every column is as wide as the field's dictionary length;
+// numbers stand right-aligned with a blank or a minus behind them, dates and
+// times in their internal form, raw bytes as the hexadecimal digits that
+// fit (RAW 8: 8 of 16), floating-point numbers in scientific notation with
+// the mantissa rounded to the column.
+TEST_F(SimReadTable, LinesAsR3WritesThem) {
   TestConnection c;
-  std::vector<std::string> fields = {"ID",     "AMOUNT", "QUANTITY", "COUNTER", "VALID_FROM",
-                                     "VALID_TIME", "RATIO", "SMALL",  "TINY",   "CODE",
-                                     "NUMBER", "TITLE"};
-  ReadRequest r = Request("ZWIDEDEMO", fields);
-  r.options = {"ID = '3'"};
-  ReadResult internal = ReadTable(c.handle, r);
-  r.delimiter = '|';
-  ReadResult text = ReadTable(c.handle, r);
-  ASSERT_EQ(internal.result, kRfcOk) << internal.message;
-  ASSERT_EQ(text.result, kRfcOk) << text.message;
-  ASSERT_EQ(internal.lines.size(), 1u);
-  ASSERT_EQ(text.lines.size(), 1u);
-  TextRow shown = DecodeRows(text)[0];
-  const std::string &line = internal.lines[0];
-  std::map<std::string, std::string> bytes;
-  for (const FieldRow &f : internal.fields)
-    bytes[f.name] = line.substr(f.offset, f.length);
+  const std::vector<std::string> wideFirst = {"MANDT",    "ID",      "TITLE", "NOTE1",      "AMOUNT",
+                                              "QUANTITY", "COUNTER", "NOTE2", "VALID_FROM", "VALID_TIME"};
+  const std::vector<std::string> wideSecond = {"RATIO", "SMALL", "TINY", "CODE", "NOTE3", "NUMBER"};
+  const struct {
+    const char *table;
+    std::vector<std::string> fields;
+    const char *option;
+    std::vector<std::string> columns;
+  } cases[] = {
+      {"SFLIGHT",
+       {},
+       "",
+       {"800", "AA ", "0017", "20250115", "        574.37 ", "USD  ", "A340-600  ", "      330 ",
+        "        3 ", "         2871.85 ", "       30 ", "        1 ", "       20 ", "        0 "}},
+      {"SBOOK",
+       {},
+       "",
+       {"800", "AA ", "0017", "20250115", "00000001", "00000001", "B", " ", "10.5000 ", "KG ", "X", "Y",
+        "        574.37 ", "USD  ", "        574.37 ", "USD  ", "20250105", "00000000", "00000100", " ", " ",
+        Fixed("Anna Rossi", 25), Fixed("Mrs.", 15), "19600101"}},
+      {"ZWIDEDEMO",
+       wideFirst,
+       "ID = '000003'",
+       {"800", "000003", Fixed("Wide row 3", 40), Fixed(std::string(153, 'd') + " end of note 1", 200),
+        "       3000.21-", "       3.125 ", "   300000-",
+        Fixed("Second note of row 3" + std::string(100, '.') + "|", 200), "20240403", "030303"}},
+      {"ZWIDEDEMO",
+       wideSecond,
+       "ID = '000003'",
+       {"3.2500000000E-03", "3000-", "60 ", "CAFE0003", Fixed("Third note, beyond byte 512, of row 3", 100),
+        "000370370367"}},
+  };
+  for (const auto &k : cases) {
+    for (char delimiter : {' ', '|'}) {
+      SCOPED_TRACE(std::string(k.table) + " delimiter '" + delimiter + "'");
+      ReadRequest r = Request(k.table, k.fields, delimiter);
+      if (*k.option)
+        r.options = {k.option};
+      r.count = 1;
+      ReadResult read = ReadTable(c.handle, r);
+      ASSERT_EQ(read.result, kRfcOk) << read.message;
+      ASSERT_EQ(read.lines.size(), 1u);
+      EXPECT_EQ(read.lines[0], Line(k.columns, delimiter));
+      // FIELDS says where each column lies.
+      ASSERT_EQ(read.fields.size(), k.columns.size());
+      for (size_t i = 0; i < k.columns.size(); ++i)
+        EXPECT_EQ(read.lines[0].substr(read.fields[i].offset, read.fields[i].length), k.columns[i])
+            << read.fields[i].name;
+    }
+  }
+  // The lengths of R/3's FIELDS for SFLIGHT: PRICE 15, SEATSMAX 10.
+  ReadResult sflight = ReadTable(c.handle, Request("SFLIGHT", {"PRICE", "SEATSMAX"}, '|'));
+  ASSERT_EQ(sflight.fields.size(), 2u);
+  EXPECT_EQ(sflight.fields[0].length, 15);
+  EXPECT_EQ(sflight.fields[1].offset, 16);
+  EXPECT_EQ(sflight.fields[1].length, 10);
+  EXPECT_EQ(sflight.fields[0].type, "P");
+  EXPECT_EQ(sflight.fields[1].type, "I");
 
-  EXPECT_EQ(bytes["ID"], "000003");
-  EXPECT_EQ(bytes["AMOUNT"], std::string("\x00\x00\x00\x00\x03\x00\x02\x1D", 8));
-  EXPECT_EQ(PackedText(bytes["AMOUNT"], 2), "3000.21-");
-  EXPECT_EQ(PackedText(bytes["QUANTITY"], 3), "3.125");
-  EXPECT_EQ(FieldInt(bytes["COUNTER"], 0), -300000);
-  EXPECT_EQ(bytes["VALID_FROM"], "20240403");
-  EXPECT_EQ(bytes["VALID_TIME"], "030303");
-  double ratio = 0;
-  std::memcpy(&ratio, bytes["RATIO"].data(), 8);
-  EXPECT_DOUBLE_EQ(ratio, 3.25e-3);
-  int16_t small = 0;
-  std::memcpy(&small, bytes["SMALL"].data(), 2);
-  EXPECT_EQ(small, -3000);
-  EXPECT_EQ(static_cast<unsigned char>(bytes["TINY"][0]), 60);
-  EXPECT_EQ(bytes["CODE"], std::string("\xCA\xFE\x00\x03\xBA\xBE\x00\xFF", 8));
-  EXPECT_EQ(bytes["NUMBER"], "000370370367");
-  EXPECT_EQ(bytes["TITLE"], Fixed("Wide row 3", 40));
-
-  // The same values as text: numbers right-aligned with a trailing minus.
-  EXPECT_EQ(shown["AMOUNT"], "3000.21-");
-  EXPECT_EQ(shown["QUANTITY"], "3.125");
-  EXPECT_EQ(shown["COUNTER"], "300000-");
-  // 17 significant digits: the text reads back as the same double.
-  EXPECT_EQ(shown["RATIO"], "3.2499999999999999E-03");
-  EXPECT_EQ(std::strtod(shown["RATIO"].c_str(), nullptr), ratio);
-  EXPECT_EQ(shown["SMALL"], "3000-");
-  EXPECT_EQ(shown["TINY"], "60");
-  EXPECT_EQ(shown["CODE"], "CAFE0003BABE00FF");
-  EXPECT_EQ(text.lines[0].substr(0, 40),
-            "000003|" + std::string(9, ' ') + "3000.21-|" + std::string(10, ' ') + "3.125");
-
-  // A receiving line shorter than the fields takes what fits.
-  r.delimiter = ' ';
+  // A receiving line shorter than the columns takes what fits.
+  ReadRequest r = Request("SFLIGHT");
+  r.count = 1;
   r.lineLength = 10;
   ReadResult cut = ReadTable(c.handle, r);
   ASSERT_EQ(cut.lines.size(), 1u);
-  EXPECT_EQ(cut.lines[0], line.substr(0, 10));
+  EXPECT_EQ(cut.lines[0], "800AA 0017");
 }
 
 // The rows of SBOOK in blocks cut in several ways, in several orders, and
@@ -200,8 +235,8 @@ TEST_F(SimReadTable, PagingReturnsTheSameRowsHoweverTheBlocksAreCut) {
   ReadRequest second = Request("SBOOK", {"CLASS", "FORCURAM", "FORCURKEY", "LOCCURAM", "LOCCURKEY",
                                          "ORDER_DATE", "COUNTER", "AGENCYNUM", "CANCELLED",
                                          "RESERVED", "PASSNAME", "PASSFORM", "PASSBIRTH"});
-  first.lineLength = 45;
-  second.lineLength = 101;
+  first.lineLength = 48;
+  second.lineLength = 115;
   std::vector<std::string> joined;
   for (int skip = 0; skip < n; skip += 25) {
     std::vector<std::string> a = block(first, skip, 25), b = block(second, skip, 25);
@@ -211,7 +246,7 @@ TEST_F(SimReadTable, PagingReturnsTheSameRowsHoweverTheBlocksAreCut) {
   }
   std::vector<std::string> narrow;
   for (const std::string &line : all)
-    narrow.push_back(line.substr(0, 146));
+    narrow.push_back(line.substr(0, 163));
   EXPECT_EQ(joined, narrow);
 }
 
@@ -251,10 +286,11 @@ TEST_F(SimReadTable, AWriteBetweenBlocksIsSeenByTheNextBlock) {
   }
 }
 
-// A number edited into the file beyond what its field holds comes back as
-// the field's largest value (internal form) or as stars (text), never with
-// its leading digits lost.
-TEST_F(SimReadTable, NumbersTooLongForTheirFieldAreNeverCut) {
+// A number edited into the file beyond what its column holds comes as
+// ABAP's MOVE to a too short character field writes it: cut on the left,
+// '*' in the first position, never a number with its leading digits
+// silently lost.
+TEST_F(SimReadTable, NumbersTooWideForTheirColumnStartWithAStar) {
   SimFileDir dir("simread");
   std::string file = dir.File("edited.db");
   TestConnection c("SIMDB=" + file + " USER=DEMO PASSWD=welcome");
@@ -268,16 +304,13 @@ TEST_F(SimReadTable, NumbersTooLongForTheirFieldAreNeverCut) {
                            &error))
         << error;
   }
-  ReadRequest r = Request("SFLIGHT", {"PRICE", "SEATSMAX"});
-  r.count = 1;
-  ReadResult internal = ReadTable(c.handle, r);
-  ASSERT_EQ(internal.lines.size(), 1u);
-  EXPECT_EQ(PackedText(internal.lines[0].substr(0, 8), 2), "9999999999999.99-");
-  EXPECT_EQ(FieldInt(internal.lines[0], 8), 2147483647);
-  r.delimiter = '|';
-  ReadResult text = ReadTable(c.handle, r);
-  ASSERT_EQ(text.lines.size(), 1u);
-  EXPECT_EQ(text.lines[0].substr(0, 29), std::string(17, '*') + "|" + std::string(11, '*'));
+  for (char delimiter : {' ', '|'}) {
+    ReadRequest r = Request("SFLIGHT", {"PRICE", "SEATSMAX"}, delimiter);
+    r.count = 1;
+    ReadResult text = ReadTable(c.handle, r);
+    ASSERT_EQ(text.lines.size(), 1u);
+    EXPECT_EQ(text.lines[0], Line({"*7890123456.78-", "*456789012"}, delimiter));
+  }
 }
 
 TEST_F(SimReadTable, RowsOfTheLogonClientOnly) {

@@ -322,7 +322,7 @@ TEST_F(TableDumpRunTest, RowsWithHeaderDelimiterAndDecimals) {
 
   r = Run({"-t", "SFLIGHT", "-f", "CARRID,CONNID,PRICE", "-n", "1", "--where", "CARRID = 'AA'"});
   EXPECT_EQ(r.exitCode, kTableDumpDone);
-  EXPECT_EQ(r.out, "AA|0017|574.370000\n");
+  EXPECT_EQ(r.out, "AA|0017|574.37\n");
 }
 
 // Refusals end with exit code 1 and leave no output file; a condition no
