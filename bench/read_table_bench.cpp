@@ -33,6 +33,8 @@ namespace {
 constexpr int64_t kRows = 1000000;
 constexpr int32_t kBlock = 1000;
 constexpr int kBlocksPerTenth = 100;
+// Characters of an SBOOK row in RFC_READ_TABLE's text columns.
+constexpr uint32_t kSbookLine = 163;
 
 std::string &SimdbPath() {
   static std::string path;
@@ -85,7 +87,7 @@ public:
     RfcInstallStructure("RFC_DB_OPT", opt, 1, &optionType_);
     fields_ = ItCreate("FIELDS", 103, 0, 0);
     options_ = ItCreate("OPTIONS", 72, 0, 0);
-    data_ = ItCreate("DATA", 146, 0, 0); // one SBOOK row in internal form
+    data_ = ItCreate("DATA", kSbookLine, 0, 0); // one SBOOK row as text
   }
   ~Reader() {
     ItDelete(fields_);
@@ -119,7 +121,7 @@ public:
     RfcParameter receiving[] = {{nullptr, 0, 0, 0, nullptr}};
     RfcTable tables[] = {{"OPTIONS", 7, optionType_, 72, options_, 0, 0},
                          {"FIELDS", 6, fieldType_, 103, fields_, 0, 0},
-                         {"DATA", 4, 0, 146, data_, 0, 0},
+                         {"DATA", 4, 0, kSbookLine, data_, 0, 0},
                          {nullptr, 0, 0, 0, nullptr, 0, 0}};
     char *exception = nullptr;
     if (RfcCallReceive(handle_, "RFC_READ_TABLE", sending, receiving, tables, &exception) != kRfcOk)
