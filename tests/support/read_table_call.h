@@ -1,6 +1,6 @@
 // Test helpers for RFC_READ_TABLE on the simulated system, through the
 // operations of core/rfc_binding.h: one call with its imports and tables,
-// and the rows of a table decoded from delimited text.
+// and the rows of a table decoded from its text columns.
 //
 // Owns: nothing after a call returns; the internal tables of a call are
 // deleted before it returns and results are plain values.
@@ -90,8 +90,8 @@ inline ReadResult ReadTable(RfcHandle handle, const ReadRequest &r) {
   return out;
 }
 
-// A packed number's bytes as text with its decimals and a trailing minus,
-// as the delimited form writes it.
+// A packed number's bytes (a value of a BAPI structure) as text with its
+// decimals and a trailing minus, as R/3 writes a number into text.
 inline std::string PackedText(const std::string &bytes, int decimals) {
   std::string digits;
   for (size_t i = 0; i < bytes.size(); ++i) {
@@ -107,8 +107,8 @@ inline std::string PackedText(const std::string &bytes, int decimals) {
   return negative ? digits + "-" : digits;
 }
 
-// The rows of a delimited read ('|'), each as field name -> text without
-// the blanks around it.
+// The rows of a read, each as field name -> the text at the field's OFFSET
+// and LENGTH without the blanks around it.
 using TextRow = std::map<std::string, std::string>;
 inline std::vector<TextRow> DecodeRows(const ReadResult &read) {
   std::vector<TextRow> rows;
