@@ -167,10 +167,12 @@ constexpr size_t kFractionShown = 6;
 constexpr size_t kFractionMost = 64;
 
 // "%f" shape of digits x 10^-decimals: the integer part without leading
-// zeros (at least one digit), a point, six digits rounded half away from zero.
+// zeros (at least one digit), a point, the shown decimals rounded half away
+// from zero.
 std::string packedText(const std::string &digits, uint32_t decimals, bool negative) {
-  const size_t kShown = decimals > kFractionShown ? std::min<size_t>(decimals, kFractionMost) : kFractionShown;
-  const long long kLowest = -static_cast<long long>(kShown);
+  const size_t shownDecimals =
+      decimals > kFractionShown ? std::min<size_t>(decimals, kFractionMost) : kFractionShown;
+  const long long lowestPower = -static_cast<long long>(shownDecimals);
   long long size = static_cast<long long>(digits.size());
   // The digit standing for 10^power, 0 outside the value.
   auto digitAt = [&](long long power) {
@@ -178,19 +180,19 @@ std::string packedText(const std::string &digits, uint32_t decimals, bool negati
     return (index >= 0 && index < size) ? digits[static_cast<size_t>(index)] : '0';
   };
   long long highest = size - 1 - static_cast<long long>(decimals);
-  std::string shown; // the integer digits and the six shown decimals, no point
-  for (long long power = highest < -1 ? -1 : highest; power >= kLowest; --power)
+  std::string shown; // the integer digits and the shown decimals, no point
+  for (long long power = highest < -1 ? -1 : highest; power >= lowestPower; --power)
     shown.push_back(digitAt(power));
-  if (digitAt(kLowest - 1) >= '5')
+  if (digitAt(lowestPower - 1) >= '5')
     incrementDigits(shown);
-  size_t integerDigits = shown.size() - kShown;
+  size_t integerDigits = shown.size() - shownDecimals;
   size_t zeros = 0;
   while (zeros + 1 < integerDigits && shown[zeros] == '0')
     ++zeros;
   shown.erase(0, zeros);
-  if (shown.size() == kShown)
+  if (shown.size() == shownDecimals)
     shown.insert(shown.begin(), '0');
-  shown.insert(shown.size() - kShown, 1, '.');
+  shown.insert(shown.size() - shownDecimals, 1, '.');
   if (negative)
     shown.insert(shown.begin(), '-');
   return shown;

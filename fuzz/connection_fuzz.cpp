@@ -42,10 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   size_t last = text.size() - 1;
   while (rewritten[last] == text[last])
     --last;
-  // The key's 'X' becomes '=': the entry starts six characters before.
-  FuzzCheck(first >= 6, "the change lies in the PASSWDX entry");
-  size_t key = first - 6;
-  FuzzCheck(strncasecmp(text.c_str() + key, "PASSWDX", 7) == 0, "the key is PASSWDX");
+  // The change starts inside the key (its letter case, or its 'X' that
+  // becomes '='): the key stands at most six characters before it.
+  size_t key = first >= 6 ? first - 6 : 0;
+  while (key < first && strncasecmp(text.c_str() + key, "PASSWDX", 7) != 0)
+    ++key;
+  FuzzCheck(strncasecmp(text.c_str() + key, "PASSWDX", 7) == 0, "the change lies in a PASSWDX key");
   FuzzCheck(key == 0 || isEntryBlank(text[key - 1]), "the key starts an entry");
   // Every other entry reads as it did: the rewritten text parses as the
   // original does without the entry, but for the password.

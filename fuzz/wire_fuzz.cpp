@@ -33,6 +33,12 @@ void checkReply(const std::string &reply) {
 
 } // namespace
 
+// The system is seeded before the first input, so its time counts for none.
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  loggedOnSystem();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   SimSystem &system = loggedOnSystem();
   std::string_view request(reinterpret_cast<const char *>(data), size);
