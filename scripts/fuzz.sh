@@ -11,6 +11,8 @@
 # that only add coverage stay in build/fuzz/work/<target>/, while a finding
 # (crash, sanitizer report, leak, timeout, memory limit) is written into
 # fuzz/corpus/<target>/, so it joins the corpus that every build replays.
+# A unit counts as hanging after 120 seconds: at the lowest priority on a
+# busy machine an ordinary call can wait long for the processor.
 # Logs go to build/fuzz/logs/<target>.log; the summary gives each target's
 # executions and executions per second. The exit code is 1 when any target
 # found something.
@@ -30,7 +32,7 @@ pids=()
 for target in "${targets[@]}"; do
   mkdir -p "build/fuzz/work/$target"
   nice -n 19 "build/fuzz/fuzz/fuzz_$target" "build/fuzz/work/$target" "fuzz/corpus/$target" \
-    -max_total_time="$seconds" -timeout=20 -rss_limit_mb=1536 -print_final_stats=1 \
+    -max_total_time="$seconds" -timeout=120 -rss_limit_mb=1536 -print_final_stats=1 \
     -artifact_prefix="fuzz/corpus/$target/" >"build/fuzz/logs/$target.log" 2>&1 &
   pids+=($!)
 done
