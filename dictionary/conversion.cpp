@@ -5,6 +5,8 @@
 #include "core/rfc_binding.h"
 #include "core/string.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +46,7 @@ struct Decimal {
   bool negative = false;   // a minus before or after a non-zero number
   const char *begin = nullptr; // the number as written (sign included), for strtod
   const char *end = nullptr;   // empty range when the text holds no number
+  const char *rest = nullptr;  // after the number and a minus written after it
 };
 
 // Exponents beyond this cannot matter: no field has that many digits.
@@ -73,8 +76,10 @@ Decimal parseDecimal(const char *text) {
     if (!mantissa.empty())
       p = q;
   }
-  if (mantissa.empty())
-    return number; // no number at all: 0
+  if (mantissa.empty()) {
+    number.rest = text; // no number at all: 0
+    return number;
+  }
   if (*p == 'e' || *p == 'E') {
     const char *q = p + 1;
     bool expMinus = (*q == '-');
@@ -91,8 +96,11 @@ Decimal parseDecimal(const char *text) {
   }
   number.begin = start;
   number.end = p;
-  if (!signGiven && *p == '-')
+  number.rest = p;
+  if (!signGiven && *p == '-') {
     minus = true;
+    ++number.rest;
+  }
   number.exponent -= fractionDigits;
   size_t first = mantissa.find_first_not_of('0');
   if (first != std::string::npos) {
@@ -153,11 +161,18 @@ std::string packedDigits(const unsigned char *bytes, uint32_t length, bool &nega
   return digits;
 }
 
+// Digits after the point of a packed text: "%f"'s six, or as many as the
+// field has decimals, up to a bound no dictionary field reaches.
+constexpr size_t kFractionShown = 6;
+constexpr size_t kFractionMost = 64;
+
 // "%f" shape of digits x 10^-decimals: the integer part without leading
-// zeros (at least one digit), a point, six digits rounded half away from zero.
+// zeros (at least one digit), a point, the shown decimals rounded half away
+// from zero.
 std::string packedText(const std::string &digits, uint32_t decimals, bool negative) {
-  constexpr size_t kShown = 6;
-  constexpr long long kLowest = -static_cast<long long>(kShown);
+  const size_t shownDecimals =
+      decimals > kFractionShown ? std::min<size_t>(decimals, kFractionMost) : kFractionShown;
+  const long long lowestPower = -static_cast<long long>(shownDecimals);
   long long size = static_cast<long long>(digits.size());
   // The digit standing for 10^power, 0 outside the value.
   auto digitAt = [&](long long power) {
@@ -165,19 +180,19 @@ std::string packedText(const std::string &digits, uint32_t decimals, bool negati
     return (index >= 0 && index < size) ? digits[static_cast<size_t>(index)] : '0';
   };
   long long highest = size - 1 - static_cast<long long>(decimals);
-  std::string shown; // the integer digits and the six shown decimals, no point
-  for (long long power = highest < -1 ? -1 : highest; power >= kLowest; --power)
+  std::string shown; // the integer digits and the shown decimals, no point
+  for (long long power = highest < -1 ? -1 : highest; power >= lowestPower; --power)
     shown.push_back(digitAt(power));
-  if (digitAt(kLowest - 1) >= '5')
+  if (digitAt(lowestPower - 1) >= '5')
     incrementDigits(shown);
-  size_t integerDigits = shown.size() - kShown;
+  size_t integerDigits = shown.size() - shownDecimals;
   size_t zeros = 0;
   while (zeros + 1 < integerDigits && shown[zeros] == '0')
     ++zeros;
   shown.erase(0, zeros);
-  if (shown.size() == kShown)
+  if (shown.size() == shownDecimals)
     shown.insert(shown.begin(), '0');
-  shown.insert(shown.size() - kShown, 1, '.');
+  shown.insert(shown.size() - shownDecimals, 1, '.');
   if (negative)
     shown.insert(shown.begin(), '-');
   return shown;
@@ -275,11 +290,14 @@ void integerFromText(void *destination, uint32_t type, const char *text) {
 
 void packedFromText(unsigned char *destination, uint32_t length, uint32_t decimals, const char *text) {
   Decimal number = parseDecimal(text);
-  unsigned char sign = number.negative ? 0x0D : 0x0C;
   uint64_t capacity = 2 * static_cast<uint64_t>(length) - 1;
   std::memset(destination, 0, length);
   std::string digits;
-  if (!roundToInteger(number, static_cast<long long>(decimals), capacity, digits)) {
+  bool fits = roundToInteger(number, static_cast<long long>(decimals), capacity, digits);
+  // A value that rounds to 0 is positive: a negative zero would read back
+  // as "-0.000000" and that as a positive zero.
+  unsigned char sign = number.negative && (!fits || !digits.empty()) ? 0x0D : 0x0C;
+  if (!fits) {
     // Too many digits: the largest magnitude of the field, with the input's sign.
     std::memset(destination, 0x99, length - 1);
     destination[length - 1] = static_cast<unsigned char>(0x90 | sign);
@@ -296,14 +314,49 @@ void packedFromText(unsigned char *destination, uint32_t length, uint32_t decima
   }
 }
 
-int bytesFromText(unsigned char *destination, uint32_t length, const char *text) {
-  size_t used = strnlen(text, 2 * static_cast<size_t>(length));
+// The number of hexadecimal digits text starts with.
+size_t hexDigits(const char *text) {
+  size_t count = 0;
+  while (StringHexDigit(text[count]) >= 0)
+    ++count;
+  return count;
+}
+
+bool onlyBlanks(const char *text) {
+  while (*text == ' ')
+    ++text;
+  return *text == '\0';
+}
+
+// Whether text fits a field of limit characters: anything after them blank.
+bool fitsField(const char *text, uint64_t limit) {
+  return strnlen(text, limit) < limit || onlyBlanks(text + limit);
+}
+
+bool allDigits(const char *text, size_t count) {
+  return std::all_of(text, text + count, isDigit);
+}
+
+ConversionTextCheck checkNumber(uint32_t type, const char *text) {
+  Decimal number = parseDecimal(text);
+  if (!onlyBlanks(number.rest))
+    return ConversionTextCheck::kInvalid;
+  if (type == kRfcTypeFloat && number.begin != number.end &&
+      std::isinf(std::strtod(std::string(number.begin, number.end).c_str(), nullptr)))
+    return ConversionTextCheck::kInvalid;
+  return ConversionTextCheck::kTaken;
+}
+
+bool isNumberType(uint32_t type) {
+  return type == kRfcTypePacked || binaryLength(type) != 0;
+}
+
+int bytesFromText(unsigned char *destination, const char *text) {
+  size_t used = hexDigits(text);
   unsigned pending = 0;
   size_t written = 0;
   for (size_t i = 0; i < used; ++i) {
     int digit = StringHexDigit(text[i]);
-    if (digit < 0)
-      return 0;
     if ((used - 1 - i) % 2 == 1) {
       pending = static_cast<unsigned>(digit); // high half of a byte still being built
     } else {
@@ -351,6 +404,8 @@ int ConversionFromText(void *destination, uint32_t type, uint32_t length, uint32
     ErrorSet(kErrorConversionArgument);
     return 0;
   }
+  if (ConversionCheckText(type, length, text) != ConversionTextCheck::kTaken)
+    return 0;
   auto *bytes = static_cast<unsigned char *>(destination);
   switch (type) {
   case kRfcTypeNumText:
@@ -362,7 +417,7 @@ int ConversionFromText(void *destination, uint32_t type, uint32_t length, uint32
     packedFromText(bytes, length, decimals, text);
     return 1;
   case kRfcTypeBytes:
-    return bytesFromText(bytes, length, text);
+    return bytesFromText(bytes, text);
   case kRfcTypeFloat:
   case kRfcTypeInt:
   case kRfcTypeInt2:
@@ -378,6 +433,35 @@ int ConversionFromText(void *destination, uint32_t type, uint32_t length, uint32
     copyLeft(static_cast<char *>(destination), length, text);
     return 1;
   }
+}
+
+uint64_t ConversionTextLimit(uint32_t type, uint32_t length) {
+  if (isNumberType(type))
+    return 0;
+  return type == kRfcTypeBytes ? 2 * static_cast<uint64_t>(length) : length;
+}
+
+ConversionTextCheck ConversionCheckText(uint32_t type, uint32_t length, const char *text) {
+  if (isNumberType(type))
+    return checkNumber(type, text);
+  uint64_t limit = ConversionTextLimit(type, length);
+  if (!fitsField(text, limit))
+    return ConversionTextCheck::kTooLong;
+  size_t used = strnlen(text, limit);
+  bool valid = true;
+  switch (type) {
+  case kRfcTypeNumText:
+  case kRfcTypeDate:
+  case kRfcTypeTime:
+    valid = allDigits(text, used);
+    break;
+  case kRfcTypeBytes:
+    valid = onlyBlanks(text + hexDigits(text));
+    break;
+  default: // character, table type, other codes: any characters
+    break;
+  }
+  return valid ? ConversionTextCheck::kTaken : ConversionTextCheck::kInvalid;
 }
 
 unsigned char ConversionInitialByte(uint32_t type, unsigned char other) {

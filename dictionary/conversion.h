@@ -23,20 +23,49 @@
 // no code for the table type, codes above 10, a float whose length is not 8 and
 // an integer whose length is not 4, 2 or 1 (none of these has a text form).
 //   character, date, time, numeric text: the bytes without trailing white space
-//   packed: "%f" shape, six digits after the point, halves away from zero,
-//           "-" when the sign half-byte is D; a value of length 0 reads 0.000000
+//   packed: "%f" shape, six digits after the point (as many as the field has
+//           decimals when that is more, so no digit is lost), halves away
+//           from zero, "-" when the sign half-byte is D; a value of length 0
+//           reads 0.000000
 //   raw bytes: two upper-case hexadecimal digits per byte
 //   float: "%32.17g"; integers: plain decimal
 char *ConversionToText(const void *value, uint32_t type, uint32_t length, uint32_t decimals);
 
+// What ConversionCheckText finds in a text meant for a field.
+enum class ConversionTextCheck {
+  kTaken,   // ConversionFromText stores it
+  kTooLong, // it goes on past the field with something other than blanks
+  kInvalid, // it is not of the form the type takes
+};
+
+// Whether ConversionFromText takes text for a field of this type and length,
+// read the same way:
+//   character, table type, codes above 10: any characters; beyond `length`
+//       only blanks;
+//   numeric text, date, time: digits only, at most `length` of them, then
+//       only blanks (a blank or other character among the digits would
+//       change when the value is written out and read back);
+//   raw bytes: hexadecimal digits, at most 2 x `length`, then only blanks;
+//   packed, float, integers: empty or blanks (read as 0), or one number as
+//       described above with nothing but blanks after it; a float text whose
+//       value lies beyond the double range (1e999) is invalid.
+ConversionTextCheck ConversionCheckText(uint32_t type, uint32_t length, const char *text);
+
+// The most characters that a text for such a field may hold before its
+// blanks (twice the length for raw bytes); 0 for the numbers, whose texts
+// have no bound of their field's.
+uint64_t ConversionTextLimit(uint32_t type, uint32_t length);
+
 // Writes text into the length bytes at destination; 1, or 0:
-// kErrorConversionArgument for a null destination or text; no code for a
-// raw-bytes text with a non-hexadecimal character (the bytes before it stay
-// written), a packed field of length 0, a float whose length is not 8 and an
-// integer whose length is not 4, 2 or 1 (nothing written for these). Integers
-// are rounded (halves away from zero) and clamped to their range; a packed
-// number too long for its field becomes the field's largest magnitude with the
-// input's sign.
+// kErrorConversionArgument for a null destination or text; no code for a text
+// that ConversionCheckText does not find taken, a packed field of length 0, a
+// float whose length is not 8 and an integer whose length is not 4, 2 or 1
+// (nothing is written for any of these). A value so written gives the same
+// bytes when its text (ConversionToText) is written back over the type's
+// initial value. Integers are rounded (halves away from zero) and clamped to
+// their range; a packed number too long for its field becomes the field's
+// largest magnitude with the input's sign; a packed value that rounds to 0
+// is positive.
 int ConversionFromText(void *destination, uint32_t type, uint32_t length, uint32_t decimals,
                        const char *text);
 

@@ -7,8 +7,11 @@
 // feed, taking the named fields in turn: with k names, value lines 1 to k
 // fill row 1, lines k+1 to 2k row 2, and so on. Rows are appended as their
 // first value arrives; fields the header leaves out keep the initial value
-// of a new row. Lines of any length are read whole, and the header may name
-// any number of fields.
+// of a new row. The header may name any number of fields in up to 65536
+// characters. A value line is read no further than its field can take: a
+// line that goes on past it with anything but blanks, or holds a NUL byte,
+// is refused while it is read, so memory follows the rows built, not the
+// file.
 //
 // Owns: nothing after a call returns; a file it opens it closes (standard
 // input is left open). The caller keeps the table and the streams.
@@ -27,6 +30,15 @@
 //   "ERROR: Error initializing input table parameters.\n"
 //                                         a header name is no field of the
 //                                         table (found with its first value);
+//   "ERROR: Value for table %s field %s is longer than %u characters.\n"
+//   "ERROR: Value for table %s field %s holds a NUL byte.\n"
+//   "ERROR: Value for table %s field %s is no valid value of its type.\n"
+//                                         a value line the field would cut or
+//                                         misread (ConversionCheckText);
+//   "ERROR: The header of file %s is too long.\n",
+//   "ERROR: The header of file %s holds a NUL byte.\n",
+//   "ERROR: A line of file %s is too long or holds a NUL byte.\n"
+//                                         (a line no named field takes);
 //   "No memory.\n"                        a line or the names cannot be held.
 int InputTableRead(Table *table, const char *readFile, std::FILE *standardInput, std::FILE *err);
 

@@ -4,6 +4,7 @@
 #include "driver/field_text.h"
 #include "driver/input_table.h"
 #include "driver/output_file.h"
+#include "driver/value_text.h"
 #include "function/call.h"
 #include "function/discover.h"
 #include "session/session.h"
@@ -37,6 +38,16 @@ struct Run {
   int stopWithSessionMessage() { return stop("%s\n", session->message); }
 };
 
+// Whether value fits the parameter, or its element when one is named; an
+// element the structure lacks is left to ParameterSetElementText to refuse.
+bool importFits(Run &run, Parameter *parameter, const char *elementName, const char *value) {
+  const ValuePlace place{"parameter", parameter->name, elementName};
+  if (!elementName)
+    return ValueTextFits(run.err, place, value, parameter->type, parameter->length);
+  const Element *element = StructureFindElement(parameter->structure, elementName);
+  return !element || ValueTextFits(run.err, place, value, element->type, element->length);
+}
+
 // parameter=value or parameter.element=value. An element part only counts
 // for a parameter typed by a structure; a scalar takes the value whole.
 int applyImport(Run &run, const Request *request) {
@@ -52,9 +63,11 @@ int applyImport(Run &run, const Request *request) {
   AllocatorFree(part);
   if (unknown)
     return unknown;
-  int accepted = dot && ParameterIsStructured(parameter)
-                     ? ParameterSetElementText(parameter, dot + 1, request->value)
-                     : ParameterSetText(parameter, request->value);
+  bool element = dot && ParameterIsStructured(parameter);
+  if (!importFits(run, parameter, element ? dot + 1 : nullptr, request->value))
+    return kExitFailure;
+  int accepted = element ? ParameterSetElementText(parameter, dot + 1, request->value)
+                         : ParameterSetText(parameter, request->value);
   if (accepted != 1)
     return run.stop("ERROR: Error initializing parameter %s.\n", request->name);
   return kExitSuccess;

@@ -36,8 +36,9 @@ bool numberFits(int32_t number, const char *text, uint32_t type, uint32_t length
   uint64_t textLength = std::strlen(text);
   switch (type) {
   case kRfcTypeChar:
-  case kRfcTypeNumText:
     return textLength <= length;
+  case kRfcTypeNumText: // digits only: no sign
+    return number >= 0 && textLength <= length;
   case kRfcTypeInt:
     return length == 4;
   case kRfcTypeInt2:

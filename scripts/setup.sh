@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the build and test dependencies from Debian's packages when any
+# Installs the build and test dependencies (clang and libFuzzer for the fuzz
+# preset among them) from Debian's packages when any
 # of them is missing. Safe to run again: it does nothing when all are there.
 set -euo pipefail
 
@@ -7,6 +8,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev sqlite3 libcrypt-dev time
+  clang-14 libfuzzer-14-dev
 )
 
 missing=()

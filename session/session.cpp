@@ -20,23 +20,73 @@ static_assert(kPasswdxKey.size() == kPasswdKey.size(), "the rewrite keeps the te
 // password character.
 constexpr size_t kScrambledMaxDigits = 2 + 2 * kScrambleMaxPassword;
 
-// Position of the first occurrence of key (upper case) in text, ignoring the
-// letter case of text; npos when there is none.
-size_t findNoCase(std::string_view text, std::string_view key) {
-  for (size_t at = 0; at + key.size() <= text.size(); ++at) {
-    size_t i = 0;
-    while (i < key.size()) {
-      char c = text[at + i];
-      if (c >= 'a' && c <= 'z')
-        c = static_cast<char>(c - 'a' + 'A');
-      if (c != key[i])
-        break;
-      ++i;
-    }
-    if (i == key.size())
-      return at;
+bool isEntryBlank(char c) { return c == ' ' || c == '\t'; }
+
+bool equalNoCase(std::string_view text, std::string_view key) {
+  if (text.size() != key.size())
+    return false;
+  for (size_t i = 0; i < key.size(); ++i) {
+    char c = text[i];
+    if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != key[i])
+      return false;
   }
-  return std::string_view::npos;
+  return true;
+}
+
+// The PASSWDX entry of a connection string, as positions in the text.
+struct Entry {
+  size_t key;   // first character of the key
+  size_t start; // first character of the value; start == end: no value
+  size_t end;   // one past the value
+};
+
+size_t skipBlanks(std::string_view text, size_t at) {
+  while (at < text.size() && isEntryBlank(text[at]))
+    ++at;
+  return at;
+}
+
+// Finds the entry whose key is key (upper case; the text's letter case does
+// not matter), walking the entries as the logon reads them: blanks or tabs
+// between entries, a key ending at its '=', a value up to the next blank or,
+// when it starts with a double quote, up to the closing one. So the key's
+// letters inside another entry's value are never taken for it. For this key
+// alone blanks may stand around its '=', and a key followed by a word other
+// than '=' is found without a value. False when there is no such entry, or
+// the text stops being entries before it (the logon then reports the text).
+bool findEntry(std::string_view text, std::string_view key, Entry *found) {
+  size_t at = skipBlanks(text, 0);
+  while (at < text.size()) {
+    size_t start = at;
+    while (at < text.size() && !isEntryBlank(text[at]) && text[at] != '=')
+      ++at;
+    bool wanted = equalNoCase(text.substr(start, at - start), key);
+    if (wanted)
+      at = skipBlanks(text, at);
+    if (at == text.size())
+      return false;
+    if (text[at] != '=') {
+      if (wanted)
+        *found = Entry{start, at, at};
+      return wanted;
+    }
+    ++at; // the '='
+    if (wanted)
+      at = skipBlanks(text, at);
+    size_t value = at;
+    if (at < text.size() && text[at] == '"') {
+      size_t close = text.find('"', at + 1);
+      at = close == std::string_view::npos ? text.size() : close + 1;
+    }
+    while (at < text.size() && !isEntryBlank(text[at]))
+      ++at;
+    if (wanted) {
+      *found = Entry{start, value, at};
+      return true;
+    }
+    at = skipBlanks(text, at);
+  }
+  return false;
 }
 
 void setPasswdxMessage(Session *session, const char *text) {
@@ -51,24 +101,18 @@ void setPasswdxMessage(Session *session, const char *text) {
 // it was, when the entry cannot be read whole: a value that StringUnscramble
 // would cut or misread must not reach the logon as a wrong password, nor a
 // password that would not stand in the text as one plain value.
-int rewritePasswdx(Session *session, char *connection) {
+} // namespace
+
+int SessionRewritePasswdx(Session *session, char *connection) {
   std::string_view text(connection);
-  size_t key = findNoCase(text, kPasswdxKey);
-  if (key == std::string_view::npos)
+  Entry entry{};
+  if (!findEntry(text, kPasswdxKey, &entry))
     return 1;
+  size_t key = entry.key;
   size_t afterKey = key + kPasswdxKey.size();
-  size_t equals = text.find('=', afterKey);
-  if (equals == std::string_view::npos)
-    return 1;
-  size_t start = text.find_first_not_of(' ', equals + 1);
-  if (start == std::string_view::npos)
-    start = text.size();
-  size_t end = text.find(' ', start);
-  if (end == std::string_view::npos)
-    end = text.size();
-  // Only blanks may stand between the key and its "=": anything else would
-  // be overwritten by the password and garble the entries around it.
-  if (text.find_first_not_of(' ', afterKey) != equals || start == end) {
+  size_t start = entry.start;
+  size_t end = entry.end;
+  if (start == end) {
     setPasswdxMessage(session, "PASSWDX has no value: write PASSWDX=<value>, as vortel-passwdx gives it.");
     return 0;
   }
@@ -98,6 +142,8 @@ int rewritePasswdx(Session *session, char *connection) {
   StringWipe(value, sizeof value);
   return 1;
 }
+
+namespace {
 
 // Sets message from the last RFC failure, as the logon reports it.
 void setMessageFromLastError(Session *session) {
@@ -183,7 +229,7 @@ int SessionOpen(Session *session, char *connectionString) {
   }
   if (SessionIsConnected(session))
     SessionClose(session);
-  if (!rewritePasswdx(session, connectionString)) {
+  if (!SessionRewritePasswdx(session, connectionString)) {
     ErrorSet(kErrorSessionArgument);
     return 1;
   }

@@ -69,6 +69,13 @@ void SessionDestroy(Session *session);
 // R/3 refuses the logon or RFC_SYSTEM_INFO fails.
 int SessionOpen(Session *session, char *connectionString);
 
+// The rewrite SessionOpen begins with, alone: the PASSWDX entry (an entry of
+// its own, never the letters inside another entry's value) becomes PASSWD=
+// and the password. 1 when there was nothing to rewrite or it is done; 0 with
+// session's message set and connectionString unchanged when the entry is not
+// a valid scrambled password (no code recorded here).
+int SessionRewritePasswdx(Session *session, char *connectionString);
+
 // Logs off when R/3 still answers the connection check, then clears
 // rfcHandle. 1, or 0 after recording kErrorSessionArgument for a null session.
 int SessionClose(Session *session);

@@ -3,6 +3,7 @@
 
 #include "sim/engine/text.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace {
@@ -238,6 +239,13 @@ private:
     std::string why;
     if (!SimAppValueFromText(field, t.text, &value, &why))
       return fail("the value " + show(t) + " for " + field.name + " " + why);
+    return bind(std::move(value));
+  }
+
+  // A '?' in the SQL and its value; refused beyond the bound on bound values.
+  bool bind(SimSqlValue value) {
+    if (where_->values.size() >= static_cast<size_t>(kSimWhereMaxValues))
+      return fail("the condition has more than " + std::to_string(kSimWhereMaxValues) + " values");
     emit("?");
     where_->values.push_back(std::move(value));
     return true;
@@ -282,11 +290,20 @@ private:
         return fail("ESCAPE needs one character in quotes");
       escape = e.text;
     }
-    // Stored characters have no trailing blanks: nor has the pattern.
-    std::string text = pattern.text;
-    while (!text.empty() && text.back() == ' ' &&
-           (escape.empty() || text.size() < 2 || text[text.size() - 2] != escape[0]))
-      text.pop_back();
+    // Stored characters have no trailing blanks: nor has the pattern, but
+    // for a blank that its escape character makes literal. An escape
+    // character escaped by itself is literal and escapes nothing after it.
+    const std::string &written = pattern.text;
+    size_t keep = 0;
+    for (size_t i = 0; i < written.size(); ++i) {
+      if (!escape.empty() && written[i] == escape[0]) {
+        i = std::min(i + 1, written.size() - 1); // the escaped character
+        keep = i + 1;
+      } else if (written[i] != ' ') {
+        keep = i + 1;
+      }
+    }
+    std::string text = written.substr(0, keep);
     std::string glob;
     for (size_t i = 0; i < text.size(); ++i) {
       char c = text[i];
@@ -306,9 +323,7 @@ private:
       else
         glob += c;
     }
-    emit("?");
-    where_->values.push_back(SimSqlValue::Text(std::move(glob)));
-    return true;
+    return bind(SimSqlValue::Text(std::move(glob)));
   }
 
   std::vector<Token> tokens_;

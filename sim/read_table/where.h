@@ -34,6 +34,9 @@
 constexpr int kSimWhereMaxDepth = 32;        // nested parentheses and NOTs
 constexpr int kSimWhereMaxPredicates = 256;
 constexpr int kSimWhereMaxListValues = 1000; // values of one IN list
+// Bound values of the whole condition, well below the 32766 parameters that
+// SQLite binds in one statement.
+constexpr int kSimWhereMaxValues = 16384;
 
 struct SimWhere {
   std::string sql;                 // "" when the lines hold no condition

@@ -57,6 +57,58 @@ TEST(VortelRun, StopsBeforeOrAtTheCallWithExitCode1) {
     ExpectVortelCase(c);
 }
 
+// A value that its field would cut or misread stops the run before the call,
+// naming the parameter or table, the field and its length; blanks beyond
+// the field are no part of the value.
+const std::string kOptionsLine = "CARRID <> 'SQ' AND CARRID <> 'UA' AND CARRID <> 'AA' AND CARRID <> 'LH' "
+                                 "AND CARRID <> 'AF' AND CARRID <> 'DL'";
+
+const VortelCase kValuesRefused[] = {
+    {"an import value longer than its parameter",
+     {"-c", kLogon, "-F", "STFC_CONNECTION", "-I", "REQUTEXT=" + std::string(303, 'x')}, {}, {}, 1, "",
+     "ERROR: Value for parameter REQUTEXT is longer than 255 characters.\n", {}},
+    {"blanks beyond the parameter are dropped",
+     {"-c", kLogon, "-F", "STFC_CONNECTION", "-I", "REQUTEXT=ab" + std::string(300, ' '), "-O",
+      "ECHOTEXT,w=-"},
+     {}, {}, 0, "ab" + std::string(253, ' '), "", {}},
+    {"an element value longer than its element",
+     {"-c", kLogon, "-F", "STFC_STRUCTURE", "-I", "IMPORTSTRUCT.RFCCHAR4=ABCDE"}, {}, {}, 1, "",
+     "ERROR: Value for parameter IMPORTSTRUCT field RFCCHAR4 is longer than 4 characters.\n", {}},
+    {"a table name with another after the blanks",
+     {"-c", kLogon, "-F", "RFC_READ_TABLE", "-I", "QUERY_TABLE=SCARR" + std::string(25, ' ') + "SBOOK"},
+     {}, {}, 1, "", "ERROR: Value for parameter QUERY_TABLE is longer than 30 characters.\n", {}},
+    {"an integer import that is no number",
+     {"-c", kLogon, "-F", "RFC_READ_TABLE", "-I", "QUERY_TABLE=SCARR", "-I", "ROWCOUNT=abc"}, {}, {},
+     1, "", "ERROR: Error initializing parameter ROWCOUNT.\n", {}},
+    {"an integer import with more after the number",
+     {"-c", kLogon, "-F", "RFC_READ_TABLE", "-I", "QUERY_TABLE=SCARR", "-I", "ROWSKIPS=1x"}, {}, {}, 1,
+     "", "ERROR: Error initializing parameter ROWSKIPS.\n", {}},
+    {"an integer import in hexadecimal",
+     {"-c", kLogon, "-F", "RFC_READ_TABLE", "-I", "QUERY_TABLE=SCARR", "-I", "ROWCOUNT=0x10"}, {}, {},
+     1, "", "ERROR: Error initializing parameter ROWCOUNT.\n", {}},
+    {"an input line longer than its field",
+     {"-c", kLogon, "-F", "RFC_READ_TABLE", "-I", "QUERY_TABLE=SCARR", "-T", "OPTIONS,r=o.txt", "-T",
+      "DATA,w=-"},
+     {{"o.txt", "TEXT\n" + kOptionsLine + "\n"}}, {}, 1, "",
+     "ERROR: Value for table OPTIONS field TEXT is longer than 72 characters.\n", {}},
+    {"a NUL byte in an input line",
+     {"-c", kLogon, "-F", "STFC_STRUCTURE", "-T", "RFCTABLE,r=in.txt,w=-"},
+     {{"in.txt", std::string("RFCCHAR4\nA\0BC\n", 13)}}, {}, 1, "",
+     "ERROR: Value for table RFCTABLE field RFCCHAR4 holds a NUL byte.\n", {}},
+    {"an endless header of NUL bytes stops at its first",
+     {"-c", kLogon, "-F", "RFC_READ_TABLE", "-T", "OPTIONS,r=/dev/zero"}, {}, {}, 1, "",
+     "ERROR: The header of file /dev/zero holds a NUL byte.\n", {}},
+    {"an input line that is no value of its field's type",
+     {"-c", kLogon, "-F", "STFC_STRUCTURE", "-T", "RFCTABLE,r=in.txt,w=-"},
+     {{"in.txt", "RFCINT4\n12abc\n"}}, {}, 1, "",
+     "ERROR: Value for table RFCTABLE field RFCINT4 is no valid value of its type.\n", {}},
+};
+
+TEST(VortelRun, ValuesTheFieldWouldCutOrMisreadStopBeforeTheCall) {
+  for (const VortelCase &c : kValuesRefused)
+    ExpectVortelCase(c);
+}
+
 // After the call every output request is tried; one that fails is reported
 // and makes the exit code 2, the others are written all the same.
 const VortelCase kOutputFailures[] = {

@@ -73,13 +73,11 @@ const ToTextCase kToText[] = {
     {kRfcTypePacked, "1A0C", 0, "200.000000"},   // half-byte A counts as ten: (1*10+10)*10+0
     {kRfcTypePacked, "5C", 0, "5.000000"},
     {kRfcTypePacked, "123C", 5, "0.001230"},     // more decimals than digits
-    {kRfcTypePacked, "1234567C", 7, "0.123457"}, // 0.1234567: the seventh decimal rounds up
-    {kRfcTypePacked, "1234564C", 7, "0.123456"},
-    {kRfcTypePacked, "0078125C", 7, "0.007813"}, // an exact half goes away from zero
-    {kRfcTypePacked, "0078125D", 7, "-0.007813"},
-    {kRfcTypePacked, "9999999C", 7, "1.000000"}, // the carry reaches the integer part
-    {kRfcTypePacked, "99999999999C", 7, "10000.000000"},
-    {kRfcTypePacked, "0000001C", 10, "0.000000"},
+    // more than six decimals: every one is shown, so none is lost
+    {kRfcTypePacked, "1234567C", 7, "0.1234567"},
+    {kRfcTypePacked, "0078125D", 7, "-0.0078125"},
+    {kRfcTypePacked, "99999999999C", 7, "9999.9999999"},
+    {kRfcTypePacked, "0000001C", 10, "0.0000000001"},
     {kRfcTypePacked, "", 0, "0.000000"},         // length 0: no digits, value 0
     // raw bytes
     {kRfcTypeBytes, "AB00", 0, "AB00"},
@@ -129,10 +127,10 @@ TEST(ConversionToText, ThirtyOneDigitPackedKeepsEveryDigit) {
   } cases[] = {
       {"1234567890123456789012345678901C", 0, "1234567890123456789012345678901.000000"},
       {"9999999999999999999999999999999D", 0, "-9999999999999999999999999999999.000000"},
-      {"1234567890123456789012345678901C", 10, "123456789012345678901.234568"},
-      {"1234567890123456789012345678901D", 31, "-0.123457"},
+      {"1234567890123456789012345678901C", 10, "123456789012345678901.2345678901"},
+      {"1234567890123456789012345678901D", 31, "-0.1234567890123456789012345678901"},
       {"0000000000000000000000000000001C", 0, "1.000000"},
-      {"9007199254740993000000000000000C", 15, "9007199254740993.000000"}, // 2^53 + 1
+      {"9007199254740993000000000000000C", 15, "9007199254740993.000000000000000"}, // 2^53 + 1
   };
   for (const auto &c : cases)
     EXPECT_EQ(textOf(fromHex(c.hex), kRfcTypePacked, c.decimals), c.expected) << c.hex;
@@ -176,18 +174,28 @@ struct FromTextCase {
 };
 
 const FromTextCase kFromText[] = {
-    // character, date, time, table, other codes: a plain copy, no terminator
-    {kRfcTypeChar, "2020202020", 0, "ABCDEFG", 1, "4142434445"},
+    // character, date, time, table, other codes: a plain copy, no terminator;
+    // a text that goes on past the field with anything but blanks is refused
+    {kRfcTypeChar, "2020202020", 0, "ABCDEFG", 0, "2020202020"},
+    {kRfcTypeChar, "2020202020", 0, "ABCDE   ", 1, "4142434445"},
+    {kRfcTypeChar, "2020202020", 0, "ABCDE  x", 0, "2020202020"},
     {kRfcTypeChar, "2020202020", 0, "AB", 1, "4142202020"},
     {kRfcTypeChar, "5858585858", 0, "", 1, "5858585858"},
     {kRfcTypeDate, "3030303030303030", 0, "2024", 1, "3230323430303030"},
-    {kRfcTypeTime, "303030303030", 0, "1234567", 1, "313233343536"},
+    {kRfcTypeTime, "303030303030", 0, "1234567", 0, "303030303030"},
+    {kRfcTypeTime, "303030303030", 0, "123456 ", 1, "313233343536"},
+    // date and time take digits only: a blank would be read back as "0"
+    {kRfcTypeDate, "3030303030303030", 0, "2024010 ", 0, "3030303030303030"},
+    {kRfcTypeDate, "3030303030303030", 0, "2024-1-1", 0, "3030303030303030"},
+    {kRfcTypeTime, "303030303030", 0, "", 1, "303030303030"},
     {kRfcTypeTable, "0000", 0, "A", 1, "4100"},
     {42, "000000", 0, "XY", 1, "585900"},
-    // numeric text: right-aligned, not validated
+    // numeric text: right-aligned, digits only
     {kRfcTypeNumText, "303030303030", 0, "42", 1, "303030303432"},
-    {kRfcTypeNumText, "303030303030", 0, "1234567", 1, "313233343536"},
-    {kRfcTypeNumText, "30303030", 0, "12a", 1, "30313261"},
+    {kRfcTypeNumText, "303030303030", 0, "1234567", 0, "303030303030"},
+    {kRfcTypeNumText, "30303030", 0, "12a", 0, "30303030"},
+    {kRfcTypeNumText, "303030", 0, "01 ", 0, "303030"},
+    {kRfcTypeNumText, "303030", 0, "001    ", 1, "303031"},
     // packed, 3 bytes
     {kRfcTypePacked, "FFFFFF", 0, "12345", 1, "12345C"},
     {kRfcTypePacked, "FFFFFF", 0, "1234", 1, "01234C"},
@@ -195,15 +203,18 @@ const FromTextCase kFromText[] = {
     {kRfcTypePacked, "FFFFFF", 0, "0", 1, "00000C"},
     {kRfcTypePacked, "FFFFFF", 0, "123456", 1, "99999C"},
     {kRfcTypePacked, "FFFFFF", 0, "-123456", 1, "99999D"},
-    {kRfcTypePacked, "FFFFFF", 0, "abc", 1, "00000C"},
-    {kRfcTypePacked, "FFFFFF", 0, "-0.001", 1, "00000D"}, // negative input, zero after rounding
+    {kRfcTypePacked, "FFFFFF", 0, "abc", 0, "FFFFFF"},     // no number: refused
+    {kRfcTypePacked, "FFFFFF", 0, "-0.001", 1, "00000C"}, // zero after rounding is positive
+    {kRfcTypePacked, "FF", 0, "-0.4", 1, "0C"},
     {kRfcTypePacked, "FFFFFF", 0, "-0", 1, "00000C"},     // minus zero is not negative
     {kRfcTypePacked, "FFFFFF", 2, "12.34", 1, "01234C"},
     {kRfcTypePacked, "FFFFFF", 0, "1.2e3", 1, "01200C"},
-    {kRfcTypePacked, "FFFFFF", 0, "  +77x", 1, "00077C"},
+    {kRfcTypePacked, "FFFFFF", 0, "  +77x", 0, "FFFFFF"},
+    {kRfcTypePacked, "FFFFFF", 0, "  +77  ", 1, "00077C"},
+    {kRfcTypePacked, "FFFFFF", 0, "", 1, "00000C"}, // no text at all: the initial 0
     {kRfcTypePacked, "FFFFFF", 0, "1e99999999999999999999", 1, "99999C"},
-    {kRfcTypePacked, "FFFFFF", 0, "0x10", 1, "00000C"},   // decimal notation only
-    {kRfcTypePacked, "FFFFFF", 0, "inf", 1, "00000C"},
+    {kRfcTypePacked, "FFFFFF", 0, "0x10", 0, "FFFFFF"},   // decimal notation only
+    {kRfcTypePacked, "FFFFFF", 0, "inf", 0, "FFFFFF"},
     // packed, 2 bytes
     {kRfcTypePacked, "FFFF", 1, "2.25", 1, "023C"}, // 22.5 becomes 23
     {kRfcTypePacked, "FFFF", 1, "0.01", 1, "000C"},
@@ -216,23 +227,28 @@ const FromTextCase kFromText[] = {
     // trailing minus, as R/3 writes negatives
     {kRfcTypePacked, "FFFF", 0, "5-", 1, "005D"},
     {kRfcTypePacked, "FFFFFFFF", 5, "1.24140-", 1, "0124140D"},
-    {kRfcTypePacked, "FFFF", 0, "+5-", 1, "005C"}, // a sign in front wins
+    {kRfcTypePacked, "FFFF", 0, "+5-", 0, "FFFF"}, // two signs: no number
     {kRfcTypeFloat, "FFFFFFFFFFFFFFFF", 0, "1.5-", 1, "000000000000F8BF"},
     {kRfcTypeInt, "FFFFFFFF", 0, "5-", 1, "FBFFFFFF"},
     {kRfcTypeInt2, "FFFF", 0, "7-", 1, "F9FF"},
     {kRfcTypeInt1, "FF", 0, "5-", 1, "00"},
-    {kRfcTypeNumText, "3030", 0, "5-", 1, "352D"}, // text types keep the characters
+    {kRfcTypeNumText, "3030", 0, "5-", 0, "3030"}, // numeric text takes no sign
     // raw bytes
     {kRfcTypeBytes, "0000", 0, "ab", 1, "AB00"},
     {kRfcTypeBytes, "0000", 0, "abc", 1, "0ABC"},
     {kRfcTypeBytes, "0000", 0, "AG", 0, "0000"},
-    {kRfcTypeBytes, "0000", 0, "12G4", 0, "1200"}, // completed bytes stay written
-    {kRfcTypeBytes, "00", 0, "ABCD", 1, "AB"},
+    {kRfcTypeBytes, "0000", 0, "12G4", 0, "0000"}, // refused before anything is written
+    {kRfcTypeBytes, "00", 0, "ABCD", 0, "00"},
+    {kRfcTypeBytes, "00", 0, "AB   ", 1, "AB"},
+    {kRfcTypeBytes, "0000", 0, "AB C", 0, "0000"},
     {kRfcTypeBytes, "5555", 0, "", 1, "5555"},
     // float
     {kRfcTypeFloat, "FFFFFFFFFFFFFFFF", 0, "1e3", 1, "0000000000408F40"},
-    {kRfcTypeFloat, "FFFFFFFFFFFFFFFF", 0, "abc", 1, "0000000000000000"},
-    {kRfcTypeFloat, "FFFFFFFFFFFFFFFF", 0, "0x10", 1, "0000000000000000"},
+    {kRfcTypeFloat, "FFFFFFFFFFFFFFFF", 0, "abc", 0, "FFFFFFFFFFFFFFFF"},
+    {kRfcTypeFloat, "FFFFFFFFFFFFFFFF", 0, "0x10", 0, "FFFFFFFFFFFFFFFF"},
+    {kRfcTypeFloat, "FFFFFFFFFFFFFFFF", 0, "1e999", 0, "FFFFFFFFFFFFFFFF"}, // no double holds it
+    {kRfcTypeFloat, "FFFFFFFFFFFFFFFF", 0, "-1e999", 0, "FFFFFFFFFFFFFFFF"},
+    {kRfcTypeFloat, "FFFFFFFFFFFFFFFF", 0, "inf", 0, "FFFFFFFFFFFFFFFF"},
     {kRfcTypeFloat, "FFFFFFFFFFFFFFFF", 0, " -0.5", 1, "000000000000E0BF"},
     {kRfcTypeFloat, "FFFFFFFF", 0, "1", 0, "FFFFFFFF"}, // float of length 4: nothing written
     // 4-byte integer
@@ -242,8 +258,13 @@ const FromTextCase kFromText[] = {
     {kRfcTypeInt, "FFFFFFFF", 0, "3000000000", 1, "FFFFFF7F"},
     {kRfcTypeInt, "FFFFFFFF", 0, "-3000000000", 1, "00000080"},
     {kRfcTypeInt, "FFFFFFFF", 0, "1e30", 1, "FFFFFF7F"},
-    {kRfcTypeInt, "FFFFFFFF", 0, "abc", 1, "00000000"},
-    {kRfcTypeInt, "FFFFFFFF", 0, "nan", 1, "00000000"},
+    {kRfcTypeInt, "FFFFFFFF", 0, "abc", 0, "FFFFFFFF"},
+    {kRfcTypeInt, "FFFFFFFF", 0, "nan", 0, "FFFFFFFF"},
+    {kRfcTypeInt, "FFFFFFFF", 0, "1x", 0, "FFFFFFFF"},
+    {kRfcTypeInt, "FFFFFFFF", 0, "0x10", 0, "FFFFFFFF"},
+    {kRfcTypeInt, "FFFFFFFF", 0, "1e9", 1, "00CA9A3B"},
+    {kRfcTypeInt, "FFFFFFFF", 0, " 12 ", 1, "0C000000"},
+    {kRfcTypeInt, "FFFFFFFF", 0, "", 1, "00000000"},
     {kRfcTypeInt, "FFFFFFFF", 0, "1.5e1", 1, "0F000000"},
     {kRfcTypeInt, "FFFF", 0, "1", 0, "FFFF"}, // length 2: nothing written
     // 2- and 1-byte integers
@@ -343,6 +364,59 @@ TEST(ConversionInitial, EachTypeStartsWithItsOwnByte) {
     EXPECT_EQ(buffer[3], c.rowFill) << "type " << c.type;
     EXPECT_EQ(ConversionInitialByte(c.type, ' '), c.rowFill) << "type " << c.type;
   }
+}
+
+} // namespace
+
+namespace {
+
+// A value written from text, written out and read back over the type's
+// initial bytes gives the same bytes: the text form loses nothing.
+TEST(ConversionFromText, ValuesReadBackFromTheirTextKeepTheirBytes) {
+  struct {
+    uint32_t type, length, decimals;
+    const char *text;
+  } cases[] = {
+      {kRfcTypePacked, 1, 0, "-0.4"},  {kRfcTypePacked, 3, 2, "-0.001"},
+      {kRfcTypePacked, 8, 7, "1.2345678"}, {kRfcTypePacked, 16, 31, "-0.0000000000000000000000000000001"},
+      {kRfcTypeFloat, 8, 0, "1e308"},  {kRfcTypeFloat, 8, 0, "-0"},
+      {kRfcTypeFloat, 8, 0, "4.9e-324"}, {kRfcTypeFloat, 8, 0, "0.1"},
+      {kRfcTypeInt, 4, 0, "-2147483648"}, {kRfcTypeInt2, 2, 0, "-7"}, {kRfcTypeInt1, 1, 0, "255"},
+      {kRfcTypeNumText, 3, 0, "1"},    {kRfcTypeDate, 8, 0, "2024010"},
+      {kRfcTypeTime, 6, 0, "12"},      {kRfcTypeChar, 5, 0, "  A B"},
+      {kRfcTypeBytes, 2, 0, "abc"},
+  };
+  for (const auto &c : cases) {
+    Bytes first(c.length), second(c.length);
+    ConversionFillInitial(c.type, first.data(), first.size());
+    ConversionFillInitial(c.type, second.data(), second.size());
+    ASSERT_EQ(ConversionFromText(first.data(), c.type, c.length, c.decimals, c.text), 1) << c.text;
+    std::string text = textOf(first, c.type, c.decimals);
+    ASSERT_EQ(ConversionFromText(second.data(), c.type, c.length, c.decimals, text.c_str()), 1)
+        << c.text << " -> " << text;
+    EXPECT_EQ(toHex(second), toHex(first)) << c.text << " -> " << text;
+  }
+}
+
+// What ConversionCheckText tells apart, which the command's messages name.
+TEST(ConversionCheckText, TellsATextTooLongFromOneNotOfTheType) {
+  const std::string longNumber(300, '1');
+  struct {
+    uint32_t type, length;
+    const char *text;
+    ConversionTextCheck expected;
+  } cases[] = {
+      {kRfcTypeChar, 3, "abc   ", ConversionTextCheck::kTaken},
+      {kRfcTypeChar, 3, "abcd", ConversionTextCheck::kTooLong},
+      {kRfcTypeNumText, 3, "1234", ConversionTextCheck::kTooLong},
+      {kRfcTypeNumText, 3, "1a", ConversionTextCheck::kInvalid},
+      {kRfcTypeBytes, 1, "ABC", ConversionTextCheck::kTooLong},
+      {kRfcTypeBytes, 2, "AX", ConversionTextCheck::kInvalid},
+      {kRfcTypeInt, 4, longNumber.c_str(), ConversionTextCheck::kTaken}, // clamped
+      {kRfcTypeInt, 4, "1 2", ConversionTextCheck::kInvalid},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(ConversionCheckText(c.type, c.length, c.text), c.expected) << c.type << " " << c.text;
 }
 
 } // namespace

@@ -89,7 +89,8 @@ TEST_F(ParameterTest, DefaultTextsGiveTheInitialValue) {
       {kRfcTypeDate, 8, 0, nullptr, "00000000", false},
       {kRfcTypeDate, 8, 0, "SY-DATUM", "00000000", false},
       {kRfcTypeTime, 6, 0, "SY-UZEIT", "000000", false},
-      {kRfcTypeChar, 4, 0, "sy-uname", "sy-u", true}, // "SY-" is compared with case
+      // "SY-" is compared with case; a text too long for the field is no default
+      {kRfcTypeChar, 4, 0, "sy-uname", "    ", false},
       {kRfcTypeNumText, 4, 0, "SPACE", "    ", true},
       {kRfcTypeNumText, 4, 0, "sPaCe", "    ", true},
       {kRfcTypeChar, 1, 0, "'X'", "X", true},
@@ -174,7 +175,7 @@ TEST_F(ParameterTest, SetIntWritesTheNumberOrRefusesIt) {
   } cases[] = {
       {kRfcTypeNumText, 6, 0, 42, 1, "000042"},
       {kRfcTypeChar, 6, 0, 42, 1, "42    "},
-      {kRfcTypeNumText, 4, 0, -5, 1, "00-5"},
+      {kRfcTypeNumText, 4, 0, -5, 0, "QQQQ"}, // numeric text holds no sign
       {kRfcTypeChar, 6, 0, -123456, 0, "QQQQQQ"}, // seven characters do not fit
       {kRfcTypeNumText, 3, 0, 1000, 0, "QQQ"},
       {kRfcTypeNumText, 3, 0, 999, 1, "999"},

@@ -181,6 +181,13 @@ TEST_F(SessionTest, PasswdxIsRewrittenInPlace) {
        "PASSWD=ab" + std::string(5, ' ') + " PASSWDX=" + secret},
       {"no PASSWDX", "USER=me PASSWD=plain CLIENT=000", "USER=me PASSWD=plain CLIENT=000"},
       {"key without equals sign", "USER=me PASSWDX", "USER=me PASSWDX"},
+      // Only an entry of its own is the key: its letters in another entry's
+      // value are that value's.
+      {"key inside another value", "USER=PASSWDX=" + two, "USER=PASSWDX=" + two},
+      {"key ending another value", "USER=DEMOPASSWDX PASSWDX=" + two,
+       "USER=DEMOPASSWDX PASSWD=ab" + std::string(5, ' ')},
+      {"key inside a quoted value", "USER=\"a PASSWDX=" + two + "\" PASSWDX=" + two,
+       "USER=\"a PASSWDX=" + two + "\" PASSWD=ab" + std::string(5, ' ')},
   };
   for (const Case &c : cases) {
     Connection connection(c.before);

@@ -125,8 +125,9 @@ TEST_F(TableTest, TextsAreConvertedByTheFieldsTypeLengthAndDecimals) {
       {"PACKED", "12.34", std::string("\x01\x23\x4C", 3), "12.340000"},
       {"PACKED", "-1.5", std::string("\x00\x15\x0D", 3), "-1.500000"},
       {"RAW", "0aFf10", std::string("\x0A\xFF\x10", 3), "0AFF10"},
-      // A non-hexadecimal character ends the conversion; the result stays 1.
-      {"RAW", "01ZZ", std::string("\x01\x00\x00", 3), "010000"},
+      // A text the field's type does not take leaves the field at its
+      // initial value; the result stays 1.
+      {"RAW", "01ZZ", std::string("\x00\x00\x00", 3), "000000"},
       {"INT4", "-7", std::string("\xF9\xFF\xFF\xFF", 4), "-7"},
       {"INT2", "-2", std::string("\xFE\xFF", 2), "-2"},
       {"INT1", "200", std::string("\xC8", 1), "200"},

@@ -5,6 +5,7 @@
 #include "sim/engine/control.h"
 #include "sim/read_table/where.h"
 #include "tests/support/read_table_call.h"
+#include "tests/support/where_fields.h"
 
 #include <gtest/gtest.h>
 
@@ -15,22 +16,7 @@
 
 namespace {
 
-// Fields of SBOOK and SFLIGHT with the types the parser converts by.
-std::vector<SimAppField> Fields() {
-  auto f = [](const char *name, char type, uint32_t length, uint32_t leng, uint32_t decimals) {
-    SimAppField a;
-    a.name = name;
-    a.inttype = type;
-    a.intlength = length;
-    a.leng = leng;
-    a.decimals = decimals;
-    return a;
-  };
-  return {f("CARRID", 'C', 3, 3, 0),    f("CONNID", 'N', 4, 4, 0),   f("FLDATE", 'D', 8, 8, 0),
-          f("DEPTIME", 'T', 6, 6, 0),   f("PRICE", 'P', 8, 15, 2),   f("SEATSMAX", 'I', 4, 10, 0),
-          f("PERIOD", 'b', 1, 3, 0),    f("SMALL", 's', 2, 5, 0),    f("RATIO", 'F', 8, 16, 0),
-          f("CODE", 'X', 2, 2, 0),      f("PASSNAME", 'C', 25, 25, 0)};
-}
+std::vector<SimAppField> Fields() { return WhereFields(); }
 
 // A bound value as text: T:text, I:number, R:number, B:hex.
 std::string Show(const SimSqlValue &v) {
@@ -74,6 +60,10 @@ TEST(SimWhere, ConditionsBecomeSqlWithEveryValueBound) {
       {{"PASSNAME = 'x'' OR ''1''=''1'"}, "\"PASSNAME\" = ?", {"T:x' OR '1'='1"}},
       {{"PASSNAME LIKE 'A%_[*?'"}, "\"PASSNAME\" GLOB ?", {"T:A*?[[][*][?]"}},
       {{"PASSNAME NOT LIKE '50#%%' ESCAPE '#'"}, "\"PASSNAME\" NOT GLOB ?", {"T:50%*"}},
+      // A blank after an escaped escape character is a trailing blank like
+      // any other; a blank escaped itself stays.
+      {{"PASSNAME LIKE 'ab## ' ESCAPE '#'"}, "\"PASSNAME\" GLOB ?", {"T:ab#"}},
+      {{"PASSNAME LIKE 'ab# ' ESCAPE '#'"}, "\"PASSNAME\" GLOB ?", {"T:ab "}},
       {{"FLDATE LIKE '2025%'"}, "\"FLDATE\" GLOB ?", {"T:2025*"}},
       {{"PRICE < '-0.5' AND PRICE > '12-' AND PRICE <= 3"},
        "\"PRICE\" < ? AND \"PRICE\" > ? AND \"PRICE\" <= ?", {"I:-50", "I:-1200", "I:300"}},
@@ -99,6 +89,20 @@ TEST(SimWhere, ConditionsBecomeSqlWithEveryValueBound) {
   }
 }
 
+// OPTIONS lines of IN lists of 'LH' for CARRID, count values in all, each
+// list as long as one may be, joined by OR.
+std::vector<std::string> Lists(int count) {
+  std::vector<std::string> lines{"CARRID IN ('LH'"};
+  for (int n = 1; n < count; ++n) {
+    std::string token = n % kSimWhereMaxListValues == 0 ? ") OR CARRID IN ('LH'" : ",'LH'";
+    if (lines.back().size() + token.size() > 72)
+      lines.emplace_back();
+    lines.back() += token;
+  }
+  lines.back() += ")";
+  return lines;
+}
+
 TEST(SimWhere, InvalidConditionsSayWhy) {
   std::string deep;
   for (int i = 0; i < kSimWhereMaxDepth + 1; ++i)
@@ -109,6 +113,7 @@ TEST(SimWhere, InvalidConditionsSayWhy) {
   std::string list = "CARRID IN ('A'";
   for (int i = 0; i < kSimWhereMaxListValues; ++i)
     list += ",'A'";
+  std::vector<std::string> values = Lists(kSimWhereMaxValues + 1);
   struct Case {
     std::vector<std::string> lines;
     const char *reason;
@@ -155,6 +160,7 @@ TEST(SimWhere, InvalidConditionsSayWhy) {
       {{deep + "CARRID = 'LH'"}, "nests deeper than 32 levels"},
       {{many}, "more than 256 comparisons"},
       {{list + ")"}, "more than 1000 values"},
+      {values, "more than 16384 values"},
   };
   for (const Case &c : cases) {
     SimWhere where;
@@ -225,6 +231,16 @@ TEST_F(SimWhereRead, ConditionsSelectTheRowsThatMatch) {
     EXPECT_EQ(got.size(), expected.size()) << k.lines[0];
     EXPECT_TRUE(got == expected) << k.lines[0];
   }
+}
+
+// As many values as the parser takes are also what SQLite binds.
+TEST_F(SimWhereRead, TheMostValuesAConditionHoldsAreRead) {
+  TestConnection c;
+  size_t expected = 0;
+  for (const TextRow &r : AllRows(c.handle, "SBOOK"))
+    expected += r.at("CARRID") == "LH" ? 1 : 0;
+  ASSERT_GT(expected, 0u);
+  EXPECT_EQ(AllRows(c.handle, "SBOOK", Lists(kSimWhereMaxValues)).size(), expected);
 }
 
 // Attempts to reach other tables or change data through the condition, the
