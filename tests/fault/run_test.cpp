@@ -81,7 +81,7 @@ const RunCase kCases[] = {
       "PARAMS,s=-,w=-", "-D", ";"},
      "", false},
     {"structured import, input table, structured and scalar exports",
-     {"-c", kLogon + " LANG=E", "-F", "STFC_STRUCTURE", "-I", "IMPORTSTRUCT.RFCCHAR4=IMPO", "-T",
+     {"-c", kLogon + " LANG=E", "-F", "Z_VORTEL_ALL_TYPES", "-I", "IMPORTSTRUCT.RFCCHAR4=IMPO", "-T",
       "RFCTABLE,r=-,s=-,w=-", "-O", "ECHOSTRUCT,w=-", "-O", "RESPTEXT,s=-,w=-", "-D", ";"},
      "RFCCHAR4 RFCDATA1\nAB\nfirst\nCD\nsecond\n", true},
 };
