@@ -9,8 +9,8 @@
 // Prints "calls C errors E booked B refused R": a call that failed or
 // answered wrongly is an error; a booking is booked when it returns a
 // booking number and its commit reports no error, refused when R/3
-// answered with a message of type E (a full flight) and the work was rolled
-// back. Exit code 0 when there was no error.
+// answered with a message of type E (a full flight; the work is rolled
+// back) or its commit did (another client took the last seat first). Exit code 0 when there was no error.
 #include "core/allocator.h"
 #include "function/call.h"
 #include "function/discover.h"
@@ -104,9 +104,12 @@ bool bookCall(Client &c, unsigned i) {
       return false;
     std::string verdict =
         textOf(ParameterGetElementText(FunctionFindExport(c.commit, "RETURN"), "TYPE"));
-    if (!verdict.empty())
+    if (verdict == "E")
+      ++c.refused; // another client took the last seat and committed first
+    else if (verdict.empty())
+      ++c.booked;
+    else
       return wrong("commit answered", "type '" + verdict + "'");
-    ++c.booked;
   } else if (number.empty() && type == "E") {
     if (!called(c, c.rollback))
       return false;
