@@ -596,6 +596,22 @@ TEST_P(SimLuw, ACommitThatNoLongerFitsReportsAnErrorAndKeepsNothing) {
   ExpectFlightsCountTheirBookings(b->handle);
 }
 
+// A session whose partner is gone (a lost connection, a killed client)
+// ends as a logoff does: its uncommitted work is discarded. The embedded
+// transport drops a connection on request; the server ends a session whose
+// socket closed through the same disconnect.
+TEST_F(SimFlight, ALostConnectionDiscardsTheWork) {
+  auto a = std::make_unique<TestConnection>();
+  Bapi booked = Create(a->handle, Booking("LH", "0400", "20250115", "Y"));
+  ASSERT_EQ(booked.returns.at(0).Text("TYPE"), "S");
+  const std::string number = booked.scalars["BOOKINGNUMBER"];
+  ASSERT_EQ(AllRows(a->handle, "SBOOK", {"CARRID = 'LH' AND BOOKID = '" + number + "'"}).size(), 1u);
+  SimControlDropConnection(a->handle);
+  a.reset();
+  EXPECT_TRUE(AllRows(Handle(), "SBOOK", {"CARRID = 'LH' AND BOOKID = '" + number + "'"}).empty());
+  ExpectFlightsCountTheirBookings(Handle());
+}
+
 INSTANTIATE_TEST_SUITE_P(EmbeddedAndServed, SimLuw, testing::Bool(),
                          [](const testing::TestParamInfo<bool> &info) {
                            return info.param ? "Served" : "Embedded";
