@@ -40,6 +40,12 @@ const char kOptionsUsageText[] =
     "      where delimiter is used in the output data files to separate the fields.\n"
     "      If no delimiter is specified the data is written in binary format.\n"
     "\n"
+    " -K\n"
+    "      commits the work of the function module after a successful call with\n"
+    "      BAPI_TRANSACTION_COMMIT, unless its RETURN holds a message of type E\n"
+    "      or A: then the work is rolled back with BAPI_TRANSACTION_ROLLBACK.\n"
+    "      When nothing was kept, the exit code is 3.\n"
+    "\n"
     "Connection parameters:\n"
     " The connection options are used directly as parameters\n"
     " to connect to the R/3 system. The options are specified in the\n"
@@ -107,6 +113,11 @@ OptionsOutcome setFunction(Scan &scan, const char *value) {
 // taking its terminator would put NUL bytes between the fields.
 OptionsOutcome setDelimiter(Scan &scan, const char *value) {
   scan.settings->delimiter = value[0] != '\0' ? value[0] : ' ';
+  return kOptionsRun;
+}
+
+OptionsOutcome setCommit(Scan &scan, const char *) {
+  scan.settings->commit = true;
   return kOptionsRun;
 }
 
@@ -228,8 +239,8 @@ OptionsOutcome addTable(Scan &scan, const char *value) {
 constexpr OptionEntry kOptionTable[] = {
     {'c', true, setConnection}, {'C', true, setConnection}, {'F', true, setFunction},
     {'I', true, addImport},     {'O', true, addOutput},     {'T', true, addTable},
-    {'D', true, setDelimiter},  {'H', false, showUsage},    {'h', false, showUsage},
-    {'?', false, showUsage},
+    {'D', true, setDelimiter},  {'K', false, setCommit},    {'H', false, showUsage},
+    {'h', false, showUsage},    {'?', false, showUsage},
 };
 
 const OptionEntry *findOption(char letter) {

@@ -32,6 +32,7 @@ struct Settings {
   char *connectionString; // last -c/-C; null when none was given
   char *functionName;     // last -F; null when none was given
   char delimiter;         // first character of the last -D; blank by default
+  bool commit;            // -K: commit the call's work (BAPI_TRANSACTION_COMMIT)
   Request *importRequests;
   Request *outputRequests;
   Request *tableRequests;

@@ -1,6 +1,7 @@
 #include "driver/run.h"
 
 #include "core/allocator.h"
+#include "driver/commit.h"
 #include "driver/field_text.h"
 #include "driver/input_table.h"
 #include "driver/output_file.h"
@@ -134,9 +135,15 @@ int writeOutputs(Run &run) {
 
 } // namespace
 
+// With -K, the work is committed (or rolled back) in the call's session
+// before the outputs are written; the outputs are the same either way. That
+// nothing was kept outranks a failed output: a script that sees 3 knows
+// that running the call again books nothing twice.
 int RunInvocation(Settings *settings, std::FILE *in, std::FILE *out, std::FILE *err) {
   Run run{settings, in, out, err};
   if (int code = callFunction(run))
     return code;
-  return writeOutputs(run);
+  bool kept = !settings->commit || CommitFinish(run.session, run.function, err);
+  int written = writeOutputs(run);
+  return kept ? written : kExitNotKept;
 }

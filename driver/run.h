@@ -20,6 +20,8 @@ enum RunExitCode {
   kExitFailure = 1,      // the run stopped before or at the call: command line, logon,
                          // interface, import value, input table, the call itself
   kExitOutputFailed = 2, // the call ran, but an output could not be written whole
+  kExitNotKept = 3,      // -K: the call ran and its outputs were written, but its work
+                         // was rolled back, or its commit failed or has no known outcome
 };
 
 // Runs the call that settings describe and returns the exit code. Input

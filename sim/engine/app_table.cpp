@@ -440,13 +440,13 @@ void SimAppWriteColumn(const SimAppField &f, const SimSqlCell &value, char *colu
   }
 }
 
-bool SimAppInsert(SimDb &db, const SimAppTable &table,
-                  const std::vector<std::pair<std::string, std::string>> &values,
-                  std::string *error) {
-  std::vector<SimSqlValue> row;
+bool SimAppInsertStatement(const SimAppTable &table,
+                           const std::vector<std::pair<std::string, std::string>> &values,
+                           std::string *sql, std::vector<SimSqlValue> *row, std::string *error) {
+  row->clear();
   std::string columns, marks;
   for (const SimAppField &f : table.fields) {
-    row.push_back(SimAppInitialValue(f));
+    row->push_back(SimAppInitialValue(f));
     columns += (columns.empty() ? "" : ", ") + SimAppQuote(f.name);
     marks += marks.empty() ? "?" : ", ?";
   }
@@ -455,12 +455,22 @@ bool SimAppInsert(SimDb &db, const SimAppTable &table,
     while (i < table.fields.size() && table.fields[i].name != name)
       ++i;
     std::string why;
-    if (i == table.fields.size() || !SimAppValueFromText(table.fields[i], text, &row[i], &why)) {
+    if (i == table.fields.size() || !SimAppValueFromText(table.fields[i], text, &(*row)[i], &why)) {
       *error = table.name + "-" + name + ": " + (why.empty() ? "no such field" : "'" + text + "' " + why);
       return false;
     }
   }
-  std::string sql = "INSERT INTO " + SimAppQuote(table.name) + "(" + columns + ") VALUES(" + marks + ")";
+  *sql = "INSERT INTO " + SimAppQuote(table.name) + "(" + columns + ") VALUES(" + marks + ")";
+  return true;
+}
+
+bool SimAppInsert(SimDb &db, const SimAppTable &table,
+                  const std::vector<std::pair<std::string, std::string>> &values,
+                  std::string *error) {
+  std::string sql;
+  std::vector<SimSqlValue> row;
+  if (!SimAppInsertStatement(table, values, &sql, &row, error))
+    return false;
   SimStatement insert(db, sql.c_str());
   for (size_t i = 0; i < row.size(); ++i)
     insert.Bind(static_cast<int>(i + 1), row[i]);

@@ -103,8 +103,15 @@ uint32_t SimAppColumnWidth(const SimAppField &field);
 // Writes nothing else; never allocates.
 void SimAppWriteColumn(const SimAppField &field, const SimSqlCell &value, char *column);
 
-// Inserts one row: (field, text) pairs converted by SimAppValueFromText;
-// fields not given take their initial values. false with *error set.
+// The INSERT of one row: (field, text) pairs converted by
+// SimAppValueFromText; fields not given take their initial values. The
+// statement's text goes to *sql, its values, in order, to *row. false with
+// *error set for an unknown field or a text the field cannot take.
+bool SimAppInsertStatement(const SimAppTable &table,
+                           const std::vector<std::pair<std::string, std::string>> &values,
+                           std::string *sql, std::vector<SimSqlValue> *row, std::string *error);
+
+// Inserts one row built by SimAppInsertStatement. false with *error set.
 bool SimAppInsert(SimDb &db, const SimAppTable &table,
                   const std::vector<std::pair<std::string, std::string>> &values,
                   std::string *error);

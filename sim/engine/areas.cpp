@@ -6,6 +6,7 @@ const std::vector<SimArea> &SimAreas() {
       {SimMetadataSeedDictionary, SimMetadataAddFunctions},
       {SimDemoSeedDictionary, SimDemoAddFunctions},
       {SimReadTableSeedDictionary, SimReadTableAddFunctions},
+      {SimBapiSeedDictionary, SimBapiAddFunctions},
       {SimFlightSeedDictionary, SimFlightAddFunctions},
   };
   return areas;

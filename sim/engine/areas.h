@@ -40,6 +40,8 @@ void SimReadTableAddFunctions(std::vector<SimFunctionDef> *defs);
 // flight/dictionary.cpp and flight/bapi.cpp. The flight area's dictionary
 // seeding also creates its application tables (and seeds their demo rows)
 // when they are missing, so that files of older builds gain them too.
+bool SimBapiSeedDictionary(SimDb &db, bool release3, std::string *error);
+void SimBapiAddFunctions(std::vector<SimFunctionDef> *defs);
 bool SimFlightSeedDictionary(SimDb &db, bool release3, std::string *error);
 void SimFlightAddFunctions(std::vector<SimFunctionDef> *defs);
 

@@ -14,6 +14,7 @@
 #define VORTEL_SIM_ENGINE_CALL_H
 
 #include "sim/engine/db.h"
+#include "sim/engine/luw.h"
 #include "wire/wire.h"
 
 #include <cstdint>
@@ -39,6 +40,13 @@ struct SimCall {
   // The connection's RFC_READ_TABLE positions, kept between its calls
   // (created by the first read); null when the call has no connection.
   std::shared_ptr<SimReadCursors> *readCursors = nullptr;
+  // The session's uncommitted work (engine/luw.h); null when the call has
+  // no session. callWork holds what this call wrote so far, inTransaction
+  // whether the call's transaction is open.
+  SimLuw *luw = nullptr;
+  SimLuw callWork;
+  bool inTransaction = false;
+  SimNumberRanges *numberRanges = nullptr; // the system's, engine/luw.h
   std::string function;
   std::vector<WireValue> imports;
   std::vector<WireValue> exports;

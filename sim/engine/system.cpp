@@ -173,6 +173,8 @@ std::string runCall(SimSystem &system, SimConnection &connection, const WireCall
   call.db = &system.db;
   call.logon = connection.logon;
   call.readCursors = &connection.readCursors;
+  call.luw = &connection.luw;
+  call.numberRanges = &system.numberRanges;
   call.function = function;
   std::vector<SimInterfaceRow> rows;
   const SimFunctionDef *def = SimRepositoryFind(function);
@@ -183,8 +185,11 @@ std::string runCall(SimSystem &system, SimConnection &connection, const WireCall
                                                connection.logon.user, "S_RFC", function))
     return statusReply(kWireSystemException, "RFC_NO_AUTHORITY",
                        "No RFC authorization for function module " + function);
-  if (prepare(system, rows, request, &call))
+  if (prepare(system, rows, request, &call) && SimLuwBeginCall(call))
     def->handler(call);
+  if (system.db.Failed())
+    SimCallFail(call, kSimCallDbErrorKey, system.db.FailureText());
+  SimLuwEndCall(call);
   return replyOf(call);
 }
 

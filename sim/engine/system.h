@@ -3,7 +3,8 @@
 // the transports see; this header is for the system's own modules and the
 // test controls).
 //
-// Owns: the database and the logon state of each connection.
+// Owns: the database, the logon state and the uncommitted work of each
+// connection, and the number ranges drawn from.
 #ifndef VORTEL_SIM_ENGINE_SYSTEM_H
 #define VORTEL_SIM_ENGINE_SYSTEM_H
 
@@ -19,6 +20,7 @@ struct SimConnection {
   bool loggedOn = false;
   SimLogonInfo logon;
   std::shared_ptr<SimReadCursors> readCursors; // see SimCall
+  SimLuw luw;                                  // uncommitted work, engine/luw.h
 };
 
 struct SimSystem {
@@ -26,6 +28,7 @@ struct SimSystem {
   std::string release;
   std::string sysid;
   bool shutDown = false; // replaced by a new system: every connection is gone
+  SimNumberRanges numberRanges;
   std::map<uint32_t, SimConnection> connections;
 };
 

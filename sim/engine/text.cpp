@@ -1,6 +1,8 @@
 // SimText: trimming, raising, digits, hexadecimal.
 #include "sim/engine/text.h"
 
+#include <ctime>
+
 #include <cstdio>
 
 std::string_view SimTrim(std::string_view text) { return SimTrimRight(SimTrimLeft(text)); }
@@ -83,4 +85,18 @@ std::string SimDigits(uint64_t value, int width) {
   char text[32];
   std::snprintf(text, sizeof text, "%0*llu", width, static_cast<unsigned long long>(value));
   return text;
+}
+
+void SimNow(std::string *date, std::string *time) {
+  std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  if (gmtime_r(&now, &utc) == nullptr) {
+    *date = "00000000";
+    *time = "000000";
+    return;
+  }
+  *date = SimDigits(static_cast<uint64_t>(utc.tm_year + 1900), 4) +
+          SimDigits(static_cast<uint64_t>(utc.tm_mon + 1), 2) + SimDigits(static_cast<uint64_t>(utc.tm_mday), 2);
+  *time = SimDigits(static_cast<uint64_t>(utc.tm_hour), 2) + SimDigits(static_cast<uint64_t>(utc.tm_min), 2) +
+          SimDigits(static_cast<uint64_t>(utc.tm_sec), 2);
 }

@@ -45,4 +45,8 @@ std::string SimLatin1(std::string_view utf8);
 // value in decimal digits, with leading zeros up to width.
 std::string SimDigits(uint64_t value, int width);
 
+// The current date "YYYYMMDD" and time "HHMMSS" (UTC), as SY-DATUM and
+// SY-UZEIT; "00000000" and "000000" when the clock cannot be read.
+void SimNow(std::string *date, std::string *time);
+
 #endif

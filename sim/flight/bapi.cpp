@@ -2,12 +2,14 @@
 // BAPI_FLBOOKING_CREATEFROMDATA, with R/3's parameter names. Each reports in
 // RETURN (BAPIRET2, message class BC_IBF, texts in the logon language):
 // one row of type S or I on success, one row of type E naming the parameter
-// and field at fault otherwise. A booking is committed when it is created
-// (the flight's seats and payments count it at once); a rejected booking,
-// and a test run, change nothing.
+// and field at fault otherwise. As in R/3, a booking is not committed by the
+// BAPI: it is work of the session (the flight's seats and payments count it
+// at once, for that session only) until BAPI_TRANSACTION_COMMIT; a rejected
+// booking, and a test run, change nothing.
 #include "sim/engine/app_table.h"
 #include "sim/engine/areas.h"
 #include "sim/engine/call.h"
+#include "sim/engine/luw.h"
 #include "sim/engine/repository.h"
 #include "sim/engine/text.h"
 #include "sim/engine/value.h"
@@ -209,10 +211,21 @@ void flightGetList(SimCall &call) {
     }
   }
   int64_t maxRows = SimCallImportInt(call, "MAX_ROWS");
-  std::string sql = std::string(kFlightSelect) +
-                    "AND (?2 = '' OR f.\"CARRID\" = ?2) ORDER BY f.\"CARRID\", f.\"CONNID\", f.\"FLDATE\"";
+  // DESTINATION_FROM and DESTINATION_TO restrict by airport and city when
+  // those fields are filled (cities without regard to case).
+  std::string sql =
+      std::string(kFlightSelect) +
+      "AND (?2 = '' OR f.\"CARRID\" = ?2) "
+      "AND (?3 = '' OR p.\"AIRPFROM\" = ?3) AND (?4 = '' OR UPPER(p.\"CITYFROM\") = ?4) "
+      "AND (?5 = '' OR p.\"AIRPTO\" = ?5) AND (?6 = '' OR UPPER(p.\"CITYTO\") = ?6) "
+      "ORDER BY f.\"CARRID\", f.\"CONNID\", f.\"FLDATE\"";
   SimStatement flights(*call.db, sql.c_str());
   flights.Bind(1, call.logon.client).Bind(2, airline);
+  int index = 3;
+  for (const char *destination : {"DESTINATION_FROM", "DESTINATION_TO"}) {
+    flights.Bind(index++, SimUpper(importField(call, destination, "AIRPORTID")));
+    flights.Bind(index++, SimUpper(importField(call, destination, "CITY")));
+  }
   int64_t count = 0;
   while ((maxRows <= 0 || count < maxRows) && flights.Row()) {
     if (!inRange(dates, flights.Text(kDate)))
@@ -334,57 +347,71 @@ bool checkBooking(SimCall &call, const Booking &b, int64_t *price, std::string *
   return false;
 }
 
-// Counting a booking on its flight, per class.
+// Counting a booking on its flight, per class. The seat is counted only
+// while one is free, so that a commit after another session took the last
+// seat changes no row and fails.
 const char *const kCountSeat[] = {
     "UPDATE \"SFLIGHT\" SET \"SEATSOCC\" = \"SEATSOCC\" + 1, \"PAYMENTSUM\" = \"PAYMENTSUM\" + ?5 "
-    "WHERE \"MANDT\" = ?1 AND \"CARRID\" = ?2 AND \"CONNID\" = ?3 AND \"FLDATE\" = ?4",
+    "WHERE \"MANDT\" = ?1 AND \"CARRID\" = ?2 AND \"CONNID\" = ?3 AND \"FLDATE\" = ?4 "
+    "AND \"SEATSOCC\" < \"SEATSMAX\"",
     "UPDATE \"SFLIGHT\" SET \"SEATSOCC_B\" = \"SEATSOCC_B\" + 1, \"PAYMENTSUM\" = \"PAYMENTSUM\" + ?5 "
-    "WHERE \"MANDT\" = ?1 AND \"CARRID\" = ?2 AND \"CONNID\" = ?3 AND \"FLDATE\" = ?4",
+    "WHERE \"MANDT\" = ?1 AND \"CARRID\" = ?2 AND \"CONNID\" = ?3 AND \"FLDATE\" = ?4 "
+    "AND \"SEATSOCC_B\" < \"SEATSMAX_B\"",
     "UPDATE \"SFLIGHT\" SET \"SEATSOCC_F\" = \"SEATSOCC_F\" + 1, \"PAYMENTSUM\" = \"PAYMENTSUM\" + ?5 "
-    "WHERE \"MANDT\" = ?1 AND \"CARRID\" = ?2 AND \"CONNID\" = ?3 AND \"FLDATE\" = ?4"};
+    "WHERE \"MANDT\" = ?1 AND \"CARRID\" = ?2 AND \"CONNID\" = ?3 AND \"FLDATE\" = ?4 "
+    "AND \"SEATSOCC_F\" < \"SEATSMAX_F\""};
 
-// Writes the booking and counts it on its flight in one transaction; the
-// booking number, or "" with *why set (nothing written then).
+// Draws the booking number: above every booking the call sees and every
+// number the system handed out before, committed or not.
+std::string drawBookingId(SimCall &call, const Booking &b) {
+  int64_t highest = SimFlightLastBookingId(*call.db, call.logon.client, b.airline);
+  int64_t number =
+      SimCallDrawNumber(call, "SBOOKID " + call.logon.client + " " + b.airline, highest);
+  return number > kSimFlightMaxBookingId ? std::string() : SimDigits(number, 8);
+}
+
+// Counts the booking on its flight and writes it, as work of the session
+// that commits it later (engine/luw.h); the booking number, or "" with *why
+// set (nothing of the booking is kept then).
 std::string saveBooking(SimCall &call, const Booking &b, int64_t price, const std::string &currency,
                         bool reserveOnly, std::string *why) {
-  SimDb &db = *call.db;
-  std::string id;
-  auto write = [&]() {
-    // The seats again, inside the transaction: another process may have
-    // booked the last one since the check.
-    int cls = classIndex(b.bookingClass);
-    Seats seats = readSeats(call, b);
-    if (!seats.found || seats.occupied[cls] >= seats.max[cls]) {
-      *why = "the flight is fully booked";
-      return false;
-    }
-    id = SimFlightNextBookingId(db, call.logon.client, b.airline);
-    if (id.empty()) {
-      *why = "no booking number left for " + b.airline;
-      return false;
-    }
-    SimStatement count(db, kCountSeat[cls]);
-    count.Bind(1, call.logon.client).Bind(2, b.airline).Bind(3, b.connection).Bind(4, b.date).Bind(5, price);
-    if (!count.Run()) {
-      *why = "the flight cannot be updated";
-      return false;
-    }
-    SimAppTable sbook;
+  std::string id = drawBookingId(call, b);
+  if (id.empty()) {
+    *why = "no booking number left for " + b.airline;
+    return id;
+  }
+  SimAppTable sbook;
+  SimLuwWrite insert;
+  if (!SimAppTableLoad(*call.db, "SBOOK", "E", &sbook)) {
     *why = "SBOOK is not available";
-    return SimAppTableLoad(db, "SBOOK", "E", &sbook) &&
-           SimAppInsert(db, sbook,
-                        {{"MANDT", call.logon.client}, {"CARRID", b.airline},
-                         {"CONNID", b.connection}, {"FLDATE", b.date}, {"BOOKID", id},
-                         {"CUSTOMID", b.customer}, {"CUSTTYPE", "P"}, {"WUNIT", "KG"},
-                         {"CLASS", b.bookingClass}, {"FORCURAM", SimFlightAmount(price)},
-                         {"FORCURKEY", currency}, {"LOCCURAM", SimFlightAmount(price)},
-                         {"LOCCURKEY", currency}, {"ORDER_DATE", SimFlightToday()},
-                         {"COUNTER", b.counter}, {"AGENCYNUM", b.agency},
-                         {"RESERVED", reserveOnly ? "X" : ""}, {"PASSNAME", b.name},
-                         {"PASSFORM", b.form}, {"PASSBIRTH", b.birth}},
-                        why);
-  };
-  return db.Immediate(write, why) ? id : std::string();
+    return std::string();
+  }
+  if (!SimAppInsertStatement(
+          sbook,
+          {{"MANDT", call.logon.client}, {"CARRID", b.airline}, {"CONNID", b.connection},
+           {"FLDATE", b.date}, {"BOOKID", id}, {"CUSTOMID", b.customer}, {"CUSTTYPE", "P"},
+           {"WUNIT", "KG"}, {"CLASS", b.bookingClass}, {"FORCURAM", SimFlightAmount(price)},
+           {"FORCURKEY", currency}, {"LOCCURAM", SimFlightAmount(price)}, {"LOCCURKEY", currency},
+           {"ORDER_DATE", SimFlightToday()}, {"COUNTER", b.counter}, {"AGENCYNUM", b.agency},
+           {"RESERVED", reserveOnly ? "X" : ""}, {"PASSNAME", b.name}, {"PASSFORM", b.form},
+           {"PASSBIRTH", b.birth}},
+          &insert.sql, &insert.values, why))
+    return std::string();
+  SimLuwWrite count;
+  count.sql = kCountSeat[classIndex(b.bookingClass)];
+  count.values = {SimSqlValue::Text(call.logon.client), SimSqlValue::Text(b.airline),
+                  SimSqlValue::Text(b.connection), SimSqlValue::Text(b.date),
+                  SimSqlValue::Integer(price)};
+  std::vector<SimLuwWrite> writes;
+  writes.push_back(std::move(count));
+  writes.push_back(std::move(insert));
+  size_t failedAt = 0;
+  if (!SimCallWrite(call, std::move(writes), &failedAt)) {
+    *why = failedAt == 0 ? "the flight is fully booked"
+                         : "booking " + b.airline + " " + id + " exists already";
+    return std::string();
+  }
+  return id;
 }
 
 void bookingCreate(SimCall &call) {
@@ -421,11 +448,19 @@ void SimFlightAddFunctions(std::vector<SimFunctionDef> *defs) {
   defs->push_back(
       {"BAPI_FLIGHT_GETLIST",
        flightGetList,
+       // Parameters as R/3 has them (stechno.net, function BAPI_FLIGHT_GETLIST).
        {{'I', "AIRLINE", "BAPISFLDAT-AIRLINEID", nullptr, "Airline (blank: all)",
          "Fluggesellschaft (leer: alle)"},
+        {'I', "DESTINATION_FROM", "BAPISFLDST", nullptr, "Select departure city",
+         "Abflugort auswählen"},
+        {'I', "DESTINATION_TO", "BAPISFLDST", nullptr, "Select destination", "Zielort auswählen"},
         {'I', "MAX_ROWS", "BAPISFLAUX-BAPIMAXROW", nullptr, "Maximum number of flights (0: all)",
          "Maximale Anzahl der Flüge (0: alle)"},
         {'T', "DATE_RANGE", "BAPISFLDRA", nullptr, "Flight dates", "Flugdaten"},
+        {'T', "EXTENSION_IN", "BAPIPAREX", nullptr, "Import customer enhancements",
+         "Kundenerweiterungen importieren"},
+        {'T', "EXTENSION_OUT", "BAPIPAREX", nullptr, "Export customer enhancements",
+         "Kundenerweiterungen exportieren"},
         {'T', "FLIGHT_LIST", "BAPISFLDAT", nullptr, "Flights found", "Gefundene Flüge"},
         {'T', "RETURN", "BAPIRET2", nullptr, "Messages", "Meldungen"}}});
   defs->push_back(
@@ -454,5 +489,7 @@ void SimFlightAddFunctions(std::vector<SimFunctionDef> *defs) {
         {'E', "BOOKINGNUMBER", "BAPISBOKEY-BOOKINGID", nullptr, "Booking number",
          "Buchungsnummer"},
         {'E', "TICKET_PRICE", "BAPISBOPRI", nullptr, "Price of the ticket", "Preis des Tickets"},
+        {'T', "EXTENSION_IN", "BAPIPAREX", nullptr, "Import customer enhancements",
+         "Kundenerweiterungen importieren"},
         {'T', "RETURN", "BAPIRET2", nullptr, "Messages", "Meldungen"}}});
 }

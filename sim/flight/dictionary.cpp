@@ -203,25 +203,14 @@ bool defineBapiStructures(SimDb &db, std::string *error) {
                "X: Testlauf, nichts ändern"},
               {"RESERVONLY", "CHAR", 1, 0, "X: reserve only", "X: nur reservieren"}},
              error) &&
+         // BAPI_FLIGHT_GETLIST's DESTINATION_FROM and DESTINATION_TO: 28
+         // bytes (stechno.net, function BAPI_FLIGHT_GETLIST).
          SimDictionaryDefine(
-             db, "BAPIRET2", false,
-             {{"TYPE", "CHAR", 1, 0, "Message type: S, E, W, I, A", "Nachrichtentyp: S, E, W, I, A"},
-              {"ID", "CHAR", 20, 0, "Message class", "Nachrichtenklasse"},
-              {"NUMBER", "NUMC", 3, 0, "Message number", "Nachrichtennummer"},
-              {"MESSAGE", "CHAR", 220, 0, "Message text", "Nachrichtentext"},
-              {"LOG_NO", "CHAR", 20, 0, "Application log: log number",
-               "Anwendungs-Log: Protokollnummer"},
-              {"LOG_MSG_NO", "NUMC", 6, 0, "Application log: message number",
-               "Anwendungs-Log: Nachrichtennummer"},
-              {"MESSAGE_V1", "CHAR", 50, 0, "Message variable 1", "Nachrichtenvariable 1"},
-              {"MESSAGE_V2", "CHAR", 50, 0, "Message variable 2", "Nachrichtenvariable 2"},
-              {"MESSAGE_V3", "CHAR", 50, 0, "Message variable 3", "Nachrichtenvariable 3"},
-              {"MESSAGE_V4", "CHAR", 50, 0, "Message variable 4", "Nachrichtenvariable 4"},
-              {"PARAMETER", "CHAR", 32, 0, "Parameter name", "Parametername"},
-              {"ROW", "INT4", 10, 0, "Row in the parameter", "Zeile im Parameter"},
-              {"FIELD", "CHAR", 30, 0, "Field in the parameter", "Feld im Parameter"},
-              {"SYSTEM", "CHAR", 10, 0, "Logical system of the message",
-               "Logisches System der Nachricht"}},
+             db, "BAPISFLDST", false,
+             {{"AIRPORTID", "CHAR", 3, 0, "Airport", "Flughafen"},
+              {"CITY", "CHAR", 20, 0, "City", "Stadt"},
+              {"COUNTR", "CHAR", 3, 0, "Country", "Land"},
+              {"COUNTR_ISO", "CHAR", 2, 0, "ISO code of the country", "ISO-Code des Landes"}},
              error);
 }
 

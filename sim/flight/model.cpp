@@ -4,7 +4,6 @@
 #include "sim/engine/text.h"
 
 #include <cstdlib>
-#include <ctime>
 
 namespace {
 
@@ -78,11 +77,9 @@ std::string SimFlightAmount(int64_t cents) {
 }
 
 std::string SimFlightToday() {
-  std::time_t now = std::time(nullptr);
-  std::tm *utc = std::gmtime(&now);
-  if (utc == nullptr)
-    return "00000000";
-  return SimDigits(utc->tm_year + 1900, 4) + SimDigits(utc->tm_mon + 1, 2) + SimDigits(utc->tm_mday, 2);
+  std::string date, time;
+  SimNow(&date, &time);
+  return date;
 }
 
 bool SimFlightDateValid(std::string_view date) {
@@ -94,10 +91,14 @@ int SimFlightClassFactor(char bookingClass) {
   return bookingClass == 'Y' ? 1 : bookingClass == 'C' ? 2 : bookingClass == 'F' ? 3 : 0;
 }
 
-std::string SimFlightNextBookingId(SimDb &db, const std::string &client,
-                                   const std::string &airline) {
+int64_t SimFlightLastBookingId(SimDb &db, const std::string &client, const std::string &airline) {
   SimStatement last(db, "SELECT MAX(\"BOOKID\") FROM \"SBOOK\" WHERE \"MANDT\" = ?1 AND \"CARRID\" = ?2");
   last.Bind(1, client).Bind(2, airline);
-  int64_t number = last.Row() ? std::atoll(last.Text(0).c_str()) : 0;
-  return number >= 99999999 ? std::string() : SimDigits(number + 1, 8);
+  return last.Row() ? std::atoll(last.Text(0).c_str()) : 0;
+}
+
+std::string SimFlightNextBookingId(SimDb &db, const std::string &client,
+                                   const std::string &airline) {
+  int64_t number = SimFlightLastBookingId(db, client, airline);
+  return number >= kSimFlightMaxBookingId ? std::string() : SimDigits(number + 1, 8);
 }

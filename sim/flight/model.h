@@ -53,6 +53,12 @@ std::string SimFlightToday();
 // Price factor of a booking class (Y 1, C 2, F 3); 0 for any other class.
 int SimFlightClassFactor(char bookingClass);
 
+// The largest booking number (BOOKID) of airline in client; 0 when none.
+int64_t SimFlightLastBookingId(SimDb &db, const std::string &client, const std::string &airline);
+
+// The largest booking number that BOOKID can hold.
+constexpr int64_t kSimFlightMaxBookingId = 99999999;
+
 // The next booking number of airline in client: the largest BOOKID plus 1,
 // as 8 digits; "" when none is left.
 std::string SimFlightNextBookingId(SimDb &db, const std::string &client,

@@ -76,6 +76,9 @@ void functionInterface(SimCall &call) {
     SimValueSetInt(l, row, "DECIMALS", r.decimals);
     SimValueSetText(l, row, "DEFAULT", r.defaultValue);
     SimValueSetText(l, row, "PARAMTEXT", r.text);
+    // Releases after 3 carry OPTIONAL: the simulated system marks an import
+    // with a default, which a caller need not give.
+    SimValueSetText(l, row, "OPTIONAL", r.paramclass == "I" && !r.defaultValue.empty() ? "X" : "");
   }
 }
 
@@ -140,6 +143,7 @@ void fieldInfo(SimCall &call) {
     SimValueSetText(l, row, "LANGU", language);
     SimValueSetInt(l, row, "POSITION", f.position);
     SimValueSetInt(l, row, "OFFSET", f.offset);
+    SimValueSetText(l, row, "LFIELDNAME", f.name);
     SimValueSetInt(l, row, "LENG", f.leng);
     SimValueSetInt(l, row, "INTLEN", f.intlength);
     SimValueSetInt(l, row, "OUTPUTLEN", f.leng);
@@ -157,6 +161,30 @@ void fieldInfo(SimCall &call) {
 
 void ping(SimCall &) {}
 
+// RFC_FUNINT, the row of RFC_GET_FUNCTION_INTERFACE's PARAMS. Releases
+// after 3 append OPTIONAL to the eleven fields the library reads (the
+// RFC_FUNINT rows of oisee/open-rfc-go's decoder end in that 1-character
+// field after the "stable prefix" it reads); release 3 has none.
+std::vector<SimFieldDef> funintFields(bool release3) {
+  uint32_t name = release3 ? 10 : 30;
+  std::vector<SimFieldDef> fields = {{"PARAMCLASS", "CHAR", 1, 0, "Parameter class", "Parameterart"},
+      {"PARAMETER", "CHAR", 30, 0, "Parameter name", "Parametername"},
+      {"TABNAME", "CHAR", name, 0, "Table name", "Tabellenname"},
+      {"FIELDNAME", "CHAR", name, 0, "Field name", "Feldname"},
+      {"EXID", "CHAR", 1, 0, "ABAP data type", "ABAP-Datentyp"},
+      {"POSITION", "INT4", 10, 0, "Position of the parameter",
+       "Position des Parameters"},
+      {"OFFSET", "INT4", 10, 0, "Offset of the parameter", "Offset des Parameters"},
+      {"INTLENGTH", "INT4", 10, 0, "Internal length in bytes", "Interne Länge in Bytes"},
+      {"DECIMALS", "INT4", 10, 0, "Number of decimal places", "Anzahl der Dezimalstellen"},
+      {"DEFAULT", "CHAR", 21, 0, "Default value", "Vorschlagswert"},
+      {"PARAMTEXT", "CHAR", 79, 0, "Short text of the parameter",
+       "Kurztext des Parameters"}};
+  if (!release3)
+    fields.push_back({"OPTIONAL", "CHAR", 1, 0, "Optional parameter", "Optionaler Parameter"});
+  return fields;
+}
+
 } // namespace
 
 bool SimMetadataSeedDictionary(SimDb &db, bool release3, std::string *error) {
@@ -173,22 +201,7 @@ bool SimMetadataSeedDictionary(SimDb &db, bool release3, std::string *error) {
               {"DECIMALS", "INT4", 10, 0, "Number of decimal places", "Anzahl der Dezimalstellen"},
               {"EXID", "CHAR", 1, 0, "ABAP data type", "ABAP-Datentyp"}},
              error) &&
-         SimDictionaryDefine(
-             db, "RFC_FUNINT", false,
-             {{"PARAMCLASS", "CHAR", 1, 0, "Parameter class", "Parameterart"},
-              {"PARAMETER", "CHAR", 30, 0, "Parameter name", "Parametername"},
-              {"TABNAME", "CHAR", name, 0, "Table name", "Tabellenname"},
-              {"FIELDNAME", "CHAR", name, 0, "Field name", "Feldname"},
-              {"EXID", "CHAR", 1, 0, "ABAP data type", "ABAP-Datentyp"},
-              {"POSITION", "INT4", 10, 0, "Position of the parameter",
-               "Position des Parameters"},
-              {"OFFSET", "INT4", 10, 0, "Offset of the parameter", "Offset des Parameters"},
-              {"INTLENGTH", "INT4", 10, 0, "Internal length in bytes", "Interne Länge in Bytes"},
-              {"DECIMALS", "INT4", 10, 0, "Number of decimal places", "Anzahl der Dezimalstellen"},
-              {"DEFAULT", "CHAR", 21, 0, "Default value", "Vorschlagswert"},
-              {"PARAMTEXT", "CHAR", 79, 0, "Short text of the parameter",
-               "Kurztext des Parameters"}},
-             error) &&
+         SimDictionaryDefine(db, "RFC_FUNINT", false, funintFields(release3), error) &&
          SimDictionaryDefine(
              db, "RFCSI", false,
              {{"RFCPROTO", "CHAR", 3, 0, "RFC protocol version", "RFC-Protokollversion"},
@@ -212,6 +225,11 @@ bool SimMetadataSeedDictionary(SimDb &db, bool release3, std::string *error) {
               {"RFCHOST2", "CHAR", 32, 0, "Host name, long", "Rechnername, lang"},
               {"RFCSI_RESV", "CHAR", 12, 0, "Reserved", "Reserviert"}},
              error) &&
+         // DFIES in R/3's field order, FIELDTEXT before REPTEXT, up to
+         // LFIELDNAME: the fields after it (LTRFLDDIS, BIDICTRLC and later)
+         // came with releases after 4.6C. The order and lengths are those of
+         // the DFIES rows that an ADT-over-RFC stand-in sends (DFIES_LAYOUT
+         // beside oisee/open-rfc-go's RFC_FUNINT decoder).
          SimDictionaryDefine(
              db, "DFIES", false,
              {{"TABNAME", "CHAR", 30, 0, "Table name", "Tabellenname"},
@@ -229,6 +247,23 @@ bool SimMetadataSeedDictionary(SimDb &db, bool release3, std::string *error) {
               {"DECIMALS", "NUMC", 6, 0, "Number of decimal places", "Anzahl der Dezimalstellen"},
               {"DATATYPE", "CHAR", 4, 0, "Dictionary data type", "Datentyp im Dictionary"},
               {"INTTYPE", "CHAR", 1, 0, "ABAP data type", "ABAP-Datentyp"},
+              {"REFTABLE", "CHAR", 30, 0, "Table of the reference field",
+               "Tabelle des Referenzfeldes"},
+              {"REFFIELD", "CHAR", 30, 0, "Reference field for currency and quantity",
+               "Referenzfeld für Währung und Menge"},
+              {"PRECFIELD", "CHAR", 30, 0, "Name of the included table", "Name der Include-Tabelle"},
+              {"AUTHORID", "CHAR", 3, 0, "Authorization class", "Berechtigungsklasse"},
+              {"MEMORYID", "CHAR", 20, 0, "Set/get parameter ID", "Set/Get-Parameter-ID"},
+              {"LOGFLAG", "CHAR", 1, 0, "Change document", "Änderungsbeleg"},
+              {"MASK", "CHAR", 20, 0, "Template of the output", "Ausgabeschablone"},
+              {"MASKLEN", "NUMC", 4, 0, "Length of the template", "Länge der Schablone"},
+              {"CONVEXIT", "CHAR", 5, 0, "Conversion routine", "Konvertierungsroutine"},
+              {"HEADLEN", "NUMC", 2, 0, "Length of the heading", "Länge der Überschrift"},
+              {"SCRLEN1", "NUMC", 2, 0, "Length of the short label", "Länge des kurzen Bezeichners"},
+              {"SCRLEN2", "NUMC", 2, 0, "Length of the medium label",
+               "Länge des mittleren Bezeichners"},
+              {"SCRLEN3", "NUMC", 2, 0, "Length of the long label", "Länge des langen Bezeichners"},
+              {"FIELDTEXT", "CHAR", 60, 0, "Short description", "Kurzbeschreibung"},
               {"REPTEXT", "CHAR", 55, 0, "Heading", "Überschrift"},
               {"SCRTEXT_S", "CHAR", 10, 0, "Short field label", "Feldbezeichner kurz"},
               {"SCRTEXT_M", "CHAR", 20, 0, "Medium field label", "Feldbezeichner mittel"},
@@ -236,7 +271,15 @@ bool SimMetadataSeedDictionary(SimDb &db, bool release3, std::string *error) {
               {"KEYFLAG", "CHAR", 1, 0, "Key field", "Schlüsselfeld"},
               {"LOWERCASE", "CHAR", 1, 0, "Lower case allowed", "Kleinbuchstaben erlaubt"},
               {"MAC", "CHAR", 1, 0, "Search help attached", "Suchhilfe vorhanden"},
-              {"FIELDTEXT", "CHAR", 60, 0, "Short description", "Kurzbeschreibung"}},
+              {"GENKEY", "CHAR", 1, 0, "Key field of a generated view", "Schlüssel einer generierten Sicht"},
+              {"NOFORKEY", "CHAR", 1, 0, "No foreign key", "Kein Fremdschlüssel"},
+              {"VALEXI", "CHAR", 1, 0, "Fixed values exist", "Festwerte vorhanden"},
+              {"NOAUTHCH", "CHAR", 1, 0, "No authorization check", "Keine Berechtigungsprüfung"},
+              {"SIGN", "CHAR", 1, 0, "Sign allowed", "Vorzeichen erlaubt"},
+              {"DYNPFLD", "CHAR", 1, 0, "Field on screens", "Feld auf Dynpros"},
+              {"F4AVAILABL", "CHAR", 1, 0, "Input help available", "Eingabehilfe vorhanden"},
+              {"COMPTYPE", "CHAR", 1, 0, "Component type", "Komponententyp"},
+              {"LFIELDNAME", "CHAR", 132, 0, "Long field name", "Langer Feldname"}},
              error) &&
          SimDictionaryDefine(
              db, "SYST", false,
@@ -287,7 +330,9 @@ void SimMetadataAddFunctions(std::vector<SimFunctionDef> *defs) {
         {'T', "PARAMS", "RFC_FUNINT", nullptr, "Parameters of the interface",
          "Parameter der Schnittstelle"},
         {'X', "FU_NOT_FOUND", nullptr, nullptr, "Function module not found",
-         "Funktionsbaustein nicht gefunden"}}});
+         "Funktionsbaustein nicht gefunden"},
+        {'X', "NAMETAB_FAULT", nullptr, nullptr, "Error in the nametab",
+         "Fehler im Nametab"}}});
   defs->push_back(
       {"RFC_GET_STRUCTURE_DEFINITION",
        structureDefinition,

@@ -1,8 +1,9 @@
 // vortel run as a process on the flight data model: RFC_READ_TABLE with its
 // condition and field list from input files, the flight list of one airline,
 // and the round trip a user makes against a SIMDB file: read the flights,
-// book a seat with BAPI_FLBOOKING_CREATEFROMDATA from element values, and
-// find the booking and the taken seat again in later invocations.
+// book a seat with BAPI_FLBOOKING_CREATEFROMDATA from element values and
+// commit it (-K), and find the booking and the taken seat again in later
+// invocations.
 #include "tests/support/vortel_process.h"
 
 #include <string>
@@ -36,31 +37,50 @@ std::string Seats(int occupiedOnTheFifteenth) {
          "LH ;0400;20250315;      330 ;        2\n";
 }
 
+std::vector<std::string> Booking(const std::string &logon, const std::string &flight,
+                                 const std::string &date, std::vector<std::string> more) {
+  std::vector<std::string> words{
+      "-c", logon, "-F", "BAPI_FLBOOKING_CREATEFROMDATA", "-I", "BOOKING_DATA.AIRLINEID=LH", "-I",
+      "BOOKING_DATA.CONNECTID=" + flight, "-I", "BOOKING_DATA.FLIGHTDATE=" + date, "-I",
+      "BOOKING_DATA.CUSTOMERID=1", "-I", "booking_data.class=Y", "-I",
+      "BOOKING_DATA.PASSNAME=Ada Lovelace", "-O", "BOOKINGNUMBER,w=-", "-T", "RETURN,w=return.txt",
+      "-D", ";"};
+  words.insert(words.end(), more.begin(), more.end());
+  return words;
+}
+
+// BAPIs do not commit: with -K vortel commits the booking in its session,
+// and a later invocation reads it back; without -K the booking is gone
+// when the invocation ends; a booking the BAPI refuses is rolled back, and
+// -K ends with 3 (the outputs written all the same).
 TEST(VortelFlight, BookingRoundTripAgainstASimdbFile) {
   TempDir database;
   const std::string logon = kLogon + " SIMDB=" + database.file("flights.db");
   const FileMap flights = Query("CARRID = 'LH' AND CONNID = '0400'", kFlightFields);
-  ExpectVortelCase({"the flights before",
-                    ReadTable(logon, "SFLIGHT", {"-I", "DELIMITER=;", "-T", "DATA,w=-", "-D", ","}),
-                    flights, {}, 0, Seats(3), "", {}});
+  const FileMap booking = Query("CARRID = 'LH' AND BOOKID >= '00000035'",
+                                {"CARRID", "CONNID", "FLDATE", "BOOKID", "CUSTOMID", "CLASS", "PASSNAME"});
+  const auto readBookings = ReadTable(logon, "SBOOK", {"-I", "DELIMITER=;", "-T", "DATA,w=-", "-D", ","});
+  const auto readFlights = ReadTable(logon, "SFLIGHT", {"-I", "DELIMITER=;", "-T", "DATA,w=-", "-D", ","});
+  ExpectVortelCase({"the flights before", readFlights, flights, {}, 0, Seats(3), "", {}});
   ExpectVortelCase(
-      {"the booking",
-       {"-c", logon, "-F", "BAPI_FLBOOKING_CREATEFROMDATA", "-I", "BOOKING_DATA.AIRLINEID=LH", "-I",
-        "BOOKING_DATA.CONNECTID=0400", "-I", "BOOKING_DATA.FLIGHTDATE=20250115", "-I",
-        "BOOKING_DATA.CUSTOMERID=1", "-I", "booking_data.class=Y", "-I",
-        "BOOKING_DATA.PASSNAME=Ada Lovelace", "-O", "BOOKINGNUMBER,w=-", "-T", "RETURN,w=return.txt",
-        "-D", ";"},
-       {}, {}, 0, "00000035\n", "",
+      {"the booking with -K", Booking(logon, "0400", "20250115", {"-K"}), {}, {}, 0, "00000035\n", "",
        {{"return.txt", "S;BC_IBF;010;Booking LH 00000035 created; ;000000;LH;00000035; ; ; ;0; ;"
                        "SIMCLNT800\n"}}});
-  ExpectVortelCase({"the booking read back",
-                    ReadTable(logon, "SBOOK", {"-I", "DELIMITER=;", "-T", "DATA,w=-", "-D", ","}),
-                    Query("CARRID = 'LH' AND BOOKID = '00000035'",
-                          {"CARRID", "CONNID", "FLDATE", "BOOKID", "CUSTOMID", "CLASS", "PASSNAME"}),
-                    {}, 0, "LH ;0400;20250115;00000035;00000001;Y;Ada Lovelace\n", "", {}});
-  ExpectVortelCase({"the seat is taken",
-                    ReadTable(logon, "SFLIGHT", {"-I", "DELIMITER=;", "-T", "DATA,w=-", "-D", ","}),
-                    flights, {}, 0, Seats(4), "", {}});
+  const std::string kept = "LH ;0400;20250115;00000035;00000001;Y;Ada Lovelace\n";
+  ExpectVortelCase({"the booking read back", readBookings, booking, {}, 0, kept, "", {}});
+  ExpectVortelCase({"the seat is taken", readFlights, flights, {}, 0, Seats(4), "", {}});
+  ExpectVortelCase(
+      {"the booking without -K", Booking(logon, "0400", "20250115", {}), {}, {}, 0, "00000036\n", "",
+       {{"return.txt", "S;BC_IBF;010;Booking LH 00000036 created; ;000000;LH;00000036; ; ; ;0; ;"
+                       "SIMCLNT800\n"}}});
+  ExpectVortelCase({"no booking kept without -K", readBookings, booking, {}, 0, kept, "", {}});
+  ExpectVortelCase({"no seat taken without -K", readFlights, flights, {}, 0, Seats(4), "", {}});
+  ExpectVortelCase(
+      {"a full flight with -K", Booking(logon, "2402", "20250315", {"-K"}), {}, {}, 3, "00000000\n",
+       "ERROR: RETURN reports an error; the work was rolled back.\n",
+       {{"return.txt", "E;BC_IBF;009;Flight LH 2402 on 20250315 is fully booked in class Y; ;000000;"
+                       "LH;2402;20250315;Y;BOOKING_DATA;0;CLASS;SIMCLNT800\n"}}});
+  ExpectVortelCase({"nothing more kept", readBookings, booking, {}, 0, kept, "", {}});
 }
 
 const std::string kWa = "WA,512,0,0,0,512,\n";

@@ -1,5 +1,5 @@
 // vortel run as a process: input table files (-T table,r=file) read into
-// RFCTABLE of STFC_STRUCTURE, which sends its rows back followed by one copy
+// RFCTABLE of Z_VORTEL_ALL_TYPES, which sends its rows back followed by one copy
 // of IMPORTSTRUCT (here at its initial value), written as delimited text.
 #include "tests/support/vortel_process.h"
 
@@ -19,7 +19,7 @@ std::string Row(const std::string &char4, const std::string &int4, const std::st
 const std::string kImportRow = Row("", "0", "");
 
 std::vector<std::string> ReadInto(std::vector<std::string> tableOptions) {
-  std::vector<std::string> words{"-c", kLogon, "-F", "STFC_STRUCTURE", "-D", "|"};
+  std::vector<std::string> words{"-c", kLogon, "-F", "Z_VORTEL_ALL_TYPES", "-D", "|"};
   for (const std::string &option : tableOptions)
     words.insert(words.end(), {"-T", option});
   return words;

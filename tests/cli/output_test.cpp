@@ -11,33 +11,33 @@
 
 namespace {
 
-// The layout of the demo structure RFCTEST as the embedded system reports
-// it, with the field texts of its dictionary.
+// The layout of the structure ZALLTYPES as the embedded system reports it,
+// with the field texts of its dictionary.
 struct Field {
   const char *line; // name, length, offset, decimals, type code
   const char *english;
   const char *german;
 };
 const Field kRfcTest[] = {
-    {"RFCFLOAT,8,0,0,7", "Floating point number", "Gleitpunktzahl"},
+    {"RFCFLOAT,8,0,16,7", "Float field", "Gleitpunktfeld"},
     {"RFCCHAR1,1,8,0,0", "Character field of length 1", "Zeichenfeld der Länge 1"},
-    {"RFCINT2,2,10,0,9", "2-byte integer", "2-Byte-Ganzzahl"},
-    {"RFCINT1,1,12,0,10", "1-byte integer", "1-Byte-Ganzzahl"},
+    {"RFCINT2,2,10,0,9", "INT2 field", "INT2-Feld"},
+    {"RFCINT1,1,12,0,10", "INT1 field", "INT1-Feld"},
     {"RFCCHAR4,4,13,0,0", "Character field of length 4", "Zeichenfeld der Länge 4"},
-    {"RFCINT4,4,20,0,8", "4-byte integer", "4-Byte-Ganzzahl"},
-    {"RFCHEX3,3,24,0,4", "Raw bytes of length 3", "Rohdaten der Länge 3"},
+    {"RFCINT4,4,20,0,8", "INT4 field", "INT4-Feld"},
+    {"RFCHEX3,3,24,0,4", "HEX field of length 3", "HEX-Feld der Länge 3"},
     {"RFCCHAR2,2,27,0,0", "Character field of length 2", "Zeichenfeld der Länge 2"},
-    {"RFCTIME,6,29,0,3", "Time", "Uhrzeit"},
-    {"RFCDATE,8,35,0,1", "Date", "Datum"},
-    {"RFCDATA1,50,43,0,0", "Character field of length 50", "Zeichenfeld der Länge 50"},
-    {"RFCDATA2,50,93,0,0", "Character field of length 50", "Zeichenfeld der Länge 50"},
+    {"RFCTIME,6,29,0,3", "Time field", "Zeitfeld"},
+    {"RFCDATE,8,35,0,1", "Date field", "Datumsfeld"},
+    {"RFCDATA1,50,43,0,0", "Comment", "Kommentar"},
+    {"RFCDATA2,50,93,0,0", "Comment", "Kommentar"},
     {"RFCNUMC,10,143,0,6", "Numeric text of length 10", "Numerischer Text der Länge 10"},
     {"RFCPACKED,8,153,2,2", "Packed number with 2 decimals", "Gepackte Zahl mit 2 Dezimalstellen"},
 };
 
 enum class Labels { kNone, kEnglish, kGerman };
 
-// The structure description of RFCTEST (168 bytes a record).
+// The structure description of ZALLTYPES (168 bytes a record).
 std::string RfcTestDescription(Labels labels) {
   std::string text;
   for (const Field &f : kRfcTest) {
@@ -51,7 +51,7 @@ std::string RfcTestDescription(Labels labels) {
   return text;
 }
 
-// An RFCTEST record in the RFC layout: every field at its initial bytes
+// A ZALLTYPES record in the RFC layout: every field at its initial bytes
 // (padding bytes zero), then the given character and 4-byte integer fields.
 struct RfcTestRecord {
   std::string bytes;
@@ -83,7 +83,7 @@ const FileMap kTableInput = {{"in.txt", "rfcchar4 RFCINT4  RfcData1\nABCD\n12\nf
 
 const std::vector<std::string> StructureCall(const std::string &logon,
                                              std::vector<std::string> outputs) {
-  std::vector<std::string> words{"-c", logon, "-F", "STFC_STRUCTURE", "-I",
+  std::vector<std::string> words{"-c", logon, "-F", "Z_VORTEL_ALL_TYPES", "-I",
                                  "IMPORTSTRUCT.RFCCHAR4=IMPO", "-I", "IMPORTSTRUCT.RFCINT4=5"};
   words.insert(words.end(), outputs.begin(), outputs.end());
   return words;
@@ -128,11 +128,12 @@ const VortelCase kOutputs[] = {
     {"an empty LANG gives no field texts",
      StructureCall(kLogon + " LANG=", {"-O", "RESPTEXT,s=r.s"}), {}, {}, 0, "", "",
      {{"r.s", "RESPTEXT,255,0,0,0,255,\n"}}},
-    {"scalar: a value and a line feed; an empty value is one blank without line feed",
-     {"-c", kLogon, "-F", "STFC_CONNECTION", "-D", ",", "-O", "ECHOTEXT,w=e.d", "-O",
-      "RESPTEXT,w=r.d"},
-     {}, {}, 0, "", "",
-     {{"e.d", " "}, {"r.d", "SAP R/3 Rel. 46C   Sysid: SIM   Logon_Data: 800/DEMO/E\n"}}},
+    {"scalar: an empty value is one blank without line feed",
+     {"-c", kLogon, "-F", "STFC_CONNECTION", "-D", ",", "-O", "ECHOTEXT,w=e.d"}, {}, {}, 0, "", "",
+     {{"e.d", " "}}},
+    {"scalar: a value and a line feed",
+     {"-c", kLogon, "-F", "Z_VORTEL_ALL_TYPES", "-D", ",", "-O", "RESPTEXT,w=r.d"}, {}, {}, 0, "",
+     "", {{"r.d", "SAP R/3 Rel. 46C   Sysid: SIM   Logon_Data: 800/DEMO/E   0 rows received\n"}}},
     {"texts are not quoted: a delimiter inside a value stays as it is",
      {"-c", kLogon, "-F", "STFC_CONNECTION", "-I", "REQUTEXT=a,b \"c\"", "-D", ",", "-O",
       "ECHOTEXT,w=e.d"},
@@ -150,7 +151,7 @@ TEST(VortelOutput, FilesInBothFormsWithAndWithoutFieldTexts) {
 TEST(VortelOutput, StandardOutputInTheOrderOfWriting) {
   ExpectVortelCase(
       {"order on standard output",
-       {"-c", kLogon + " LANG=E", "-F", "STFC_STRUCTURE", "-I", "IMPORTSTRUCT.RFCCHAR4=IMPO", "-O",
+       {"-c", kLogon + " LANG=E", "-F", "Z_VORTEL_ALL_TYPES", "-I", "IMPORTSTRUCT.RFCCHAR4=IMPO", "-O",
         "ECHOSTRUCT,w=-", "-T", "RFCTABLE,s=-,w=-", "-O", "RESPTEXT,s=-,w=-", "-D", "|"},
        {}, {}, 0,
        RfcTestDescription(Labels::kEnglish) + kInitialFloat +

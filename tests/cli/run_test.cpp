@@ -166,7 +166,7 @@ const VortelCase kRuns[] = {
       "ECHOTEXT,w=-"},
      {}, {}, 0, " a=b, c\n", "", {}},
     {"element values of a structured import",
-     {"-c", kLogon, "-F", "STFC_STRUCTURE", "-I", "IMPORTSTRUCT.RFCCHAR4=ABCD", "-I",
+     {"-c", kLogon, "-F", "Z_VORTEL_ALL_TYPES", "-I", "IMPORTSTRUCT.RFCCHAR4=ABCD", "-I",
       "ImportStruct.rfcint4=-42", "-I", "IMPORTSTRUCT.RFCDATE=20240229", "-I",
       "IMPORTSTRUCT.RFCPACKED=-12.5", "-I", "IMPORTSTRUCT.RFCHEX3=0a0b0c", "-D", "|", "-O",
       "ECHOSTRUCT,w=-"},
@@ -186,7 +186,7 @@ TEST(VortelRun, CallsAndImportValues) {
 // rest of the value keeps its initial bytes.
 TEST(VortelRun, StructuredImportWithoutElementTakesTheWholeText) {
   TempDir dir;
-  std::vector<std::string> words{"-c", kLogon, "-F", "STFC_STRUCTURE", "-O", "ECHOSTRUCT,w=-"};
+  std::vector<std::string> words{"-c", kLogon, "-F", "Z_VORTEL_ALL_TYPES", "-O", "ECHOSTRUCT,w=-"};
   ProcessResult initial = RunVortel(words, dir);
   words.insert(words.end(), {"-I", "IMPORTSTRUCT=ABCDEFGHI"});
   ProcessResult whole = RunVortel(words, dir);

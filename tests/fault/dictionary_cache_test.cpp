@@ -49,7 +49,7 @@ TEST_F(DictionaryCacheFaultTest, Get) {
       EXPECT_EQ(LinkedListCount(session_->dictionaryCache), 2);
       return FaultResultAcceptable(FaultResult::kFailed, run, codes);
     }
-    FaultResult result = StructureElementCount(structure) == 14 && Installed(structure) ? FaultResult::kWhole
+    FaultResult result = StructureElementCount(structure) == 12 && Installed(structure) ? FaultResult::kWhole
                                                                                         : FaultResult::kDegraded;
     return FaultResultAcceptable(result, run, codes);
   };

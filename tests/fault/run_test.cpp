@@ -42,6 +42,11 @@ struct RunCase {
   // memory leaves the labels empty and the run goes on, so with LANG the
   // description lines are compared without their labels.
   bool labelsMayBeLost;
+  // The system's release. From release 4 on R/3's RFC_FUNINT is longer than
+  // the built-in layout (OPTIONAL follows its fields), so a run whose
+  // built-in layouts could not be installed at logon reads R/3's own and
+  // writes one column more; on release 3 both are the same.
+  const char *release;
 };
 
 // text with every structure description line cut after its sixth comma.
@@ -79,16 +84,18 @@ const RunCase kCases[] = {
     {"scalars and a table of a built-in layout",
      {"-c", kLogon, "-F", "RFC_GET_FUNCTION_INTERFACE", "-I", "FUNCNAME=STFC_CONNECTION", "-T",
       "PARAMS,s=-,w=-", "-D", ";"},
-     "", false},
+     "", false, "31I"},
     {"structured import, input table, structured and scalar exports",
-     {"-c", kLogon + " LANG=E", "-F", "STFC_STRUCTURE", "-I", "IMPORTSTRUCT.RFCCHAR4=IMPO", "-T",
+     {"-c", kLogon + " LANG=E", "-F", "Z_VORTEL_ALL_TYPES", "-I", "IMPORTSTRUCT.RFCCHAR4=IMPO", "-T",
       "RFCTABLE,r=-,s=-,w=-", "-O", "ECHOSTRUCT,w=-", "-O", "RESPTEXT,s=-,w=-", "-D", ";"},
-     "RFCCHAR4 RFCDATA1\nAB\nfirst\nCD\nsecond\n", true},
+     "RFCCHAR4 RFCDATA1\nAB\nfirst\nCD\nsecond\n", true, "46C"},
 };
 
 TEST_F(RunFault, EveryAllocationOfAWholeRun) {
   for (const RunCase &c : kCases) {
     const std::string function = c.words[3];
+    std::string error;
+    ASSERT_TRUE(SimControlNewSystem(c.release, &error)) << error;
     SimControlResetCounts();
     const DriverRunResult clean = DriverRun(c.words, c.input);
     // The module named by -F is called once; RFC_GET_FUNCTION_INTERFACE is

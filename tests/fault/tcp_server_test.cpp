@@ -1,6 +1,6 @@
 // The server killed (SIGKILL) at each point of a client's session: before
 // the logon, between the logon and the call, while the call's reply is on
-// its way, and between two blocks of vortel-table. A proxy between the
+// its way, at the commit, and between two blocks of vortel-table. A proxy between the
 // command and the server forwards whole messages and kills the server at
 // the chosen point. Each run must end with a clear message and the exit
 // code of the run's rules, never a cut file behind exit 0; after a restart
@@ -99,7 +99,7 @@ const std::vector<std::string> kBooking{
     "-F", "BAPI_FLBOOKING_CREATEFROMDATA", "-I", "BOOKING_DATA.AIRLINEID=LH", "-I",
     "BOOKING_DATA.CONNECTID=0400", "-I", "BOOKING_DATA.FLIGHTDATE=20250215", "-I",
     "BOOKING_DATA.CUSTOMERID=1", "-I", "BOOKING_DATA.CLASS=Y", "-I", "BOOKING_DATA.PASSNAME=Ada",
-    "-O", "BOOKINGNUMBER,w=number.txt", "-D", ";"};
+    "-O", "BOOKINGNUMBER,w=number.txt", "-D", ";", "-K"};
 
 // Runs words (the command first, "-c" and its connection string next)
 // once against a server of the file flights.db in dir and gives the
@@ -131,22 +131,34 @@ std::vector<std::string> bookingWords() {
   return words;
 }
 
-TEST(TcpServerKilled, VortelEndsWithOneAndNothingIsLostOrDoubled) {
+// vortel -K books and commits in one session. Killed up to the booking's
+// reply, the call fails (exit 1) and the session's work dies with it; killed
+// at the commit, the outcome is unknown (exit 3, said so): the booking is
+// there only when the commit was done before the server died.
+TEST(TcpServerKilled, VortelSaysWhatWasKeptAndNothingIsLostOrDoubled) {
   TempDir dir;
   const int callNumber = requestNumber(dir, bookingWords(), "BAPI_FLBOOKING_CREATEFROMDATA", 1);
+  const int commitNumber = requestNumber(dir, bookingWords(), "BAPI_TRANSACTION_COMMIT", 1);
   ASSERT_GT(callNumber, 3);
+  ASSERT_GT(commitNumber, callNumber);
   std::filesystem::remove(dir.path() / "number.txt");
+  const char *lost = "RFC_ERROR_COMMUNICATION\n";
+  const char *unknown = "ERROR: The outcome of the commit is unknown.\nRFC_ERROR_COMMUNICATION\n";
   struct Case {
     const char *title;
     int killAt; // 0: killed before the command starts
     bool midReply;
-    bool booked; // whether the booking reached the database
+    int exitCode;
+    const char *message; // how standard error begins
+    bool booked;         // whether the booking reached the database
   } cases[] = {
-      {"before the logon", 0, false, false},
-      {"at the logon", 1, false, false},
-      {"between the logon and the call", 2, false, false},
-      {"before the booking's call", callNumber, false, false},
-      {"while the booking's reply is sent", callNumber, true, true},
+      {"before the logon", 0, false, 1, lost, false},
+      {"at the logon", 1, false, 1, lost, false},
+      {"between the logon and the call", 2, false, 1, lost, false},
+      {"before the booking's call", callNumber, false, 1, lost, false},
+      {"while the booking's reply is sent", callNumber, true, 1, lost, false},
+      {"before the commit", commitNumber, false, 3, unknown, false},
+      {"while the commit's reply is sent", commitNumber, true, 3, unknown, true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.title);
@@ -165,10 +177,12 @@ TEST(TcpServerKilled, VortelEndsWithOneAndNothingIsLostOrDoubled) {
     argv[2] += " " + (proxy ? proxy->Entries() : entries);
     ProcessResult r = RunProcess(argv, std::nullopt, dir.path().string());
     proxy.reset();
-    EXPECT_EQ(r.exitCode, 1) << r.stderrText;
-    EXPECT_EQ(r.stderrText.rfind("RFC_ERROR_COMMUNICATION\n", 0), 0u) << r.stderrText;
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.stderrText;
+    EXPECT_EQ(r.stderrText.rfind(c.message, 0), 0u) << r.stderrText;
     EXPECT_NE(r.stderrText.find("127.0.0.1:33"), std::string::npos) << r.stderrText;
-    EXPECT_FALSE(std::filesystem::exists(dir.path() / "number.txt"));
+    // The booking number is written after a call that ran, kept or not.
+    EXPECT_EQ(std::filesystem::exists(dir.path() / "number.txt"), c.exitCode == 3);
+    std::filesystem::remove(dir.path() / "number.txt");
     FlightCounts after = CountFlights(dir.file("flights.db"));
     EXPECT_EQ(after.disagreeing, 0);
     EXPECT_EQ(after.bookings, before + (c.booked ? 1 : 0));

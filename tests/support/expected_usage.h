@@ -37,6 +37,12 @@ Options:
       where delimiter is used in the output data files to separate the fields.
       If no delimiter is specified the data is written in binary format.
 
+ -K
+      commits the work of the function module after a successful call with
+      BAPI_TRANSACTION_COMMIT, unless its RETURN holds a message of type E
+      or A: then the work is rolled back with BAPI_TRANSACTION_ROLLBACK.
+      When nothing was kept, the exit code is 3.
+
 Connection parameters:
  The connection options are used directly as parameters
  to connect to the R/3 system. The options are specified in the

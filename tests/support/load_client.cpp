@@ -1,14 +1,16 @@
 // vortel-load: one client session that makes a number of mixed calls
 // through the access library, for load tests and benchmarks of a served
 // system: STFC_CONNECTION (its echo checked), a block of SBOOK rows
-// through RFC_READ_TABLE, and a booking with BAPI_FLBOOKING_CREATEFROMDATA.
+// through RFC_READ_TABLE, and a booking with BAPI_FLBOOKING_CREATEFROMDATA
+// committed with BAPI_TRANSACTION_COMMIT.
 //
 //   vortel-load CONNECTION CALLS SEED
 //
 // Prints "calls C errors E booked B refused R": a call that failed or
 // answered wrongly is an error; a booking is booked when it returns a
-// booking number, refused when R/3 answered with a message of type E (a
-// full flight). Exit code 0 when there was no error.
+// booking number and its commit reports no error, refused when R/3
+// answered with a message of type E (a full flight; the work is rolled
+// back) or its commit did (another client took the last seat first). Exit code 0 when there was no error.
 #include "core/allocator.h"
 #include "function/call.h"
 #include "function/discover.h"
@@ -26,10 +28,12 @@ struct Client {
   Function *echo = nullptr;
   Function *read = nullptr;
   Function *book = nullptr;
+  Function *commit = nullptr;
+  Function *rollback = nullptr;
   unsigned errors = 0, booked = 0, refused = 0;
 
   ~Client() {
-    for (Function *f : {echo, read, book})
+    for (Function *f : {echo, read, book, commit, rollback})
       if (f)
         FunctionDestroy(f);
     if (session)
@@ -94,12 +98,25 @@ bool bookCall(Client &c, unsigned i) {
     number.clear(); // the initial value of the numeric text: no booking
   Table *messages = FunctionFindTable(c.book, "RETURN");
   std::string type = TableGetRowCount(messages) > 0 ? textOf(TableGetFieldText(messages, 1, "TYPE")) : "";
-  if (!number.empty() && type == "S")
-    ++c.booked;
-  else if (number.empty() && type == "E")
+  if (!number.empty() && type == "S") {
+    ParameterSetText(FunctionFindImport(c.commit, "WAIT"), "X");
+    if (!called(c, c.commit))
+      return false;
+    std::string verdict =
+        textOf(ParameterGetElementText(FunctionFindExport(c.commit, "RETURN"), "TYPE"));
+    if (verdict == "E")
+      ++c.refused; // another client took the last seat and committed first
+    else if (verdict.empty())
+      ++c.booked;
+    else
+      return wrong("commit answered", "type '" + verdict + "'");
+  } else if (number.empty() && type == "E") {
+    if (!called(c, c.rollback))
+      return false;
     ++c.refused;
-  else
+  } else {
     return wrong("booking answered", "number '" + number + "' type '" + type + "'");
+  }
   return true;
 }
 
@@ -121,7 +138,9 @@ int main(int argc, char **argv) {
   c.echo = FunctionDiscover(c.session, "STFC_CONNECTION");
   c.read = FunctionDiscover(c.session, "RFC_READ_TABLE");
   c.book = FunctionDiscover(c.session, "BAPI_FLBOOKING_CREATEFROMDATA");
-  if (!c.echo || !c.read || !c.book) {
+  c.commit = FunctionDiscover(c.session, "BAPI_TRANSACTION_COMMIT");
+  c.rollback = FunctionDiscover(c.session, "BAPI_TRANSACTION_ROLLBACK");
+  if (!c.echo || !c.read || !c.book || !c.commit || !c.rollback) {
     std::fprintf(stderr, "vortel-load: %s\n", c.session->message);
     return 1;
   }

@@ -1,6 +1,6 @@
 // Test helpers for the access library against the embedded simulated
 // system: a session logged on to a fresh in-memory system of a chosen
-// release, and the exchange with STFC_STRUCTURE that the call and the
+// release, and the exchange with Z_VORTEL_ALL_TYPES that the call and the
 // discovery tests both run (a structured import, a structured export, a
 // scalar export and a table that travels both ways).
 //
@@ -77,7 +77,7 @@ private:
   int cacheMark_ = 0;
 };
 
-// One value of every field type of the demo structure RFCTEST, and how it
+// One value of every field type of the structure ZALLTYPES, and how it
 // reads back.
 struct RfcTestValue {
   const char *field;
@@ -103,10 +103,10 @@ inline std::string TrimLeft(const std::string &text) {
   return start == std::string::npos ? std::string() : text.substr(start);
 }
 
-// Calls STFC_STRUCTURE through function (built by hand or discovered): every
+// Calls Z_VORTEL_ALL_TYPES through function (built by hand or discovered): every
 // field type in IMPORTSTRUCT and in two table rows; the export echoes the
 // import, the table comes back with its two rows and the import appended.
-inline void ExerciseStfcStructure(Session *session, Function *function) {
+inline void ExerciseAllTypes(Session *session, Function *function) {
   Parameter *import = FunctionFindImport(function, "IMPORTSTRUCT");
   Parameter *echo = FunctionFindExport(function, "ECHOSTRUCT");
   Parameter *response = FunctionFindExport(function, "RESPTEXT");

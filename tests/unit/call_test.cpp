@@ -57,15 +57,15 @@ TEST_F(CallTest, AFunctionWithoutImportsSendsOnlyTheEndMark) {
   FunctionDestroy(function);
 }
 
-TEST_F(CallTest, StfcStructureWithEveryFieldTypeBuiltByHand) {
-  Structure *rfctest = DictionaryCacheGet(session_, "RFCTEST");
+TEST_F(CallTest, EveryFieldTypeBuiltByHand) {
+  Structure *rfctest = DictionaryCacheGet(session_, "ZALLTYPES");
   ASSERT_NE(rfctest, nullptr);
-  Function *function = FunctionCreate("STFC_STRUCTURE");
+  Function *function = FunctionCreate("Z_VORTEL_ALL_TYPES");
   ASSERT_EQ(FunctionAddImport(function, Structured("IMPORTSTRUCT", rfctest)), 1);
   ASSERT_EQ(FunctionAddExport(function, Structured("ECHOSTRUCT", rfctest)), 1);
   ASSERT_EQ(FunctionAddNewExport(function, "RESPTEXT", 255, kRfcTypeChar), 1);
-  ASSERT_EQ(FunctionAddTable(function, TableCreateForStructure(session_, "RFCTABLE", "RFCTEST")), 1);
-  ExerciseStfcStructure(session_, function);
+  ASSERT_EQ(FunctionAddTable(function, TableCreateForStructure(session_, "RFCTABLE", "ZALLTYPES")), 1);
+  ExerciseAllTypes(session_, function);
   FunctionDestroy(function);
 }
 

@@ -1,11 +1,14 @@
-// The demo function modules: STFC_CONNECTION, a round trip of every type
-// through STFC_STRUCTURE (structure and table, same and different layouts
-// on the two sides), and ABAP exceptions with key and message.
+// The demo function modules: STFC_CONNECTION and STFC_STRUCTURE as R/3
+// answers them, a round trip of every type through Z_VORTEL_ALL_TYPES
+// (structure and table, same and different layouts on the two sides), and
+// ABAP exceptions with key and message.
 #include "tests/support/rfc_client.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ctime>
+#include <regex>
 #include <string>
 
 namespace {
@@ -25,7 +28,13 @@ TEST(SimDemo, ConnectionEchoesAndNamesSystemClientAndUser) {
   ASSERT_EQ(RfcCallReceive(c.handle, "STFC_CONNECTION", sending, receiving, tables, &exception),
             kRfcOk);
   EXPECT_EQ(echo, request);
-  EXPECT_EQ(FieldText(response, 0, 255), "SAP R/3 Rel. 46C   Sysid: SIM   Logon_Data: 800/DEMO/D");
+  // R/3's RESPTEXT: release, system, date, time and logon data (STFC_CONNECTION
+  // in jfilak/sapcli doc/commands/startrfc.md: "SAP R/3 Rel. 752   Sysid: NPL
+  //      Date: 20200223   Time: 231340   Logon_Data: 001/DEVELOPER/E").
+  EXPECT_TRUE(std::regex_match(FieldText(response, 0, 255),
+                               std::regex("SAP R/3 Rel\\. 46C   Sysid: SIM      Date: [0-9]{8}   "
+                                          "Time: [0-9]{6}   Logon_Data: 800/DEMO/D")))
+      << FieldText(response, 0, 255);
   // By the receiver's lengths: a long import is cut to the system's 255, a
   // short export buffer takes what fits.
   std::string longRequest = std::string(254, 'a') + "bc";
@@ -55,7 +64,8 @@ TEST(SimDemo, UnknownImportsAreIgnoredMissingOnesAreInitial) {
   EXPECT_EQ(echo, std::string(255, ' '));
 }
 
-// One RFCTEST value with every type, laid out as the system reports it.
+// One ZALLTYPES value with every type, laid out as the system reports
+// it.
 std::string Sample(char variant) {
   std::string v(168, '\0');
   double f = variant == 'A' ? 3.25 : -1e-300;
@@ -85,9 +95,10 @@ struct StructureCall {
   std::vector<std::string> rows;
 };
 
-StructureCall CallStructure(RfcHandle handle, RfcTypeHandle type, uint32_t length,
-                            const std::string &import, const std::vector<std::string> &rows,
-                            RfcTypeHandle rowType, uint32_t rowLength) {
+StructureCall CallStructure(RfcHandle handle, const char *function, RfcTypeHandle type,
+                            uint32_t length, const std::string &import,
+                            const std::vector<std::string> &rows, RfcTypeHandle rowType,
+                            uint32_t rowLength) {
   std::string in = import;
   StructureCall out;
   out.echo.assign(length, '#');
@@ -101,21 +112,22 @@ StructureCall CallStructure(RfcHandle handle, RfcTypeHandle type, uint32_t lengt
                               {}};
   RfcTable tables[] = {{"RFCTABLE", 8, rowType, rowLength, table.itab, 0, 0}, {}};
   char *exception = nullptr;
-  out.result =
-      RfcCallReceive(handle, "STFC_STRUCTURE", sending, receiving, tables, &exception);
+  out.result = RfcCallReceive(handle, function, sending, receiving, tables, &exception);
   for (uint32_t i = 1; i <= table.Fill(); ++i)
     out.rows.push_back(table.Line(i));
   return out;
 }
 
+constexpr const char *kAllTypes = "Z_VORTEL_ALL_TYPES";
+
 TEST(SimDemo, StructureRoundTripOfEveryTypeWithATable) {
   TestConnection c;
-  TestDefinition d = Define(c.handle, false, "RFCTEST");
+  TestDefinition d = Define(c.handle, false, "ZALLTYPES");
   ASSERT_EQ(d.result, kRfcOk);
-  RfcTypeHandle type = InstallDefinition("RFCTEST", d);
+  RfcTypeHandle type = InstallDefinition("ZALLTYPES", d);
   ASSERT_GT(type, kRfcTypeLastScalar);
   std::string a = Sample('A'), b = Sample('B');
-  StructureCall call = CallStructure(c.handle, type, 168, a, {b, a}, type, 168);
+  StructureCall call = CallStructure(c.handle, kAllTypes, type, 168, a, {b, a}, type, 168);
   ASSERT_EQ(call.result, kRfcOk) << LastKey() << " " << LastMessage();
   EXPECT_EQ(call.echo, a) << "ECHOSTRUCT returns IMPORTSTRUCT byte for byte";
   ASSERT_EQ(call.rows.size(), 3u);
@@ -125,18 +137,104 @@ TEST(SimDemo, StructureRoundTripOfEveryTypeWithATable) {
   EXPECT_EQ(FieldText(call.response, 0, 255),
             "SAP R/3 Rel. 46C   Sysid: SIM   Logon_Data: 800/DEMO/E   2 rows received");
   // An empty table comes back with the one copy.
-  call = CallStructure(c.handle, type, 168, b, {}, type, 168);
+  call = CallStructure(c.handle, kAllTypes, type, 168, b, {}, type, 168);
   ASSERT_EQ(call.rows.size(), 1u);
   EXPECT_EQ(call.rows[0], b);
   EXPECT_NE(call.response.find("0 rows received"), std::string::npos);
 }
 
-// The client's RFCTEST differs from the system's: fields in another order,
-// other lengths and types, one field the system lacks, most fields left
-// out. Each side takes the values by its own lengths.
+// RFCTEST as R/3 has it: 12 fields in 144 bytes, RFCFLOAT at 0 with 16
+// decimals (SAP/PyRFC tests/data/func_desc_STFC_STRUCTURE.py, non-Unicode
+// offsets).
+std::string RfcTestSample() {
+  std::string v(144, '\0');
+  double f = 1.5;
+  std::memcpy(&v[0], &f, 8);
+  v[8] = 'a';
+  int16_t s = 32766;
+  std::memcpy(&v[10], &s, 2);
+  v[12] = 127;
+  std::memcpy(&v[13], "bcde", 4);
+  int32_t i = 2147483646;
+  std::memcpy(&v[20], &i, 4);
+  std::memcpy(&v[24], "fgh", 3);
+  std::memcpy(&v[27], "ij", 2);
+  std::memcpy(&v[29], "123456", 6);
+  std::memcpy(&v[35], "20161231", 8);
+  std::memcpy(&v[43], std::string(50, 'k').data(), 50);
+  std::memcpy(&v[93], std::string(50, 'l').data(), 50);
+  return v;
+}
+
+std::string Today() {
+  std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[9];
+  std::strftime(text, sizeof text, "%Y%m%d", &utc);
+  return text;
+}
+
+// R/3 appends to RFCTABLE a row derived from IMPORTSTRUCT: numbers + 1,
+// RFCCHAR1 'X', RFCCHAR2 'YZ', RFCHEX3 F1F2F3, RFCDATE today, RFCCHAR4 the
+// system, RFCTIME the time, RFCDATA1 and RFCDATA2 unchanged (SAP/PyRFC
+// tests/test_function_group_stfc.py, test_STFC_STRUCTURE).
+TEST(SimDemo, StructureAppendsTheRowDerivedFromTheImport) {
+  TestConnection c;
+  TestDefinition d = Define(c.handle, false, "RFCTEST");
+  ASSERT_EQ(d.result, kRfcOk);
+  EXPECT_EQ(d.length, 144);
+  ASSERT_EQ(d.fields.size(), 12u);
+  EXPECT_EQ(d.fields[0].decimals, 16) << "RFCFLOAT";
+  RfcTypeHandle type = InstallDefinition("RFCTEST", d);
+  std::string in = RfcTestSample();
+  std::string date = Today();
+  StructureCall call = CallStructure(c.handle, "STFC_STRUCTURE", type, 144, in, {in}, type, 144);
+  ASSERT_EQ(call.result, kRfcOk) << LastKey() << " " << LastMessage();
+  EXPECT_EQ(call.echo, in);
+  EXPECT_EQ(call.response.rfind("SAP", 0), 0u);
+  ASSERT_EQ(call.rows.size(), 2u);
+  EXPECT_EQ(call.rows[0], in);
+  const std::string &row = call.rows[1];
+  double f = 0;
+  std::memcpy(&f, &row[0], 8);
+  EXPECT_EQ(f, 2.5);
+  EXPECT_EQ(row[8], 'X');
+  int16_t s = 0;
+  std::memcpy(&s, &row[10], 2);
+  EXPECT_EQ(s, 32767);
+  EXPECT_EQ(static_cast<unsigned char>(row[12]), 128u);
+  EXPECT_EQ(row.substr(13, 4), "SIM ");
+  int32_t i = 0;
+  std::memcpy(&i, &row[20], 4);
+  EXPECT_EQ(i, 2147483647);
+  EXPECT_EQ(row.substr(24, 3), "\xF1\xF2\xF3");
+  EXPECT_EQ(row.substr(27, 2), "YZ");
+  EXPECT_TRUE(std::regex_match(row.substr(29, 6), std::regex("[0-9]{6}")));
+  EXPECT_EQ(row.substr(35, 8), date);
+  EXPECT_EQ(row.substr(43, 100), in.substr(43, 100));
+}
+
+// A number that 1 more does not fit ends STFC_STRUCTURE with a runtime
+// error, as ABAP's addition overflows, never with a wrapped value.
+TEST(SimDemo, StructureOverflowIsARuntimeError) {
+  TestConnection c;
+  TestDefinition d = Define(c.handle, false, "RFCTEST");
+  RfcTypeHandle type = InstallDefinition("RFCTEST", d);
+  std::string in = RfcTestSample();
+  int32_t max = 2147483647;
+  std::memcpy(&in[20], &max, 4);
+  StructureCall call = CallStructure(c.handle, "STFC_STRUCTURE", type, 144, in, {}, type, 144);
+  EXPECT_EQ(call.result, kRfcSysException);
+  EXPECT_EQ(LastKey(), "COMPUTE_INT_PLUS_OVERFLOW");
+}
+
+// The client's ZALLTYPES differs from the system's: fields in another
+// order, other lengths and types, one field the system lacks, most fields
+// left out. Each side takes the values by its own lengths.
 TEST(SimDemo, StructuresTravelFieldByFieldByTheReceiversLayout) {
   TestConnection c;
-  RfcTypeHandle type = Install("RFCTEST", {{"RFCNUMC", kRfcTypeNumText, 12},
+  RfcTypeHandle type = Install("ZALLTYPES", {{"RFCNUMC", kRfcTypeNumText, 12},
                                            {"RFCCHAR4", kRfcTypeChar, 2},
                                            {"RFCINT4", kRfcTypeInt2, 2},
                                            {"RFCDATA1", kRfcTypeChar, 60},
@@ -152,7 +250,7 @@ TEST(SimDemo, StructuresTravelFieldByFieldByTheReceiversLayout) {
   std::memcpy(&in[16], (std::string(55, 'd') + "TAILX").data(), 60);
   std::memcpy(&in[76], "extra", 5);
   std::memcpy(&in[81], "\x00\x00\x00\x00\x00\x00\x00\x12\x34\x5D", 10);
-  StructureCall call = CallStructure(c.handle, type, 92, in, {in}, type, 92);
+  StructureCall call = CallStructure(c.handle, kAllTypes, type, 92, in, {in}, type, 92);
   ASSERT_EQ(call.result, kRfcOk) << LastMessage();
   const std::string &echo = call.echo;
   EXPECT_EQ(echo.substr(0, 12), "000000004711") << "system's N10 padded on the left again";
@@ -173,10 +271,10 @@ TEST(SimDemo, StructuresTravelFieldByFieldByTheReceiversLayout) {
 // with blanks to each side's line length.
 TEST(SimDemo, UntypedTableLinesTakeTheReceiversLength) {
   TestConnection c;
-  TestDefinition d = Define(c.handle, false, "RFCTEST");
-  RfcTypeHandle type = InstallDefinition("RFCTEST", d);
+  TestDefinition d = Define(c.handle, false, "ZALLTYPES");
+  RfcTypeHandle type = InstallDefinition("ZALLTYPES", d);
   std::string line(100, 'L');
-  StructureCall call = CallStructure(c.handle, type, 168, Sample('A'), {line}, 0, 100);
+  StructureCall call = CallStructure(c.handle, kAllTypes, type, 168, Sample('A'), {line}, 0, 100);
   ASSERT_EQ(call.result, kRfcOk);
   ASSERT_EQ(call.rows.size(), 2u);
   EXPECT_EQ(call.rows[0].size(), 100u);

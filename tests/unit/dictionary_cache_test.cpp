@@ -116,7 +116,7 @@ TEST_F(ReleaseThreeCacheTest, LogonInstallsTheReleaseThreeLayouts) {
 TEST_F(ReleaseThreeCacheTest, NamesUpToTenCharactersAreRead) {
   Structure *rfctest = DictionaryCacheGet(session_, "RFCTEST");
   ASSERT_NE(rfctest, nullptr) << session_->message;
-  EXPECT_EQ(StructureElementCount(rfctest), 14);
+  EXPECT_EQ(StructureElementCount(rfctest), 12);
   ErrorSet(0);
   EXPECT_EQ(DictionaryCacheGet(session_, "ZZ_TEN_CHR"), nullptr); // asked, not there
   EXPECT_EQ(ErrorGetLast(), kErrorDictionaryCacheRemote);
@@ -129,10 +129,11 @@ TEST_F(ReleaseThreeCacheTest, NamesUpToTenCharactersAreRead) {
 }
 
 TEST_F(DictionaryCacheTest, AStructureIsReadOnceAndLaidOutByTypeLetter) {
-  Structure *rfctest = DictionaryCacheGet(session_, "RFCTEST");
+  Structure *rfctest = DictionaryCacheGet(session_, "ZALLTYPES");
   ASSERT_NE(rfctest, nullptr) << session_->message;
   EXPECT_EQ(SimControlCallCount("RFC_GET_STRUCTURE_DEFINITION"), 1);
-  EXPECT_EQ(CacheNames(session_), (std::vector<std::string>{"RFCTEST", "RFC_FUNINT", "RFC_FIELDS"}));
+  EXPECT_EQ(CacheNames(session_),
+            (std::vector<std::string>{"ZALLTYPES", "RFC_FUNINT", "RFC_FIELDS"}));
   EXPECT_GT(rfctest->typeHandle, kRfcTypeLastScalar);
   const std::pair<const char *, uint32_t> types[] = {
       {"RFCFLOAT", kRfcTypeFloat}, {"RFCCHAR1", kRfcTypeChar},  {"RFCINT2", kRfcTypeInt2},
@@ -158,7 +159,7 @@ TEST_F(DictionaryCacheTest, AStructureIsReadOnceAndLaidOutByTypeLetter) {
 
   // A second request, in another case, asks R/3 nothing at all.
   SimControlResetCounts();
-  EXPECT_EQ(DictionaryCacheGet(session_, "rfcTest"), rfctest);
+  EXPECT_EQ(DictionaryCacheGet(session_, "zallTypes"), rfctest);
   EXPECT_EQ(RemoteCalls(), 0);
   EXPECT_EQ(CacheNames(session_).size(), 3u);
 }

@@ -61,13 +61,13 @@ TEST_F(DiscoverTest, StfcConnectionIsDiscoveredAndCalled) {
   FunctionDestroy(function);
 }
 
-TEST_F(DiscoverTest, StfcStructureIsDiscoveredWithItsStructuresAndCalled) {
-  Function *function = FunctionDiscover(session_, "STFC_STRUCTURE");
+TEST_F(DiscoverTest, EveryTypeIsDiscoveredWithItsStructuresAndCalled) {
+  Function *function = FunctionDiscover(session_, "Z_VORTEL_ALL_TYPES");
   ASSERT_NE(function, nullptr) << session_->message;
   EXPECT_EQ(Names<Parameter>(function->imports), Names_{"IMPORTSTRUCT"});
   EXPECT_EQ(Names<Parameter>(function->exports), (Names_{"RESPTEXT", "ECHOSTRUCT"}));
   EXPECT_EQ(Names<Table>(function->tables), Names_{"RFCTABLE"});
-  Structure *rfctest = DictionaryCacheFind(session_, "RFCTEST");
+  Structure *rfctest = DictionaryCacheFind(session_, "ZALLTYPES");
   ASSERT_NE(rfctest, nullptr);
   for (Parameter *structured :
        {FunctionFindImport(function, "IMPORTSTRUCT"), FunctionFindExport(function, "ECHOSTRUCT")}) {
@@ -87,7 +87,7 @@ TEST_F(DiscoverTest, StfcStructureIsDiscoveredWithItsStructuresAndCalled) {
   // The structure was read once for three rows that name it.
   EXPECT_EQ(SimControlCallCount("RFC_GET_STRUCTURE_DEFINITION"), 1);
 
-  ExerciseStfcStructure(session_, function);
+  ExerciseAllTypes(session_, function);
   FunctionDestroy(function);
 }
 

@@ -65,14 +65,14 @@ TEST_F(FieldTextCalls, OneLookupPerDescriptionLine) {
   for (const char *language : {"", " LANG=E"}) {
     SCOPED_TRACE(language);
     SimControlResetCounts();
-    DriverRunResult r = DriverRun({"-c", logon + language, "-F", "STFC_STRUCTURE", "-O",
+    DriverRunResult r = DriverRun({"-c", logon + language, "-F", "Z_VORTEL_ALL_TYPES", "-O",
                                    "ECHOSTRUCT,s=-", "-O", "RESPTEXT,s=-"});
     EXPECT_EQ(r.exitCode, 0) << r.stderrText;
     EXPECT_EQ(r.stderrText, "");
     bool texts = language[0] != '\0';
     EXPECT_EQ(SimControlCallCount("DDIF_FIELDINFO_GET"), texts ? 15 : 0);
     EXPECT_EQ(SimControlCallCount("RFC_GET_FUNCTION_INTERFACE"), texts ? 4 : 1);
-    EXPECT_EQ(SimControlCallCount("STFC_STRUCTURE"), 1);
+    EXPECT_EQ(SimControlCallCount("Z_VORTEL_ALL_TYPES"), 1);
     EXPECT_EQ(r.stdoutText.find("RESPTEXT,255,0,0,0,255,Text line\n") != std::string::npos, texts)
         << r.stdoutText;
   }

@@ -7,6 +7,7 @@
 #include "sim/flight/generate.h"
 #include "tests/support/process.h"
 #include "tests/support/read_table_call.h"
+#include "tests/support/server_process.h"
 
 #include <gtest/gtest.h>
 
@@ -335,7 +336,7 @@ TEST_F(SimFlight, GetDetailReportsTheFlightAndItsFreeSeats) {
   EXPECT_EQ(missing.exports.at("BAPISFAVAI").Text("ECONOMAX"), "0");
 }
 
-TEST_F(SimFlight, ACreatedBookingIsCommittedCountedAndReadBack) {
+TEST_F(SimFlight, ACreatedBookingIsCountedAndReadBackInItsSession) {
   TextRow flightBefore = Flight("LH", "0400", "20250215");
   std::vector<TextRow> lufthansa = AllRows(Handle(), "SBOOK", {"CARRID = 'LH'"});
   std::string last = "00000000";
@@ -462,6 +463,159 @@ void ExpectFlightsCountTheirBookings(RfcHandle handle) {
 }
 
 TEST_F(SimFlight, DemoFlightsCountTheirBookings) { ExpectFlightsCountTheirBookings(Handle()); }
+
+// BAPI_TRANSACTION_COMMIT (with WAIT) or BAPI_TRANSACTION_ROLLBACK on the
+// session of handle: the RETURN it answered.
+Value Transaction(RfcHandle handle, const std::string &name) {
+  Value answer(LayoutOf(handle, "BAPIRET2"));
+  std::string wait = "X";
+  RfcParameter sending[] = {{"WAIT", 4, kRfcTypeChar, 1, &wait[0]}, {}};
+  RfcParameter receiving[] = {
+      {"RETURN", 6, answer.layout->type, static_cast<uint32_t>(answer.bytes.size()), &answer.bytes[0]},
+      {}};
+  RfcTable tables[] = {{}};
+  char *exception = nullptr;
+  EXPECT_EQ(RfcCallReceive(handle, name.c_str(), name == "BAPI_TRANSACTION_COMMIT" ? sending : &sending[1],
+                           receiving, tables, &exception),
+            kRfcOk)
+      << LastKey() << " " << LastMessage();
+  return answer;
+}
+
+// The logical unit of work, embedded and over TCP: BAPIs do not commit; a
+// session sees its own uncommitted work and no other session does;
+// BAPI_TRANSACTION_COMMIT keeps it, BAPI_TRANSACTION_ROLLBACK and the end of
+// the session discard it (the interfaces: stechno.net, functions
+// BAPI_TRANSACTION_COMMIT and BAPI_TRANSACTION_ROLLBACK).
+class SimLuw : public ::testing::TestWithParam<bool> {
+protected:
+  void SetUp() override {
+    std::string error;
+    if (GetParam()) {
+      ASSERT_TRUE(server_.Start(BuildPath("tools/vortel-sim"), "", testing::TempDir(), &error)) << error;
+      logon_ += " " + server_.ConnectionEntries();
+    } else {
+      ASSERT_TRUE(SimControlNewSystem("46C", &error)) << error;
+    }
+  }
+  std::unique_ptr<TestConnection> Connect() {
+    auto c = std::make_unique<TestConnection>(logon_);
+    EXPECT_NE(c->handle, 0u) << c->error.message;
+    return c;
+  }
+  static Value Booking(RfcHandle handle, const std::string &date, const std::string &bookingClass) {
+    return Value(LayoutOf(handle, "BAPISBONEW"))
+        .Set("AIRLINEID", "LH")
+        .Set("CONNECTID", "0400")
+        .Set("FLIGHTDATE", date)
+        .Set("CUSTOMERID", "4711")
+        .Set("CLASS", bookingClass)
+        .Set("PASSNAME", "Work Passenger");
+  }
+  // Whether the session of handle sees booking number of LH.
+  static bool Sees(RfcHandle handle, const std::string &number) {
+    return AllRows(handle, "SBOOK", {"CARRID = 'LH' AND BOOKID = '" + number + "'"}).size() == 1;
+  }
+  static std::string Occupied(RfcHandle handle, const std::string &date, const char *field) {
+    std::vector<TextRow> rows =
+        AllRows(handle, "SFLIGHT", {"CARRID = 'LH' AND CONNID = '0400' AND FLDATE = '" + date + "'"});
+    return rows.size() == 1 ? rows[0].at(field) : "?";
+  }
+
+  ServerProcess server_;
+  std::string logon_ = kDemoLogon;
+};
+
+TEST_P(SimLuw, UncommittedWorkIsSeenByItsSessionOnly) {
+  auto a = Connect(), b = Connect();
+  const std::string seats = Occupied(a->handle, "20250215", "SEATSOCC");
+  Bapi mine = Create(a->handle, Booking(a->handle, "20250215", "Y"));
+  ASSERT_EQ(mine.returns.size(), 1u);
+  ASSERT_EQ(mine.returns[0].Text("TYPE"), "S");
+  const std::string number = mine.scalars["BOOKINGNUMBER"];
+  EXPECT_TRUE(Sees(a->handle, number)) << "the session reads its own work";
+  EXPECT_EQ(std::stoi(Occupied(a->handle, "20250215", "SEATSOCC")), std::stoi(seats) + 1);
+  EXPECT_FALSE(Sees(b->handle, number)) << "no other session does";
+  EXPECT_EQ(Occupied(b->handle, "20250215", "SEATSOCC"), seats);
+
+  // Another session's booking on the same airline draws another number.
+  Bapi theirs = Create(b->handle, Booking(b->handle, "20250215", "Y"));
+  const std::string other = theirs.scalars["BOOKINGNUMBER"];
+  EXPECT_NE(other, number);
+  EXPECT_FALSE(Sees(a->handle, other));
+
+  EXPECT_EQ(Transaction(a->handle, "BAPI_TRANSACTION_COMMIT").Text("TYPE"), "");
+  EXPECT_TRUE(Sees(b->handle, number)) << "committed work is everyone's";
+  EXPECT_TRUE(Sees(b->handle, other));
+  EXPECT_EQ(std::stoi(Occupied(b->handle, "20250215", "SEATSOCC")), std::stoi(seats) + 2);
+
+  // b ends its session (logoff) without a commit: its booking is gone.
+  b.reset();
+  auto c = Connect();
+  EXPECT_TRUE(Sees(c->handle, number));
+  EXPECT_FALSE(Sees(c->handle, other));
+  EXPECT_EQ(std::stoi(Occupied(c->handle, "20250215", "SEATSOCC")), std::stoi(seats) + 1);
+  ExpectFlightsCountTheirBookings(c->handle);
+}
+
+TEST_P(SimLuw, RollbackDiscardsTheWorkAndACommitThenKeepsNothing) {
+  auto a = Connect();
+  const std::vector<TextRow> before = AllRows(a->handle, "SBOOK");
+  Bapi booked = Create(a->handle, Booking(a->handle, "20250115", "C"));
+  ASSERT_EQ(booked.returns.at(0).Text("TYPE"), "S");
+  EXPECT_EQ(Transaction(a->handle, "BAPI_TRANSACTION_ROLLBACK").Text("TYPE"), "");
+  EXPECT_FALSE(Sees(a->handle, booked.scalars["BOOKINGNUMBER"]));
+  EXPECT_EQ(Transaction(a->handle, "BAPI_TRANSACTION_COMMIT").Text("TYPE"), "");
+  EXPECT_TRUE(AllRows(a->handle, "SBOOK") == before);
+}
+
+// Two sessions book the last seats of a class; the one that commits second
+// finds them taken: its commit reports E (S& 101) and keeps nothing.
+TEST_P(SimLuw, ACommitThatNoLongerFitsReportsAnErrorAndKeepsNothing) {
+  auto a = Connect(), b = Connect();
+  const int free = std::stoi(AllRows(a->handle, "SFLIGHT",
+                                     {"CARRID = 'LH' AND CONNID = '0400' AND FLDATE = '20250315'"})
+                                 .at(0)
+                                 .at("SEATSMAX_F")) -
+                   std::stoi(Occupied(a->handle, "20250315", "SEATSOCC_F"));
+  ASSERT_GT(free, 0);
+  for (int i = 0; i < free; ++i)
+    ASSERT_EQ(Create(a->handle, Booking(a->handle, "20250315", "F")).returns.at(0).Text("TYPE"), "S");
+  Bapi late = Create(b->handle, Booking(b->handle, "20250315", "F"));
+  ASSERT_EQ(late.returns.at(0).Text("TYPE"), "S") << "b does not see a's work";
+  EXPECT_EQ(Transaction(a->handle, "BAPI_TRANSACTION_COMMIT").Text("TYPE"), "");
+  Value refused = Transaction(b->handle, "BAPI_TRANSACTION_COMMIT");
+  EXPECT_EQ(refused.Text("TYPE") + " " + refused.Text("ID") + " " + refused.Text("NUMBER"), "E S& 101");
+  EXPECT_EQ(refused.Text("MESSAGE").rfind("Posting could not be carried out", 0), 0u)
+      << refused.Text("MESSAGE");
+  EXPECT_FALSE(Sees(b->handle, late.scalars["BOOKINGNUMBER"]));
+  EXPECT_EQ(Occupied(b->handle, "20250315", "SEATSOCC_F"),
+            AllRows(b->handle, "SFLIGHT", {"CARRID = 'LH' AND CONNID = '0400' AND FLDATE = '20250315'"})
+                .at(0)
+                .at("SEATSMAX_F"));
+  ExpectFlightsCountTheirBookings(b->handle);
+}
+
+// A session whose partner is gone (a lost connection, a killed client)
+// ends as a logoff does: its uncommitted work is discarded. The embedded
+// transport drops a connection on request; the server ends a session whose
+// socket closed through the same disconnect.
+TEST_F(SimFlight, ALostConnectionDiscardsTheWork) {
+  auto a = std::make_unique<TestConnection>();
+  Bapi booked = Create(a->handle, Booking("LH", "0400", "20250115", "Y"));
+  ASSERT_EQ(booked.returns.at(0).Text("TYPE"), "S");
+  const std::string number = booked.scalars["BOOKINGNUMBER"];
+  ASSERT_EQ(AllRows(a->handle, "SBOOK", {"CARRID = 'LH' AND BOOKID = '" + number + "'"}).size(), 1u);
+  SimControlDropConnection(a->handle);
+  a.reset();
+  EXPECT_TRUE(AllRows(Handle(), "SBOOK", {"CARRID = 'LH' AND BOOKID = '" + number + "'"}).empty());
+  ExpectFlightsCountTheirBookings(Handle());
+}
+
+INSTANTIATE_TEST_SUITE_P(EmbeddedAndServed, SimLuw, testing::Bool(),
+                         [](const testing::TestParamInfo<bool> &info) {
+                           return info.param ? "Served" : "Embedded";
+                         });
 
 class SimGenerate : public ::testing::Test {
 protected:

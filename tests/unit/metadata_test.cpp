@@ -72,7 +72,7 @@ protected:
 TEST_P(SimMetadata, EveryFunctionModulesInterface) {
   TestConnection c;
   ASSERT_NE(c.handle, 0u);
-  const int funint = Release3() ? 168 : 208;
+  const int funint = Release3() ? 168 : 212; // from release 4 on with OPTIONAL
   const int fields = Release3() ? 40 : 80;
   const int tabname = Release3() ? 10 : 30;
   struct Row {
@@ -95,7 +95,8 @@ TEST_P(SimMetadata, EveryFunctionModulesInterface) {
        {{"I", "FUNCNAME", "RS38L", "NAME", "C", 30, ""},
         {"I", "LANGUAGE", "SYST", "LANGU", "C", 1, "SY-LANGU"},
         {"T", "PARAMS", "RFC_FUNINT", "", "", funint, ""},
-        {"X", "FU_NOT_FOUND", "", "", "", 0, ""}}},
+        {"X", "FU_NOT_FOUND", "", "", "", 0, ""},
+        {"X", "NAMETAB_FAULT", "", "", "", 0, ""}}},
       {"RFC_GET_STRUCTURE_DEFINITION",
        {{"I", "TABNAME", "DD02L", "TABNAME", "C", tabname, ""},
         {"E", "TABLENGTH", "SYST", "INDEX", "I", 4, ""},
@@ -105,7 +106,7 @@ TEST_P(SimMetadata, EveryFunctionModulesInterface) {
        {{"I", "TABNAME", "DFIES", "TABNAME", "C", 30, ""},
         {"I", "FIELDNAME", "DFIES", "FIELDNAME", "C", 30, ""},
         {"I", "LANGU", "SYST", "LANGU", "C", 1, "SY-LANGU"},
-        {"T", "DFIES_TAB", "DFIES", "", "", 378, ""},
+        {"T", "DFIES_TAB", "DFIES", "", "", 669, ""},
         {"X", "NOT_FOUND", "", "", "", 0, ""},
         {"X", "INTERNAL_ERROR", "", "", "", 0, ""}}},
       {"STFC_CONNECTION",
@@ -113,10 +114,15 @@ TEST_P(SimMetadata, EveryFunctionModulesInterface) {
         {"E", "ECHOTEXT", "SYST", "LISEL", "C", 255, ""},
         {"E", "RESPTEXT", "SYST", "LISEL", "C", 255, ""}}},
       {"STFC_STRUCTURE",
-       {{"I", "IMPORTSTRUCT", "RFCTEST", "", "u", 168, ""},
-        {"E", "ECHOSTRUCT", "RFCTEST", "", "u", 168, ""},
+       {{"I", "IMPORTSTRUCT", "RFCTEST", "", "u", 144, ""},
+        {"E", "ECHOSTRUCT", "RFCTEST", "", "u", 144, ""},
         {"E", "RESPTEXT", "SYST", "LISEL", "C", 255, ""},
-        {"T", "RFCTABLE", "RFCTEST", "", "", 168, ""}}},
+        {"T", "RFCTABLE", "RFCTEST", "", "", 144, ""}}},
+      {"Z_VORTEL_ALL_TYPES",
+       {{"I", "IMPORTSTRUCT", "ZALLTYPES", "", "u", 168, ""},
+        {"E", "ECHOSTRUCT", "ZALLTYPES", "", "u", 168, ""},
+        {"E", "RESPTEXT", "SYST", "LISEL", "C", 255, ""},
+        {"T", "RFCTABLE", "ZALLTYPES", "", "", 168, ""}}},
       {"Z_RAISE_EXCEPTION",
        {{"I", "EXCEPTION", "DFIES", "FIELDNAME", "C", 30, "'EXAMPLE'"},
         {"I", "MESSAGE", "SYST", "LISEL", "C", 255, ""},
@@ -137,12 +143,22 @@ TEST_P(SimMetadata, EveryFunctionModulesInterface) {
         {"X", "FIELD_NOT_VALID", "", "", "", 0, ""},
         {"X", "NOT_AUTHORIZED", "", "", "", 0, ""},
         {"X", "DATA_BUFFER_EXCEEDED", "", "", "", 0, ""}}},
+      // BAPI interfaces as R/3 has them, with their lengths (stechno.net,
+      // functions BAPI_FLIGHT_GETLIST and BAPI_TRANSACTION_COMMIT).
       {"BAPI_FLIGHT_GETLIST",
        {{"I", "AIRLINE", "BAPISFLDAT", "AIRLINEID", "C", 3, ""},
+        {"I", "DESTINATION_FROM", "BAPISFLDST", "", "u", 28, ""},
+        {"I", "DESTINATION_TO", "BAPISFLDST", "", "u", 28, ""},
         {"I", "MAX_ROWS", "BAPISFLAUX", "BAPIMAXROW", "I", 4, ""},
         {"T", "DATE_RANGE", "BAPISFLDRA", "", "", 19, ""},
+        {"T", "EXTENSION_IN", "BAPIPAREX", "", "", 990, ""},
+        {"T", "EXTENSION_OUT", "BAPIPAREX", "", "", 990, ""},
         {"T", "FLIGHT_LIST", "BAPISFLDAT", "", "", 121, ""},
         {"T", "RETURN", "BAPIRET2", "", "", 548, ""}}},
+      {"BAPI_TRANSACTION_COMMIT",
+       {{"I", "WAIT", "BAPITA", "WAIT", "C", 1, "SPACE"},
+        {"E", "RETURN", "BAPIRET2", "", "u", 548, ""}}},
+      {"BAPI_TRANSACTION_ROLLBACK", {{"E", "RETURN", "BAPIRET2", "", "u", 548, ""}}},
       {"BAPI_FLIGHT_GETDETAIL",
        {{"I", "AIRLINEID", "BAPISFLDAT", "AIRLINEID", "C", 3, ""},
         {"I", "CONNECTIONID", "BAPISFLDAT", "CONNECTID", "N", 4, ""},
@@ -158,6 +174,7 @@ TEST_P(SimMetadata, EveryFunctionModulesInterface) {
         {"E", "AIRLINEID", "BAPISBOKEY", "AIRLINEID", "C", 3, ""},
         {"E", "BOOKINGNUMBER", "BAPISBOKEY", "BOOKINGID", "N", 8, ""},
         {"E", "TICKET_PRICE", "BAPISBOPRI", "", "u", 20, ""},
+        {"T", "EXTENSION_IN", "BAPIPAREX", "", "", 990, ""},
         {"T", "RETURN", "BAPIRET2", "", "", 548, ""}}},
   };
   for (const Case &c2 : cases) {
@@ -223,7 +240,10 @@ TEST_P(SimMetadata, UnknownFunctionModuleRaisesFuNotFound) {
 }
 
 // RFC_FIELDS and RFC_FUNINT as the system defines them: the built-in
-// layouts of the release, field for field.
+// layouts of the release, field for field; from release 4 on RFC_FUNINT
+// carries OPTIONAL after the fields the library reads (RFC_FUNINT rows of
+// 402 bytes in Unicode, the last a 1-character field, in oisee/open-rfc-go's
+// decoder), so that its rows are longer than the library's layout.
 TEST_P(SimMetadata, BuiltInRowLayoutsOfTheRelease) {
   TestConnection c;
   const int n = Release3() ? 10 : 30;
@@ -250,9 +270,11 @@ TEST_P(SimMetadata, BuiltInRowLayoutsOfTheRelease) {
       {"DEFAULT", static_cast<int>(l.def), 21, "C"},
       {"PARAMTEXT", static_cast<int>(l.text), 79, "C"},
   };
+  if (!Release3())
+    funint.push_back({"OPTIONAL", 208, 1, "C"});
   for (const auto &[name, length, expected] :
        {std::tuple{"RFC_FIELDS", Release3() ? 40 : 80, fields},
-        std::tuple{"RFC_FUNINT", static_cast<int>(l.length), funint}}) {
+        std::tuple{"RFC_FUNINT", Release3() ? 168 : 212, funint}}) {
     TestDefinition d = Define(c.handle, Release3(), name);
     ASSERT_EQ(d.result, kRfcOk) << name;
     EXPECT_EQ(d.length, length) << name;
@@ -269,7 +291,7 @@ TEST_P(SimMetadata, BuiltInRowLayoutsOfTheRelease) {
 
 TEST_P(SimMetadata, StructureDefinitionOfEveryTypeByNaturalAlignment) {
   TestConnection c;
-  TestDefinition d = Define(c.handle, Release3(), "rfctest"); // names are found in any case
+  TestDefinition d = Define(c.handle, Release3(), "zalltypes"); // names are found in any case
   ASSERT_EQ(d.result, kRfcOk);
   EXPECT_EQ(d.length, 168); // 161 rounded up to the float's 8
   struct Expected {
@@ -277,7 +299,7 @@ TEST_P(SimMetadata, StructureDefinitionOfEveryTypeByNaturalAlignment) {
     int offset, length, decimals;
     const char *exid;
   } expected[] = {
-      {"RFCFLOAT", 0, 8, 0, "F"},   {"RFCCHAR1", 8, 1, 0, "C"},   {"RFCINT2", 10, 2, 0, "s"},
+      {"RFCFLOAT", 0, 8, 16, "F"},  {"RFCCHAR1", 8, 1, 0, "C"},   {"RFCINT2", 10, 2, 0, "s"},
       {"RFCINT1", 12, 1, 0, "b"},   {"RFCCHAR4", 13, 4, 0, "C"},  {"RFCINT4", 20, 4, 0, "I"},
       {"RFCHEX3", 24, 3, 0, "X"},   {"RFCCHAR2", 27, 2, 0, "C"},  {"RFCTIME", 29, 6, 0, "T"},
       {"RFCDATE", 35, 8, 0, "D"},   {"RFCDATA1", 43, 50, 0, "C"}, {"RFCDATA2", 93, 50, 0, "C"},
@@ -291,6 +313,62 @@ TEST_P(SimMetadata, StructureDefinitionOfEveryTypeByNaturalAlignment) {
     EXPECT_EQ(d.fields[i].decimals, expected[i].decimals) << expected[i].name;
     EXPECT_EQ(d.fields[i].exid, expected[i].exid) << expected[i].name;
   }
+}
+
+// RFCTEST as R/3 has it: 12 fields, 144 bytes, RFCFLOAT with 16 decimals
+// (SAP/PyRFC tests/data/func_desc_STFC_STRUCTURE.py, non-Unicode lengths
+// and offsets).
+TEST_P(SimMetadata, RfcTestAsRThreeHasIt) {
+  TestConnection c;
+  TestDefinition d = Define(c.handle, Release3(), "RFCTEST");
+  ASSERT_EQ(d.result, kRfcOk);
+  EXPECT_EQ(d.length, 144);
+  struct Expected {
+    const char *name;
+    int offset, length, decimals;
+  } expected[] = {
+      {"RFCFLOAT", 0, 8, 16},  {"RFCCHAR1", 8, 1, 0},  {"RFCINT2", 10, 2, 0},
+      {"RFCINT1", 12, 1, 0},   {"RFCCHAR4", 13, 4, 0}, {"RFCINT4", 20, 4, 0},
+      {"RFCHEX3", 24, 3, 0},   {"RFCCHAR2", 27, 2, 0}, {"RFCTIME", 29, 6, 0},
+      {"RFCDATE", 35, 8, 0},   {"RFCDATA1", 43, 50, 0}, {"RFCDATA2", 93, 50, 0},
+  };
+  ASSERT_EQ(d.fields.size(), std::size(expected));
+  for (size_t i = 0; i < d.fields.size(); ++i) {
+    EXPECT_EQ(d.fields[i].name, expected[i].name);
+    EXPECT_EQ(d.fields[i].offset, expected[i].offset) << expected[i].name;
+    EXPECT_EQ(d.fields[i].intlength, expected[i].length) << expected[i].name;
+    EXPECT_EQ(d.fields[i].decimals, expected[i].decimals) << expected[i].name;
+  }
+}
+
+// A reader with the library's shorter RFC_FUNINT gets the first bytes of
+// each row whole, OPTIONAL cut off cleanly: X for an import with a default.
+TEST_P(SimMetadata, TheLibrarysFunintCutsOptionalOffCleanly) {
+  if (Release3())
+    GTEST_SKIP() << "release 3 has no OPTIONAL";
+  TestConnection c;
+  auto rawRows = [&](uint32_t length) {
+    TestTable params("PARAMS", length);
+    std::string name = Fixed("RFC_GET_FUNCTION_INTERFACE", 30);
+    RfcParameter sending[] = {{"FUNCNAME", 8, kRfcTypeChar, 30, &name[0]}, {}};
+    RfcParameter receiving[] = {{}};
+    RfcTable tables[] = {{"PARAMS", 6, 0, length, params.itab, 0, 0}, {}};
+    char *exception = nullptr;
+    EXPECT_EQ(RfcCallReceive(c.handle, "RFC_GET_FUNCTION_INTERFACE", sending, receiving, tables,
+                             &exception),
+              kRfcOk);
+    std::vector<std::string> lines;
+    for (uint32_t i = 1; i <= params.Fill(); ++i)
+      lines.push_back(params.Line(i));
+    return lines;
+  };
+  std::vector<std::string> whole = rawRows(212), cut = rawRows(208);
+  ASSERT_EQ(whole.size(), 5u);
+  ASSERT_EQ(cut.size(), whole.size());
+  EXPECT_EQ(whole[0][208], ' ') << "FUNCNAME has no default";
+  EXPECT_EQ(whole[1][208], 'X') << "LANGUAGE defaults to SY-LANGU";
+  for (size_t i = 0; i < whole.size(); ++i)
+    EXPECT_EQ(cut[i], whole[i].substr(0, 208)) << "row " << i + 1;
 }
 
 TEST_P(SimMetadata, UnknownStructureRaisesAnException) {
@@ -362,12 +440,13 @@ FieldTexts FieldInfo(RfcHandle handle, bool release3, const std::string &table,
 TEST_P(SimMetadata, FieldTextsInTwoLanguages) {
   TestConnection english;
   TestConnection german("CLIENT=800 USER=DEMO PASSWD=welcome LANG=D");
-  FieldTexts e = FieldInfo(english.handle, Release3(), "RFCTEST", "RFCINT4", "");
+  FieldTexts e = FieldInfo(english.handle, Release3(), "ZALLTYPES", "RFCINT4", "");
   ASSERT_EQ(e.result, kRfcOk);
   ASSERT_EQ(e.rows.size(), 1u);
   std::map<std::string, std::string> row = e.rows[0];
-  EXPECT_EQ(row["TABNAME"], "RFCTEST");
+  EXPECT_EQ(row["TABNAME"], "ZALLTYPES");
   EXPECT_EQ(row["FIELDNAME"], "RFCINT4");
+  EXPECT_EQ(row["LFIELDNAME"], "RFCINT4");
   EXPECT_EQ(row["LANGU"], "E");
   EXPECT_EQ(row["POSITION"], "0006");
   EXPECT_EQ(row["OFFSET"], "000020");
@@ -376,23 +455,47 @@ TEST_P(SimMetadata, FieldTextsInTwoLanguages) {
   EXPECT_EQ(row["DECIMALS"], "000000");
   EXPECT_EQ(row["DATATYPE"], "INT4");
   EXPECT_EQ(row["INTTYPE"], "I");
-  EXPECT_EQ(row["SCRTEXT_L"], "4-byte integer");
-  EXPECT_EQ(row["FIELDTEXT"], "4-byte integer");
-  EXPECT_EQ(row["SCRTEXT_S"], "4-byte int");
+  EXPECT_EQ(row["SCRTEXT_L"], "INT4 field");
+  EXPECT_EQ(row["FIELDTEXT"], "INT4 field");
+  EXPECT_EQ(row["SCRTEXT_S"], "INT4 field");
 
-  FieldTexts d = FieldInfo(english.handle, Release3(), "rfctest", "rfcint4", "d");
+  FieldTexts d = FieldInfo(english.handle, Release3(), "zalltypes", "rfcint4", "d");
   ASSERT_EQ(d.rows.size(), 1u);
-  EXPECT_EQ(d.rows[0]["SCRTEXT_L"], "4-Byte-Ganzzahl");
+  EXPECT_EQ(d.rows[0]["SCRTEXT_L"], "INT4-Feld");
   EXPECT_EQ(d.rows[0]["LANGU"], "D");
-  FieldTexts logon = FieldInfo(german.handle, Release3(), "RFCTEST", "RFCPACKED", "");
+  FieldTexts logon = FieldInfo(german.handle, Release3(), "ZALLTYPES", "RFCPACKED", "");
   ASSERT_EQ(logon.rows.size(), 1u);
   EXPECT_EQ(logon.rows[0]["SCRTEXT_L"], "Gepackte Zahl mit 2 Dezimalstellen");
   EXPECT_EQ(logon.rows[0]["DECIMALS"], "000002");
-  FieldTexts other = FieldInfo(english.handle, Release3(), "RFCTEST", "RFCINT4", "F");
+  FieldTexts other = FieldInfo(english.handle, Release3(), "ZALLTYPES", "RFCINT4", "F");
   ASSERT_EQ(other.rows.size(), 1u);
   EXPECT_EQ(other.rows[0]["SCRTEXT_L"], "") << "a language without texts";
-  FieldTexts all = FieldInfo(english.handle, Release3(), "RFCTEST", "", "E");
+  FieldTexts all = FieldInfo(english.handle, Release3(), "ZALLTYPES", "", "E");
   EXPECT_EQ(all.rows.size(), 14u) << "no field name: every field";
+}
+
+// DFIES as R/3 has it: its fields in R/3's order, REFTABLE, REFFIELD and
+// CONVEXIT among them and FIELDTEXT before REPTEXT, up to LFIELDNAME (the
+// DFIES field list beside oisee/open-rfc-go's RFC_FUNINT decoder; the
+// fields after LFIELDNAME came with later releases).
+TEST_P(SimMetadata, DfiesHasRThreesFieldsInItsOrder) {
+  TestConnection c;
+  TestDefinition dfies = Define(c.handle, Release3(), "DFIES");
+  ASSERT_EQ(dfies.result, kRfcOk);
+  std::vector<std::string> names;
+  for (const TestFieldRow &f : dfies.fields)
+    names.push_back(f.name);
+  const std::vector<std::string> expected{
+      "TABNAME",   "FIELDNAME",  "LANGU",     "POSITION",  "OFFSET",    "DOMNAME",   "ROLLNAME",
+      "CHECKTABLE", "LENG",      "INTLEN",    "OUTPUTLEN", "DECIMALS",  "DATATYPE",  "INTTYPE",
+      "REFTABLE",  "REFFIELD",   "PRECFIELD", "AUTHORID",  "MEMORYID",  "LOGFLAG",   "MASK",
+      "MASKLEN",   "CONVEXIT",   "HEADLEN",   "SCRLEN1",   "SCRLEN2",   "SCRLEN3",   "FIELDTEXT",
+      "REPTEXT",   "SCRTEXT_S",  "SCRTEXT_M", "SCRTEXT_L", "KEYFLAG",   "LOWERCASE", "MAC",
+      "GENKEY",    "NOFORKEY",   "VALEXI",    "NOAUTHCH",  "SIGN",      "DYNPFLD",   "F4AVAILABL",
+      "COMPTYPE",  "LFIELDNAME"};
+  EXPECT_EQ(names, expected);
+  // Every field is text (numbers as numeric text): 669 characters.
+  EXPECT_EQ(dfies.length, 669);
 }
 
 TEST_P(SimMetadata, FieldInfoOfUnknownTableOrField) {

@@ -44,6 +44,7 @@ struct ScanResult {
   std::string connection; // "<null>" when unset
   std::string function;   // "<null>" when unset
   char delimiter;
+  bool commit;
   std::vector<std::string> imports, outputs, tables;
 };
 
@@ -63,6 +64,7 @@ ScanResult scan(std::vector<std::string> words) {
   result.connection = settings.connectionString ? settings.connectionString : "<null>";
   result.function = settings.functionName ? settings.functionName : "<null>";
   result.delimiter = settings.delimiter;
+  result.commit = settings.commit;
   result.imports = describeList(settings.importRequests);
   result.outputs = describeList(settings.outputRequests);
   result.tables = describeList(settings.tableRequests);
@@ -202,6 +204,29 @@ TEST(OptionsUsage, DriverTextMatchesByteForByte) {
 }
 
 // Values are used whole, however long: a cut file name would name another file.
+// -K takes no value: the word after it is scanned as an option of its own,
+// and letters attached to it are ignored as after -h.
+TEST(OptionsCommit, IsAFlagWithoutValue) {
+  const struct {
+    std::vector<std::string> words;
+    bool commit;
+    const char *function;
+  } cases[] = {
+      {{"-F", "F"}, false, "F"},
+      {{"-K", "-F", "F"}, true, "F"},
+      {{"-F", "F", "-K"}, true, "F"},
+      {{"-Kx", "-FG"}, true, "G"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.words.front());
+    ScanResult r = scan(c.words);
+    EXPECT_EQ(r.outcome, kOptionsRun);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.commit, c.commit);
+    EXPECT_EQ(r.function, c.function);
+  }
+}
+
 TEST(OptionsLongValues, AreKeptWhole) {
   std::string longName(300, 'n');
   std::string longFile = std::string(400, 'f') + ".txt";

@@ -58,7 +58,7 @@ TEST_F(SimStore, FirstLogonCreatesAndSeedsTheFile) {
     TestConnection c(Logon(file));
     ASSERT_NE(c.handle, 0u) << c.error.message;
     EXPECT_EQ(Release(c.handle), "46C");
-    EXPECT_EQ(Define(c.handle, false, "RFCTEST").length, 168);
+    EXPECT_EQ(Define(c.handle, false, "RFCTEST").length, 144);
   }
   std::string bytes = Contents(file);
   EXPECT_GT(bytes.size(), 0u);
