@@ -52,6 +52,17 @@ void AllocatorFailAt(long n);
 // until AllocatorFailAt(0) is called.
 void AllocatorFailFrom(long n);
 
+// Fault injection for tests: counts one allocation against the armed
+// position and tells whether this one must fail. The allocator asks it for
+// each block; a test build's operator new asks it too, so one count of
+// positions covers the library's blocks and the standard library's alike.
+bool AllocatorFaultDue(void);
+
+// Counts, in AllocatorFailures, memory that ran out outside the allocator:
+// the RFC library reporting that it had none (a null internal table or
+// line, an error record with kRfcKeyMemory).
+void AllocatorCountFailure(void);
+
 // Blocks handed out and not released since the process started.
 long AllocatorLiveBlocks(void);
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -314,13 +315,7 @@ int bytesFromText(unsigned char *destination, uint32_t length, const char *text)
   return 1;
 }
 
-} // namespace
-
-char *ConversionToText(const void *value, uint32_t type, uint32_t length, uint32_t decimals) {
-  if (!value) {
-    ErrorSet(kErrorConversionArgument);
-    return nullptr;
-  }
+char *toText(const void *value, uint32_t type, uint32_t length, uint32_t decimals) {
   const auto *bytes = static_cast<const unsigned char *>(value);
   switch (type) {
   case kRfcTypeChar:
@@ -345,12 +340,7 @@ char *ConversionToText(const void *value, uint32_t type, uint32_t length, uint32
   }
 }
 
-int ConversionFromText(void *destination, uint32_t type, uint32_t length, uint32_t decimals,
-                       const char *text) {
-  if (!destination || !text) {
-    ErrorSet(kErrorConversionArgument);
-    return 0;
-  }
+int fromText(void *destination, uint32_t type, uint32_t length, uint32_t decimals, const char *text) {
   auto *bytes = static_cast<unsigned char *>(destination);
   switch (type) {
   case kRfcTypeNumText:
@@ -378,6 +368,37 @@ int ConversionFromText(void *destination, uint32_t type, uint32_t length, uint32
     copyLeft(static_cast<char *>(destination), length, text);
     return 1;
   }
+}
+
+// Runs a conversion whose working texts come from the standard library:
+// running out of memory there is the allocator's failure, recorded as its
+// own, and the conversion's failure value, never an exception.
+template <typename Result, typename Convert> Result containingNoMemory(Result failure, Convert convert) {
+  try {
+    return convert();
+  } catch (const std::bad_alloc &) {
+    ErrorSet(kErrorAllocatorAlloc);
+    return failure;
+  }
+}
+
+} // namespace
+
+char *ConversionToText(const void *value, uint32_t type, uint32_t length, uint32_t decimals) {
+  if (!value) {
+    ErrorSet(kErrorConversionArgument);
+    return nullptr;
+  }
+  return containingNoMemory<char *>(nullptr, [&] { return toText(value, type, length, decimals); });
+}
+
+int ConversionFromText(void *destination, uint32_t type, uint32_t length, uint32_t decimals,
+                       const char *text) {
+  if (!destination || !text) {
+    ErrorSet(kErrorConversionArgument);
+    return 0;
+  }
+  return containingNoMemory(0, [&] { return fromText(destination, type, length, decimals, text); });
 }
 
 unsigned char ConversionInitialByte(uint32_t type, unsigned char other) {
@@ -408,18 +429,18 @@ int32_t ConversionIntFromBytes(const void *bytes, uint32_t type, uint32_t length
   switch (type) {
   case kRfcTypeInt: {
     int32_t number = 0;
-    if (length == sizeof number)
+    if (length >= sizeof number)
       std::memcpy(&number, bytes, sizeof number);
     return number;
   }
   case kRfcTypeInt2: {
     int16_t number = 0;
-    if (length == sizeof number)
+    if (length >= sizeof number)
       std::memcpy(&number, bytes, sizeof number);
     return number;
   }
   case kRfcTypeInt1:
-    return length == 1 ? *static_cast<const unsigned char *>(bytes) : 0;
+    return length >= 1 ? *static_cast<const unsigned char *>(bytes) : 0;
   default:
     return 0;
   }

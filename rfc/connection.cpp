@@ -51,9 +51,10 @@ Connection *findConnection(RfcHandle handle) {
   return it->second.get();
 }
 
-void traceResult(const Connection &c, RfcHandle handle, const char *operation,
-                 const std::string &function, int result) {
-  if (c.trace)
+// Traces an operation's result on a connection that asked for the trace.
+void traceResult(RfcHandle handle, const char *operation, const std::string &function, int result) {
+  auto it = openConnections().find(handle);
+  if (it != openConnections().end() && it->second->trace)
     std::fprintf(stderr, "RFC trace: handle %u %s %s: %d\n", handle, operation, function.c_str(),
                  result);
 }
@@ -429,30 +430,25 @@ int RfcCall(RfcHandle handle, const char *function, RfcParameter *sending, RfcTa
   int result;
   try {
     result = sendCall(handle, function, sending, tables);
+    traceResult(handle, "RfcCall", function != nullptr ? function : "", result);
   } catch (const std::bad_alloc &) {
     RfcErrorStore(kRfcGroupProgram, kRfcKeyMemory, "No memory");
     result = kRfcFailure;
   }
-  auto it = openConnections().find(handle);
-  if (it != openConnections().end())
-    traceResult(*it->second, handle, "RfcCall", function != nullptr ? function : "", result);
   return result;
 }
 
 int RfcReceive(RfcHandle handle, RfcParameter *receiving, RfcTable *tables, char **exception) {
-  std::string function;
-  auto it = openConnections().find(handle);
-  if (it != openConnections().end())
-    function = it->second->function;
   int result;
   try {
+    auto it = openConnections().find(handle);
+    std::string function = it != openConnections().end() ? it->second->function : std::string();
     result = receiveReply(handle, receiving, tables, exception);
+    traceResult(handle, "RfcReceive", function, result);
   } catch (const std::bad_alloc &) {
     RfcErrorStore(kRfcGroupProgram, kRfcKeyMemory, "No memory");
     result = kRfcFailure;
   }
-  if (it != openConnections().end())
-    traceResult(*it->second, handle, "RfcReceive", function, result);
   return result;
 }
 

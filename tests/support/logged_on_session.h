@@ -70,6 +70,22 @@ protected:
     while (LinkedListCount(session_->dictionaryCache) > cacheMark_)
       StructureDestroy(static_cast<Structure *>(LinkedListRemoveFirst(session_->dictionaryCache)));
   }
+  // Logs on again when a run left the connection unusable (memory that ran
+  // out while a reply was read breaks it off, as the stream's place is
+  // lost); the old connection is closed. For the cleanup of a fault sweep.
+  void Reconnect() {
+    if (!SessionIsConnected(session_)) {
+      EXPECT_EQ(SimLogon(session_), "");
+    }
+  }
+  // Whether the session's message tells that memory ran out on either side:
+  // in the RFC library (RFC_ERROR_MEMORY), or in the simulated R/3 system,
+  // which answers with the system exception SYSTEM_NO_ROLL as R/3 does. A
+  // failed remote step records no code of its own then.
+  bool NoMemoryEitherSide() const {
+    std::string message = session_->message;
+    return message.rfind(kRfcKeyMemory, 0) == 0 || message.rfind("SYSTEM_NO_ROLL", 0) == 0;
+  }
   Session *session_ = nullptr;
   long live_ = 0;
 
