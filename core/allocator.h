@@ -12,8 +12,11 @@
 #ifndef VORTEL_CORE_ALLOCATOR_H
 #define VORTEL_CORE_ALLOCATOR_H
 
+#include "core/error.h"
+
 #include <cstddef>
 #include <memory>
+#include <new>
 
 // size zero-filled bytes, or null after recording kErrorAllocatorAlloc.
 void *AllocatorAlloc(size_t size);
@@ -43,6 +46,19 @@ template <typename T> using AllocatorPtr = std::unique_ptr<T, AllocatorDeleter>;
 
 // A text from the library (a field reading, a copy), owned by the caller.
 using AllocatorText = AllocatorPtr<char>;
+
+// Runs work, whose working texts or containers come from the standard
+// library, and turns std::bad_alloc into failure after recording code:
+// memory running out there fails the operation, and no exception leaves the
+// library.
+template <typename Result, typename Work> Result AllocatorContainNoMemory(Result failure, ErrorCode code, Work work) {
+  try {
+    return work();
+  } catch (const std::bad_alloc &) {
+    ErrorSet(code);
+    return failure;
+  }
+}
 
 // Fault injection for tests: the n-th allocation from now fails (n >= 1);
 // n = 0 switches injection off. The failure happens once.

@@ -370,18 +370,6 @@ int fromText(void *destination, uint32_t type, uint32_t length, uint32_t decimal
   }
 }
 
-// Runs a conversion whose working texts come from the standard library:
-// running out of memory there is the allocator's failure, recorded as its
-// own, and the conversion's failure value, never an exception.
-template <typename Result, typename Convert> Result containingNoMemory(Result failure, Convert convert) {
-  try {
-    return convert();
-  } catch (const std::bad_alloc &) {
-    ErrorSet(kErrorAllocatorAlloc);
-    return failure;
-  }
-}
-
 } // namespace
 
 char *ConversionToText(const void *value, uint32_t type, uint32_t length, uint32_t decimals) {
@@ -389,7 +377,9 @@ char *ConversionToText(const void *value, uint32_t type, uint32_t length, uint32
     ErrorSet(kErrorConversionArgument);
     return nullptr;
   }
-  return containingNoMemory<char *>(nullptr, [&] { return toText(value, type, length, decimals); });
+  // Memory for the working texts running out is the allocator's failure.
+  return AllocatorContainNoMemory<char *>(nullptr, kErrorAllocatorAlloc,
+                                          [&] { return toText(value, type, length, decimals); });
 }
 
 int ConversionFromText(void *destination, uint32_t type, uint32_t length, uint32_t decimals,
@@ -398,7 +388,8 @@ int ConversionFromText(void *destination, uint32_t type, uint32_t length, uint32
     ErrorSet(kErrorConversionArgument);
     return 0;
   }
-  return containingNoMemory(0, [&] { return fromText(destination, type, length, decimals, text); });
+  return AllocatorContainNoMemory(0, kErrorAllocatorAlloc,
+                                  [&] { return fromText(destination, type, length, decimals, text); });
 }
 
 unsigned char ConversionInitialByte(uint32_t type, unsigned char other) {

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -355,6 +356,11 @@ public:
     failed_ = true;
     return false;
   }
+  // Drops the lines not yet written, the last of which may be half built.
+  void discardPending() {
+    buffer_.clear();
+    pendingRows_ = 0;
+  }
   // Leaves an older file as it was: nothing of this run takes its place.
   void abandon() {
     if (stream_ != standardOutput_)
@@ -492,6 +498,24 @@ public:
     if (session_)
       SessionDestroy(session_);
   }
+  // Memory ran out somewhere in the run: the rows written whole stay, as
+  // for any other stop; the messages are fixed texts, built without memory.
+  int noMemory() {
+    output_.discardPending();
+    if (output_.writtenRows() == 0 || output_.failed()) {
+      output_.abandon();
+      std::fputs("vortel-table: nothing extracted: no memory\n", err_);
+      return kTableDumpNothing;
+    }
+    if (!output_.finish()) {
+      std::fputs("vortel-table: no memory, and the rows read cannot be written\n", err_);
+      return kTableDumpPartial;
+    }
+    std::fprintf(err_, "vortel-table: stopped after %llu rows: no memory\n",
+                 static_cast<unsigned long long>(output_.writtenRows()));
+    return kTableDumpPartial;
+  }
+
   // A condition no OPTIONS lines can carry is refused before the logon.
   int execute() {
     char reason[kDataTableReasonSize];
@@ -672,12 +696,24 @@ void TableDumpWipeConnection(TableDumpSettings &settings) {
 TableDumpSettings::~TableDumpSettings() { TableDumpWipeConnection(*this); }
 
 int TableDumpRun(TableDumpSettings &settings, std::FILE *out, std::FILE *err) {
-  return Run(settings, out, err).execute();
+  Run run(settings, out, err);
+  try {
+    return run.execute();
+  } catch (const std::bad_alloc &) {
+    return run.noMemory();
+  }
 }
 
 int TableDumpMain(int argc, char *const argv[], std::FILE *out, std::FILE *err) {
   TableDumpSettings settings;
-  switch (TableDumpScan(argc, argv, &settings, err)) {
+  TableDumpOutcome scanned;
+  try {
+    scanned = TableDumpScan(argc, argv, &settings, err);
+  } catch (const std::bad_alloc &) {
+    std::fputs("vortel-table: no memory\n", err);
+    return kTableDumpNothing;
+  }
+  switch (scanned) {
   case kTableDumpScanHelp:
     return TableDumpWriteHelp(out);
   case kTableDumpScanRefused:

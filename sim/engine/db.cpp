@@ -89,8 +89,18 @@ bool SimDb::Immediate(const std::function<bool()> &body, std::string *error) {
       *error = FailureText();
     return false;
   }
-  // A row loop that met a failure ended early: its work is not whole.
-  if (body() && !Failed() && Execute("COMMIT", error))
+  // A row loop that met a failure ended early: its work is not whole. A
+  // body that throws (memory ran out) leaves nothing half done either: the
+  // transaction is rolled back before the exception goes on.
+  bool done;
+  try {
+    done = body();
+  } catch (...) {
+    if (!sqlite3_get_autocommit(db_))
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+  if (done && !Failed() && Execute("COMMIT", error))
     return true;
   if (Failed() && error != nullptr)
     *error = FailureText();

@@ -59,7 +59,10 @@ TEST_F(DataTableQueryFaultTest, AllocationFailuresWhileReadingTheDictionary) {
   sweep.accept = [](const Decimals &asked, const FaultRun &run) {
     return asked.found ? asked.decimals == 2 : run.injected && run.code == kErrorDataTableNotFound && asked.decimals == 99;
   };
-  sweep.cleanup = [&](Decimals &) { RestoreCache(); };
+  sweep.cleanup = [&](Decimals &) {
+    RestoreCache();
+    Reconnect();
+  };
   SweepFaults(sweep);
   DataTableDestroy(table);
 }

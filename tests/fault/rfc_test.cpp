@@ -27,11 +27,12 @@ protected:
 TEST_F(RfcFault, RfcOpenEx) {
   FaultSweep<RfcHandle> sweep;
   sweep.what = "RfcOpenEx";
-  sweep.attempt = [] {
-    RfcErrorRecord error{};
-    return RfcOpenEx(kDemoLogon, &error);
+  RfcErrorRecord error{};
+  sweep.attempt = [&] { return RfcOpenEx(kDemoLogon, &error); };
+  sweep.accept = [&](const RfcHandle &handle, const FaultRun &run) {
+    EXPECT_TRUE(handle != 0 || run.injected) << error.key << ": " << error.message;
+    return handle != 0 || run.injected;
   };
-  sweep.accept = [](const RfcHandle &handle, const FaultRun &run) { return handle != 0 || run.injected; };
   sweep.cleanup = [](RfcHandle &handle) {
     if (handle != 0)
       RfcClose(handle);
@@ -67,6 +68,7 @@ TEST_F(RfcFault, RfcCallReceive) {
   SweepFaults(sweep);
 
   std::optional<TestTable> data;
+  std::string table = Fixed("SCARR", 30);
   FaultSweep<int> rows;
   rows.what = "RfcCallReceive RFC_READ_TABLE";
   rows.prepare = [&] {
@@ -74,7 +76,6 @@ TEST_F(RfcFault, RfcCallReceive) {
     data.emplace("DATA", 512);
   };
   rows.attempt = [&] {
-    std::string table = Fixed("SCARR", 30);
     RfcParameter sending[] = {{"QUERY_TABLE", 11, kRfcTypeChar, 30, &table[0]}, {}};
     RfcParameter none[] = {{}};
     RfcTable tables[] = {{"DATA", 4, kRfcTypeChar, 512, data->itab, 0, 0}, {}};

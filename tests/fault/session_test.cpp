@@ -26,10 +26,14 @@ struct TracedCreate {
 
 // SessionCreate with the trace on.
 TracedCreate CreateTraced(const char *name) {
-  testing::internal::CaptureStderr();
+  {
+    FaultInjectionPause pause; // capturing is the test's own work
+    testing::internal::CaptureStderr();
+  }
   ErrorSetTrace(1);
   Session *session = SessionCreate(name);
   ErrorSetTrace(0);
+  FaultInjectionPause pause;
   std::string trace = testing::internal::GetCapturedStderr();
   const std::string on = "<Trace on>\n", off = "<Trace off>\n";
   EXPECT_EQ(trace.substr(0, on.size()), on);
