@@ -37,8 +37,10 @@ RfcHandle &nextHandle() {
   return next;
 }
 
-std::string &exceptionText() {
-  static std::string text;
+// The exception name handed back by RfcReceive: a fixed buffer, so that
+// answering an exception takes no memory.
+char *exceptionText() {
+  static char text[kRfcKeySize];
   return text;
 }
 
@@ -307,6 +309,7 @@ int receiveReply(RfcHandle handle, RfcParameter *receiving, RfcTable *tables, ch
     return kRfcFailure;
   }
   c->pending = false;
+  std::string().swap(c->function); // only a call that waits keeps its name
   WireMessage message;
   TableFiller filler(tables, message.reply);
   if (!receive(*c, &message, filler))
@@ -321,9 +324,9 @@ int receiveReply(RfcHandle handle, RfcParameter *receiving, RfcTable *tables, ch
   case kWireSystemException:
     RfcErrorStore(reply.status == kWireException ? kRfcGroupException : kRfcGroupSystemException,
                   reply.key, reply.message);
-    exceptionText() = reply.key.substr(0, kRfcKeySize - 1);
+    std::snprintf(exceptionText(), kRfcKeySize, "%.*s", static_cast<int>(kRfcKeySize - 1), reply.key.c_str());
     if (exception != nullptr)
-      *exception = &exceptionText()[0];
+      *exception = exceptionText();
     return reply.status == kWireException ? kRfcException : kRfcSysException;
   default:
     RfcErrorStore(kRfcGroupProgram, reply.key, reply.message);

@@ -471,10 +471,13 @@ bool columnsOf(DataTable *dataTable, std::vector<Column> &columns, std::string *
 
 // Appends the text of one field. Floating-point numbers come right-aligned
 // in a wide field; the leading blanks carry nothing between delimiters.
+// Appends the text of one field; false when memory for it ran out (a field
+// without a text form appends nothing and is no failure).
 bool appendField(std::string &line, const char *row, const Column &column) {
+  ErrorSet(0);
   char *text = ConversionToText(row + column.offset, column.type, column.length, column.decimals);
   if (!text)
-    return false;
+    return ErrorGetLast() == 0;
   std::string_view view(text);
   if (column.type == kRfcTypeFloat)
     view.remove_prefix(std::min(view.find_first_not_of(' '), view.size()));
@@ -600,7 +603,8 @@ private:
       }
       if (!row)
         break;
-      appendRow(row);
+      if (!appendRow(row))
+        return noMemory(); // a row without one of its values is never written
       ++rows;
       if (!output_.flush(false))
         return stopped(output_.failure());
@@ -634,15 +638,18 @@ private:
     return kTableDumpDone;
   }
 
-  void appendRow(const char *row) {
+  // false when a field's text could not be had: the row is not whole.
+  bool appendRow(const char *row) {
     std::string &line = output_.buffer();
     for (size_t i = 0; i < columns_.size(); ++i) {
       if (i)
         line += settings_.delimiter;
-      appendField(line, row, columns_[i]);
+      if (!appendField(line, row, columns_[i]))
+        return false;
     }
     line += '\n';
     output_.endRow();
+    return true;
   }
 
   std::string remoteOrCode() {

@@ -108,11 +108,13 @@ long TerminalReadLine(char *buffer, size_t size, int *cut) {
 }
 
 long TerminalReadHidden(const char *prompt, char *buffer, size_t size, int *cut) {
-  std::fputs(prompt, stderr);
-  std::fflush(stderr);
   long result;
   {
+    // Echo off before the prompt shows, so that nothing typed at once after
+    // it is echoed.
     EchoOff echoOff;
+    std::fputs(prompt, stderr);
+    std::fflush(stderr);
     result = TerminalReadLine(buffer, size, cut);
   }
   std::fputc('\n', stderr); // the line end the user typed was not echoed

@@ -144,7 +144,7 @@ RunVerdict runAt(const FaultSteps &steps, FaultMode mode, long position) {
   long failures = AllocatorFailures() + newFailures;
   bool escaped = false;
   arm(mode, position);
-  injectNew = true;
+  injectNew = steps.failOperatorNew;
   try {
     steps.attempt();
   } catch (...) {
@@ -207,7 +207,7 @@ FaultSweepSummary SweepFaultSteps(const FaultSteps &steps) {
   }
   warmUp(steps);
   FaultSweepSummary summary{sweepMode(steps, FaultMode::kOnce), sweepMode(steps, FaultMode::kPersistent)};
-  FaultSweepRecord(steps.what, summary);
+  FaultSweepRecord(steps.what, summary, steps.failOperatorNew);
   return summary;
 }
 
@@ -216,8 +216,8 @@ std::vector<FaultSweepRecordLine> &FaultSweepRecords() {
   return records;
 }
 
-void FaultSweepRecord(const std::string &what, const FaultSweepSummary &summary) {
-  FaultSweepRecords().push_back({what, summary});
+void FaultSweepRecord(const std::string &what, const FaultSweepSummary &summary, bool failOperatorNew) {
+  FaultSweepRecords().push_back({what, summary, failOperatorNew});
 }
 
 namespace {
@@ -230,8 +230,8 @@ public:
   void TearDown() override {
     for (const FaultSweepRecordLine &line : FaultSweepRecords()) {
       const FaultModeSummary &once = line.summary.once, &persistent = line.summary.persistent;
-      std::printf("fault sweep: %s | once %ld%s | from then on %ld%s | escapes %ld | leaks %ld\n",
-                  line.what.c_str(), once.positions, once.clean ? "" : " (not clean)", persistent.positions,
+      std::printf("fault sweep: %s%s | once %ld%s | from then on %ld%s | escapes %ld | leaks %ld\n",
+                  line.what.c_str(), line.failOperatorNew ? "" : " (allocator only)", once.positions, once.clean ? "" : " (not clean)", persistent.positions,
                   persistent.clean ? "" : " (not clean)", once.escapes + persistent.escapes,
                   once.leaks + persistent.leaks);
     }

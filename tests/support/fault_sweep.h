@@ -77,6 +77,9 @@ template <typename Outcome> struct FaultSweep {
   std::function<bool(const Outcome &, const FaultRun &)> accept;
   std::function<void(Outcome &)> cleanup;
   long limit = kFaultSweepLimit;
+  // false: only the allocator's blocks are failed and counted, for a sweep
+  // whose code under test still keeps operator new blocks past a failed run.
+  bool failOperatorNew = true;
 };
 
 // A sweep with the outcome kept out of sight: what SweepFaults reduces every
@@ -88,6 +91,7 @@ struct FaultSteps {
   std::function<bool(const FaultRun &)> accept;
   std::function<void()> cleanup;
   long limit = kFaultSweepLimit;
+  bool failOperatorNew = true;
 };
 
 FaultSweepSummary SweepFaultSteps(const FaultSteps &steps);
@@ -115,9 +119,10 @@ private:
 struct FaultSweepRecordLine {
   std::string what;
   FaultSweepSummary summary;
+  bool failOperatorNew;
 };
 std::vector<FaultSweepRecordLine> &FaultSweepRecords();
-void FaultSweepRecord(const std::string &what, const FaultSweepSummary &summary);
+void FaultSweepRecord(const std::string &what, const FaultSweepSummary &summary, bool failOperatorNew);
 
 // Runs the sweep in both modes, once first; reports each mode's first bad
 // position through a test failure and returns what each mode did.
@@ -127,6 +132,7 @@ template <typename Outcome> FaultSweepSummary SweepFaults(const FaultSweep<Outco
   steps.what = sweep.what;
   steps.prepare = sweep.prepare;
   steps.limit = sweep.limit;
+  steps.failOperatorNew = sweep.failOperatorNew;
   if (sweep.attempt)
     steps.attempt = [&] { outcome.emplace(sweep.attempt()); };
   if (sweep.accept)
