@@ -14,13 +14,7 @@ long failures = 0;
 
 // Every allocation of the library passes here, so the seam covers them all.
 void *rawAlloc(size_t size) {
-  void *block = nullptr;
-  if (countdown > 0 && --countdown == 0) {
-    if (sticky)
-      countdown = 1;
-  } else {
-    block = std::malloc(size == 0 ? 1 : size);
-  }
+  void *block = AllocatorFaultDue() ? nullptr : std::malloc(size == 0 ? 1 : size);
   if (block)
     ++liveBlocks;
   else
@@ -29,6 +23,16 @@ void *rawAlloc(size_t size) {
 }
 
 } // namespace
+
+bool AllocatorFaultDue(void) {
+  if (countdown == 0 || --countdown > 0)
+    return false;
+  if (sticky)
+    countdown = 1;
+  return true;
+}
+
+void AllocatorCountFailure(void) { ++failures; }
 
 void *AllocatorAlloc(size_t size) {
   void *block = rawAlloc(size);

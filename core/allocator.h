@@ -12,8 +12,11 @@
 #ifndef VORTEL_CORE_ALLOCATOR_H
 #define VORTEL_CORE_ALLOCATOR_H
 
+#include "core/error.h"
+
 #include <cstddef>
 #include <memory>
+#include <new>
 
 // size zero-filled bytes, or null after recording kErrorAllocatorAlloc.
 void *AllocatorAlloc(size_t size);
@@ -44,6 +47,19 @@ template <typename T> using AllocatorPtr = std::unique_ptr<T, AllocatorDeleter>;
 // A text from the library (a field reading, a copy), owned by the caller.
 using AllocatorText = AllocatorPtr<char>;
 
+// Runs work, whose working texts or containers come from the standard
+// library, and turns std::bad_alloc into failure after recording code:
+// memory running out there fails the operation, and no exception leaves the
+// library.
+template <typename Result, typename Work> Result AllocatorContainNoMemory(Result failure, ErrorCode code, Work work) {
+  try {
+    return work();
+  } catch (const std::bad_alloc &) {
+    ErrorSet(code);
+    return failure;
+  }
+}
+
 // Fault injection for tests: the n-th allocation from now fails (n >= 1);
 // n = 0 switches injection off. The failure happens once.
 void AllocatorFailAt(long n);
@@ -51,6 +67,17 @@ void AllocatorFailAt(long n);
 // Fault injection for tests: every allocation from the n-th one on fails,
 // until AllocatorFailAt(0) is called.
 void AllocatorFailFrom(long n);
+
+// Fault injection for tests: counts one allocation against the armed
+// position and tells whether this one must fail. The allocator asks it for
+// each block; a test build's operator new asks it too, so one count of
+// positions covers the library's blocks and the standard library's alike.
+bool AllocatorFaultDue(void);
+
+// Counts, in AllocatorFailures, memory that ran out outside the allocator:
+// the RFC library reporting that it had none (a null internal table or
+// line, an error record with kRfcKeyMemory).
+void AllocatorCountFailure(void);
 
 // Blocks handed out and not released since the process started.
 long AllocatorLiveBlocks(void);

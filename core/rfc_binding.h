@@ -62,6 +62,9 @@ struct RfcTable {
 constexpr int kRfcKeySize = 33;      // up to 32 characters and a terminator
 constexpr int kRfcMessageSize = 512; // terminated message text
 
+// The key of an error record when the library ran out of memory.
+constexpr const char *kRfcKeyMemory = "RFC_ERROR_MEMORY";
+
 // The library's error record.
 struct RfcErrorRecord {
   int32_t group;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -367,13 +368,7 @@ int bytesFromText(unsigned char *destination, const char *text) {
   return 1;
 }
 
-} // namespace
-
-char *ConversionToText(const void *value, uint32_t type, uint32_t length, uint32_t decimals) {
-  if (!value) {
-    ErrorSet(kErrorConversionArgument);
-    return nullptr;
-  }
+char *toText(const void *value, uint32_t type, uint32_t length, uint32_t decimals) {
   const auto *bytes = static_cast<const unsigned char *>(value);
   switch (type) {
   case kRfcTypeChar:
@@ -398,14 +393,7 @@ char *ConversionToText(const void *value, uint32_t type, uint32_t length, uint32
   }
 }
 
-int ConversionFromText(void *destination, uint32_t type, uint32_t length, uint32_t decimals,
-                       const char *text) {
-  if (!destination || !text) {
-    ErrorSet(kErrorConversionArgument);
-    return 0;
-  }
-  if (ConversionCheckText(type, length, text) != ConversionTextCheck::kTaken)
-    return 0;
+int fromText(void *destination, uint32_t type, uint32_t length, uint32_t decimals, const char *text) {
   auto *bytes = static_cast<unsigned char *>(destination);
   switch (type) {
   case kRfcTypeNumText:
@@ -433,6 +421,30 @@ int ConversionFromText(void *destination, uint32_t type, uint32_t length, uint32
     copyLeft(static_cast<char *>(destination), length, text);
     return 1;
   }
+}
+
+} // namespace
+
+char *ConversionToText(const void *value, uint32_t type, uint32_t length, uint32_t decimals) {
+  if (!value) {
+    ErrorSet(kErrorConversionArgument);
+    return nullptr;
+  }
+  // Memory for the working texts running out is the allocator's failure.
+  return AllocatorContainNoMemory<char *>(nullptr, kErrorAllocatorAlloc,
+                                          [&] { return toText(value, type, length, decimals); });
+}
+
+int ConversionFromText(void *destination, uint32_t type, uint32_t length, uint32_t decimals,
+                       const char *text) {
+  if (!destination || !text) {
+    ErrorSet(kErrorConversionArgument);
+    return 0;
+  }
+  if (ConversionCheckText(type, length, text) != ConversionTextCheck::kTaken)
+    return 0;
+  return AllocatorContainNoMemory(0, kErrorAllocatorAlloc,
+                                  [&] { return fromText(destination, type, length, decimals, text); });
 }
 
 uint64_t ConversionTextLimit(uint32_t type, uint32_t length) {
@@ -492,18 +504,18 @@ int32_t ConversionIntFromBytes(const void *bytes, uint32_t type, uint32_t length
   switch (type) {
   case kRfcTypeInt: {
     int32_t number = 0;
-    if (length == sizeof number)
+    if (length >= sizeof number)
       std::memcpy(&number, bytes, sizeof number);
     return number;
   }
   case kRfcTypeInt2: {
     int16_t number = 0;
-    if (length == sizeof number)
+    if (length >= sizeof number)
       std::memcpy(&number, bytes, sizeof number);
     return number;
   }
   case kRfcTypeInt1:
-    return length == 1 ? *static_cast<const unsigned char *>(bytes) : 0;
+    return length >= 1 ? *static_cast<const unsigned char *>(bytes) : 0;
   default:
     return 0;
   }

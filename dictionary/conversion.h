@@ -20,6 +20,7 @@
 #include <cstdint>
 
 // A new text for the value, or null: kErrorConversionArgument for a null value;
+// kErrorAllocatorAlloc when memory runs out;
 // no code for the table type, codes above 10, a float whose length is not 8 and
 // an integer whose length is not 4, 2 or 1 (none of these has a text form).
 //   character, date, time, numeric text: the bytes without trailing white space
@@ -57,7 +58,8 @@ ConversionTextCheck ConversionCheckText(uint32_t type, uint32_t length, const ch
 uint64_t ConversionTextLimit(uint32_t type, uint32_t length);
 
 // Writes text into the length bytes at destination; 1, or 0:
-// kErrorConversionArgument for a null destination or text; no code for a text
+// kErrorConversionArgument for a null destination or text; kErrorAllocatorAlloc
+// when memory runs out (the destination may then be half written); no code for a text
 // that ConversionCheckText does not find taken, a packed field of length 0, a
 // float whose length is not 8 and an integer whose length is not 4, 2 or 1
 // (nothing is written for any of these). A value so written gives the same
@@ -77,8 +79,9 @@ int ConversionFromText(void *destination, uint32_t type, uint32_t length, uint32
 unsigned char ConversionInitialByte(uint32_t type, unsigned char other);
 
 // The number held by a 4-, 2- or 1-byte integer field (type 8, 9 or 10) of
-// length bytes; 0 when the length is not the type's size or the type is
-// no binary integer, so nothing outside the value is ever read.
+// length bytes: its first 4, 2 or 1 bytes; 0 when the value is shorter than
+// the type's size or the type is no binary integer, so nothing outside the
+// value is ever read.
 int32_t ConversionIntFromBytes(const void *bytes, uint32_t type, uint32_t length);
 
 // Fills length bytes at buffer with ConversionInitialByte(type, other).

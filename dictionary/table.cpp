@@ -45,6 +45,7 @@ bool growTo(Table *table, uint32_t rowNumber) {
   while (TableGetRowCount(table) < rowNumber) {
     void *row = ItAppLine(table->itab);
     if (!row) {
+      AllocatorCountFailure(); // the RFC library had no memory for the line
       ErrorSet(kErrorTableAlloc);
       return false;
     }
@@ -101,8 +102,11 @@ Table *TableCreate(const char *name, uint32_t rowLength) {
   }
   table->name = AllocatorDuplicate(name);
   table->rowLength = rowLength;
-  if (table->name)
+  if (table->name) {
     table->itab = ItCreate(table->name, rowLength, 0, 0);
+    if (!table->itab)
+      AllocatorCountFailure(); // the RFC library had no memory for it
+  }
   // A table without its internal table would fail every later operation
   // and could not be handed to a call: creation fails instead.
   if (!table->itab) {

@@ -1,4 +1,5 @@
 // vortel: calls one remote-enabled function module of an R/3 system.
+#include "core/process_guard.h"
 #include "driver/options.h"
 #include "driver/run.h"
 
@@ -6,6 +7,8 @@
 #include <cstdlib>
 
 int main(int argc, char **argv) {
+  ProcessGuardSecrets();  // the connection string may hold a password
+  ProcessGuardSizeLimit(); // a file cut at the size limit is a failed write
   Settings settings;
   int code = kExitFailure;
   switch (OptionsScan(argc, argv, &settings, stdout, stderr)) {

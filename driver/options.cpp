@@ -1,6 +1,7 @@
 #include "driver/options.h"
 
 #include "core/allocator.h"
+#include "core/string.h"
 
 #include <cstring>
 #include <optional>
@@ -102,7 +103,12 @@ bool replaceText(char **slot, const char *value) {
 }
 
 OptionsOutcome setConnection(Scan &scan, const char *value) {
-  return replaceText(&scan.settings->connectionString, value) ? kOptionsRun : noMemory(scan);
+  char *copy = AllocatorDuplicate(value);
+  if (!copy)
+    return noMemory(scan);
+  OptionsWipeConnection(scan.settings); // an earlier -c, with its password
+  scan.settings->connectionString = copy;
+  return kOptionsRun;
 }
 
 OptionsOutcome setFunction(Scan &scan, const char *value) {
@@ -302,8 +308,16 @@ OptionsOutcome OptionsScan(int argc, char *const argv[], Settings *settings, FIL
   return kOptionsRun;
 }
 
+void OptionsWipeConnection(Settings *settings) {
+  if (!settings->connectionString)
+    return;
+  StringWipe(settings->connectionString, std::strlen(settings->connectionString));
+  AllocatorFree(settings->connectionString);
+  settings->connectionString = nullptr;
+}
+
 void OptionsDestroy(Settings *settings) {
-  AllocatorFreeOptional(settings->connectionString);
+  OptionsWipeConnection(settings);
   AllocatorFreeOptional(settings->functionName);
   destroyRequests(settings->importRequests);
   destroyRequests(settings->outputRequests);

@@ -55,8 +55,13 @@ void RequestDestroy(Request *request);
 // "No memory.\n") goes to err.
 OptionsOutcome OptionsScan(int argc, char *const argv[], Settings *settings, FILE *out, FILE *err);
 
-// Releases every text and request of settings and leaves it empty.
+// Releases every text and request of settings and leaves it empty; the
+// connection string is wiped first (OptionsWipeConnection).
 void OptionsDestroy(Settings *settings);
+
+// Overwrites the connection string, which may hold a password, with zero
+// bytes, releases it and leaves connectionString null.
+void OptionsWipeConnection(Settings *settings);
 
 // The usage text, exactly as it is written.
 extern const char kOptionsUsageText[];

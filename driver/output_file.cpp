@@ -1,6 +1,7 @@
 #include "driver/output_file.h"
 
 #include "core/allocator.h"
+#include "core/replacing_file.h"
 #include "driver/platform.h"
 
 #include <cstdarg>
@@ -10,7 +11,8 @@ namespace {
 
 // One file being written, or standard output, remembering whether every
 // write, flush and close succeeded: a file cut short by a full disk must not
-// pass for a whole one.
+// pass for a whole one. A named file takes its place only once whole; until
+// then an older file of that name stays as it was.
 class Sink {
 public:
   Sink(const char *name, bool binary, const OutputFileContext &context)
@@ -19,8 +21,8 @@ public:
       stream_ = context.standardOutput;
       if (binary_ && !PlatformSetBinaryMode(stream_, 1))
         failed_ = true;
-    } else {
-      stream_ = std::fopen(name, binary ? "wb" : "w");
+    } else if (file_.Open(name, binary)) {
+      stream_ = file_.Stream();
     }
   }
   ~Sink() { close(); }
@@ -54,17 +56,17 @@ public:
     if (standard_) {
       if (std::fflush(stream_) != 0 || (binary_ && !PlatformSetBinaryMode(stream_, 0)))
         failed_ = true;
-    } else {
-      if (std::fflush(stream_) != 0)
-        failed_ = true;
-      if (std::fclose(stream_) != 0)
-        failed_ = true;
+    } else if (failed_) {
+      file_.Abandon();
+    } else if (!file_.Commit()) {
+      failed_ = true;
     }
     stream_ = nullptr;
     return !failed_;
   }
 
 private:
+  ReplacingFile file_;
   std::FILE *stream_ = nullptr;
   bool standard_;
   bool binary_;

@@ -1,6 +1,7 @@
 #include "driver/run.h"
 
 #include "core/allocator.h"
+#include "core/string.h"
 #include "driver/commit.h"
 #include "driver/field_text.h"
 #include "driver/input_table.h"
@@ -88,10 +89,18 @@ int callFunction(Run &run) {
   run.session = SessionCreate(nullptr);
   if (!run.session)
     return run.stop("%s", "No memory.\n");
-  if (SessionOpen(run.session, settings->connectionString) != 0)
+  int failed = SessionOpen(run.session, settings->connectionString);
+  // The connection string holds the password in the clear once the logon
+  // has rewritten PASSWDX: only its logon language is kept past the logon.
+  char language[kFieldTextLanguageMax + 1];
+  FieldTextFindLanguage(settings->connectionString, language);
+  char languageEntry[sizeof "LANG=" + kFieldTextLanguageMax];
+  std::snprintf(languageEntry, sizeof languageEntry, "LANG=%s", language);
+  OptionsWipeConnection(settings);
+  if (failed)
     return run.stopWithSessionMessage();
-  FieldTextPrepare(&run.fieldText, run.session, settings->connectionString,
-                   settings->functionName, settings->tableRequests, settings->outputRequests);
+  FieldTextPrepare(&run.fieldText, run.session, language[0] ? languageEntry : "", settings->functionName,
+                   settings->tableRequests, settings->outputRequests);
   run.function = FunctionDiscover(run.session, settings->functionName);
   if (!run.function)
     return run.stopWithSessionMessage();

@@ -5,8 +5,10 @@
 //
 // Owns, for the length of RunInvocation: the session and its function
 // objects, all released before it returns. The settings stay the caller's
-// (the logon rewrites a PASSWDX entry of connectionString in place, and the
-// field texts fill the requests' dictTable and dictField).
+// (the field texts fill the requests' dictTable and dictField), except the
+// connection string: the logon may leave a password there in the clear, so
+// the run wipes and releases it right after the logon (connectionString is
+// null afterwards).
 #ifndef VORTEL_DRIVER_RUN_H
 #define VORTEL_DRIVER_RUN_H
 

@@ -143,7 +143,9 @@ constexpr size_t kDataTableReasonSize = 256;
 //   the condition holds a word or quoted literal of N characters ("<its
 //   first 20 characters>..."); RFC_READ_TABLE takes the condition in lines
 //   of at most 72 characters and a word cannot be split between lines
-// (on one line; "no condition" for a null condition).
+// (on one line; "no condition" for a null condition). Memory running out
+// while the words are found: 0 after recording kErrorAllocatorAlloc, with
+// the reason "no memory to check the condition".
 int DataTableCheckCondition(const char *condition, char *reason, size_t reasonSize);
 
 // Sets the condition of every later fetch: condition's words (as

@@ -2,6 +2,7 @@
 // WHERE condition in OPTIONS lines.
 #include "extract/data_table.h"
 
+#include "core/allocator.h"
 #include "core/error.h"
 #include "dictionary/table.h"
 
@@ -73,7 +74,9 @@ std::vector<std::string> conditionLines(const std::vector<std::string_view> &wor
 
 } // namespace
 
-int DataTableCheckCondition(const char *condition, char *reason, size_t reasonSize) {
+namespace {
+
+int checkCondition(const char *condition, char *reason, size_t reasonSize) {
   std::string_view word = condition ? firstLongWord(conditionWords(condition)) : std::string_view();
   if (condition && word.empty())
     return 1;
@@ -92,11 +95,7 @@ int DataTableCheckCondition(const char *condition, char *reason, size_t reasonSi
   return 0;
 }
 
-int DataTableSetCondition(DataTable *dataTable, const char *condition) {
-  if (!dataTable || !condition) {
-    ErrorSet(kErrorDataTableArgument);
-    return 0;
-  }
+int setCondition(DataTable *dataTable, const char *condition) {
   std::vector<std::string_view> words = conditionWords(condition);
   if (!firstLongWord(words).empty()) {
     ErrorSet(kErrorDataTableArgument);
@@ -121,4 +120,30 @@ int DataTableSetCondition(DataTable *dataTable, const char *condition) {
     return 0;
   }
   return 1;
+}
+
+} // namespace
+
+int DataTableCheckCondition(const char *condition, char *reason, size_t reasonSize) {
+  int checked = AllocatorContainNoMemory(-1, kErrorAllocatorAlloc,
+                                         [&] { return checkCondition(condition, reason, reasonSize); });
+  if (checked >= 0)
+    return checked;
+  if (reason && reasonSize > 0)
+    std::snprintf(reason, reasonSize, "no memory to check the condition");
+  return 0;
+}
+
+int DataTableSetCondition(DataTable *dataTable, const char *condition) {
+  if (!dataTable || !condition) {
+    ErrorSet(kErrorDataTableArgument);
+    return 0;
+  }
+  // The lines are built with the standard library's containers.
+  int stored = AllocatorContainNoMemory(-1, kErrorAllocatorAlloc, [&] { return setCondition(dataTable, condition); });
+  if (stored >= 0)
+    return stored;
+  TableClear(FunctionFindTable(dataTable->function, "OPTIONS"));
+  ErrorSet(kErrorDataTableAlloc);
+  return 0;
 }

@@ -47,11 +47,15 @@ void fill(RfcTable *entry, LinkedList *tables) {
 }
 
 // The error record of the failed library call into the session's message.
+// The library running out of memory counts as the allocator's failure, so
+// that callers telling "not found" from "no memory" see it.
 int reportFailure(Session *session, int result) {
   if (result != 0) {
     RfcErrorRecord error{};
     RfcLastErrorEx(&error);
     SessionSetErrorMessage(session, &error);
+    if (std::strncmp(error.key, kRfcKeyMemory, sizeof error.key) == 0)
+      AllocatorCountFailure();
   }
   return result;
 }

@@ -50,7 +50,9 @@ char *ExtractorGetText(Parameter *parameter) {
     ErrorSet(kErrorExtractorArgument);
     return nullptr;
   }
-  if (parameter->type == kRfcTypeInt && parameter->length == 4) {
+  // A four-byte integer is read from its first four bytes, whatever the
+  // value's length; a shorter value is no integer and is copied as text.
+  if (parameter->type == kRfcTypeInt && parameter->length >= 4) {
     char buffer[16];
     std::snprintf(buffer, sizeof buffer, "%ld",
                   static_cast<long>(ExtractorIntFromBytes(parameter->value, kRfcTypeInt, 4)));

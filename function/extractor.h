@@ -11,7 +11,8 @@
 
 #include <cstdint>
 
-// A 4-byte integer in plain decimal; every other type the value bytes without
+// A 4-byte integer in plain decimal (its first four bytes when the value is
+// longer); every other type the value bytes without
 // trailing white space. Null after recording kErrorExtractorArgument for a null
 // parameter or one without value.
 char *ExtractorGetText(Parameter *parameter);
@@ -26,7 +27,8 @@ int32_t ExtractorGetInt(Parameter *parameter);
 double ExtractorGetPacked(Parameter *parameter);
 
 // The integer that length bytes of the given type hold: the number of a 4-,
-// 2- or 1-byte integer (0 when length does not match the type); for every
+// 2- or 1-byte integer, read from the first 4, 2 or 1 bytes (0 when length is
+// shorter than the type's size); for every
 // other type the leading decimal integer of the bytes (white space skipped,
 // an optional sign, then digits; none give 0; beyond the 32-bit range the
 // nearest limit). Never reads past length.

@@ -103,10 +103,18 @@ bool applyDefault(Parameter *parameter, const char *defaultText) {
     ParameterReset(parameter);
     return true;
   }
-  std::string text = defaultText;
-  if (text[0] == '\'') // a quoted literal: drop the first and the last byte
-    text = text.size() > 1 ? text.substr(1, text.size() - 2) : std::string();
-  if (ParameterSetText(parameter, text.c_str())) {
+  // A copy from the allocator, so that running out of memory is a failed
+  // creation rather than an exception.
+  AllocatorText copy(AllocatorDuplicate(defaultText));
+  if (!copy)
+    return false;
+  char *text = copy.get();
+  if (text[0] == '\'') { // a quoted literal: drop the first and the last byte
+    size_t length = std::strlen(text);
+    text[length > 1 ? length - 1 : 0] = '\0';
+    text += length > 1 ? 1 : 0;
+  }
+  if (ParameterSetText(parameter, text)) {
     parameter->defaultValue = copyBytes(parameter->value, parameter->length);
     if (!parameter->defaultValue)
       return false;

@@ -37,8 +37,10 @@ RfcHandle &nextHandle() {
   return next;
 }
 
-std::string &exceptionText() {
-  static std::string text;
+// The exception name handed back by RfcReceive: a fixed buffer, so that
+// answering an exception takes no memory.
+char *exceptionText() {
+  static char text[kRfcKeySize];
   return text;
 }
 
@@ -51,9 +53,10 @@ Connection *findConnection(RfcHandle handle) {
   return it->second.get();
 }
 
-void traceResult(const Connection &c, RfcHandle handle, const char *operation,
-                 const std::string &function, int result) {
-  if (c.trace)
+// Traces an operation's result on a connection that asked for the trace.
+void traceResult(RfcHandle handle, const char *operation, const std::string &function, int result) {
+  auto it = openConnections().find(handle);
+  if (it != openConnections().end() && it->second->trace)
     std::fprintf(stderr, "RFC trace: handle %u %s %s: %d\n", handle, operation, function.c_str(),
                  result);
 }
@@ -306,6 +309,7 @@ int receiveReply(RfcHandle handle, RfcParameter *receiving, RfcTable *tables, ch
     return kRfcFailure;
   }
   c->pending = false;
+  std::string().swap(c->function); // only a call that waits keeps its name
   WireMessage message;
   TableFiller filler(tables, message.reply);
   if (!receive(*c, &message, filler))
@@ -320,9 +324,9 @@ int receiveReply(RfcHandle handle, RfcParameter *receiving, RfcTable *tables, ch
   case kWireSystemException:
     RfcErrorStore(reply.status == kWireException ? kRfcGroupException : kRfcGroupSystemException,
                   reply.key, reply.message);
-    exceptionText() = reply.key.substr(0, kRfcKeySize - 1);
+    std::snprintf(exceptionText(), kRfcKeySize, "%.*s", static_cast<int>(kRfcKeySize - 1), reply.key.c_str());
     if (exception != nullptr)
-      *exception = &exceptionText()[0];
+      *exception = exceptionText();
     return reply.status == kWireException ? kRfcException : kRfcSysException;
   default:
     RfcErrorStore(kRfcGroupProgram, reply.key, reply.message);
@@ -429,30 +433,25 @@ int RfcCall(RfcHandle handle, const char *function, RfcParameter *sending, RfcTa
   int result;
   try {
     result = sendCall(handle, function, sending, tables);
+    traceResult(handle, "RfcCall", function != nullptr ? function : "", result);
   } catch (const std::bad_alloc &) {
     RfcErrorStore(kRfcGroupProgram, kRfcKeyMemory, "No memory");
     result = kRfcFailure;
   }
-  auto it = openConnections().find(handle);
-  if (it != openConnections().end())
-    traceResult(*it->second, handle, "RfcCall", function != nullptr ? function : "", result);
   return result;
 }
 
 int RfcReceive(RfcHandle handle, RfcParameter *receiving, RfcTable *tables, char **exception) {
-  std::string function;
-  auto it = openConnections().find(handle);
-  if (it != openConnections().end())
-    function = it->second->function;
   int result;
   try {
+    auto it = openConnections().find(handle);
+    std::string function = it != openConnections().end() ? it->second->function : std::string();
     result = receiveReply(handle, receiving, tables, exception);
+    traceResult(handle, "RfcReceive", function, result);
   } catch (const std::bad_alloc &) {
     RfcErrorStore(kRfcGroupProgram, kRfcKeyMemory, "No memory");
     result = kRfcFailure;
   }
-  if (it != openConnections().end())
-    traceResult(*it->second, handle, "RfcReceive", function, result);
   return result;
 }
 

@@ -30,7 +30,6 @@ constexpr const char *kRfcKeyProgram = "RFC_ERROR_PROGRAM";
 constexpr const char *kRfcKeyParameter = "RFC_INVALID_PARAMETER";
 constexpr const char *kRfcKeyLogon = "RFC_ERROR_LOGON_FAILURE";
 constexpr const char *kRfcKeyCommunication = "RFC_ERROR_COMMUNICATION";
-constexpr const char *kRfcKeyMemory = "RFC_ERROR_MEMORY";
 
 // Stores the last failure; key and message are cut to fit the record.
 void RfcErrorStore(int32_t group, std::string_view key, std::string_view message);

@@ -214,7 +214,7 @@ void SessionDestroy(Session *session) {
     ErrorSet(kErrorSessionArgument);
     return;
   }
-  if (SessionIsConnected(session))
+  if (session->rfcHandle != 0)
     SessionClose(session);
   DictionaryCacheDestroy(session, StructureDestroy);
   AllocatorFree(session->name);
@@ -227,7 +227,7 @@ int SessionOpen(Session *session, char *connectionString) {
     ErrorSet(kErrorSessionArgument);
     return 1;
   }
-  if (SessionIsConnected(session))
+  if (session->rfcHandle != 0)
     SessionClose(session);
   if (!SessionRewritePasswdx(session, connectionString)) {
     ErrorSet(kErrorSessionArgument);
@@ -265,7 +265,11 @@ int SessionClose(Session *session) {
     ErrorSet(kErrorSessionArgument);
     return 0;
   }
-  if (SessionIsConnected(session))
+  // Closed without asking R/3 first: a partner that no longer answers, or a
+  // call whose reply was never read, still holds a handle of the RFC library
+  // (and, on a served system, an R/3 session) that only RfcClose gives back.
+  // The library itself says goodbye only over a connection that stands.
+  if (session->rfcHandle != 0)
     RfcClose(session->rfcHandle);
   session->rfcHandle = 0;
   return 1;

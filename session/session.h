@@ -48,14 +48,15 @@ struct Session {
 // kErrorAllocatorNullFree last).
 Session *SessionCreate(const char *name);
 
-// Logs off when R/3 still answers, releases the dictionary cache, the name,
-// systemInfo and the record. Null: records kErrorSessionArgument.
+// Closes the connection (SessionClose) when it has a handle, releases the
+// dictionary cache, the name, systemInfo and the record. Null: records kErrorSessionArgument.
 void SessionDestroy(Session *session);
 
 // Logs on with connectionString, a writable terminated text the caller owns. A
 // PASSWDX=<scrambled value> entry is rewritten in place to PASSWD= and the
 // plain password followed by blanks (the text keeps its length), and the caller
-// sees the rewritten text afterwards. An open connection is closed first. A
+// sees the rewritten text afterwards. A connection the session holds is closed
+// first. A
 // logon ends by setting up the dictionary cache for the release
 // (DictionaryCacheInit; the logon stands even when that fails). Returns 0 on
 // success and 1 on failure (the reverse of the library's usual sense); on
@@ -76,8 +77,10 @@ int SessionOpen(Session *session, char *connectionString);
 // a valid scrambled password (no code recorded here).
 int SessionRewritePasswdx(Session *session, char *connectionString);
 
-// Logs off when R/3 still answers the connection check, then clears
-// rfcHandle. 1, or 0 after recording kErrorSessionArgument for a null session.
+// Closes the RFC library's handle, if any, without a connection check first:
+// a partner that no longer answers, or a call whose reply was never read,
+// holds the handle all the same. The library logs off over a connection that
+// still stands. Then clears rfcHandle. 1, or 0 after recording kErrorSessionArgument for a null session.
 int SessionClose(Session *session);
 
 // 1 when the session has a handle and R/3 answers RFCPING, else 0. Clears

@@ -2,6 +2,7 @@
 // string. The value is a random key pair followed by one pair per password
 // character; pair v stands for (kScrambleTable[v - 1] - key) mod 256, which is
 // exactly what the logon's StringUnscramble reads back.
+#include "core/process_guard.h"
 #include "core/string.h"
 #include "tools/terminal.h"
 
@@ -99,8 +100,10 @@ int run(char *password, size_t size) {
     if (!same)
       break;
     std::printf("%s\n", value);
+    StringWipe(value, sizeof value); // the value gives the password back at once
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
   }
+  StringWipe(value, sizeof value);
   std::fputs("vortel-passwdx: the value does not read back to the password.\n", stderr);
   return 1;
 }
@@ -108,6 +111,10 @@ int run(char *password, size_t size) {
 } // namespace
 
 int main(int argc, char **argv) {
+  ProcessGuardSecrets();
+  // Standard input unbuffered, so that no copy of the password stays in the
+  // stream's buffer: the one copy is the buffer below, wiped at the end.
+  std::setvbuf(stdin, nullptr, _IONBF, 0);
   if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
     std::fputs(kHelp, stdout);
     return 0;

@@ -2,6 +2,7 @@
 
 #include "core/allocator.h"
 #include "core/error.h"
+#include "core/replacing_file.h"
 #include "core/string.h"
 #include "extract/data_table.h"
 #include "session/session.h"
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -294,9 +296,10 @@ std::string remoteReason(const Session *session, const TableDumpSettings &settin
 
 // ---------------------------------------------------------------------------
 // Output: whole rows only. Lines gather in a buffer that holds whole lines
-// and goes out with one write; what has gone out without error is counted,
-// so that after a failed write a file is cut back to the rows written whole
-// before, and nothing more is written.
+// and goes out with one write; what has gone out without error is counted.
+// A file is written beside its name and put in place when the run ends
+// (ReplacingFile): a failed write removes it and leaves an older file of
+// that name as it was, and nothing more is written.
 
 class Output {
 public:
@@ -304,22 +307,20 @@ public:
   explicit Output(std::FILE *standardOutput) : standardOutput_(standardOutput) {}
   Output(const Output &) = delete;
   Output &operator=(const Output &) = delete;
-  ~Output() {
-    if (file_ && file_ != standardOutput_)
-      std::fclose(file_);
-  }
   // Opens the file, or takes standard output for "-" (or no name); false
   // with *problem set.
   bool open(const std::string &path, std::string *problem) {
     path_ = path;
     if (path.empty() || path == "-") {
-      file_ = standardOutput_;
+      stream_ = standardOutput_;
       return true;
     }
-    file_ = std::fopen(path.c_str(), "wb");
-    if (!file_)
+    if (!file_.Open(path.c_str(), true)) {
       *problem = "cannot write " + path + ": " + std::strerror(errno);
-    return file_ != nullptr;
+      return false;
+    }
+    stream_ = file_.Stream();
+    return true;
   }
   // Where the next line goes; endRow after each row's line.
   std::string &buffer() { return buffer_; }
@@ -328,47 +329,70 @@ public:
   bool flush(bool force) {
     if (failed_)
       return false;
-    if (!file_)
+    if (!stream_)
       return buffer_.empty();
     if (buffer_.size() < kBlock && !force)
       return true;
-    if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size() || std::fflush(file_) != 0) {
+    if (std::fwrite(buffer_.data(), 1, buffer_.size(), stream_) != buffer_.size() || std::fflush(stream_) != 0) {
       fail();
       return false;
     }
-    written_ += buffer_.size();
     writtenRows_ += pendingRows_;
     pendingRows_ = 0;
     buffer_.clear();
     return true;
   }
+  // Writes what is buffered and puts a file in its place; false when that
+  // failed (the file then stays as it was).
+  bool finish() {
+    if (!flush(true))
+      return false;
+    if (stream_ == standardOutput_ || !stream_)
+      return true;
+    stream_ = nullptr;
+    if (file_.Commit())
+      return true;
+    failed_ = true;
+    return false;
+  }
+  // Drops the lines not yet written, the last of which may be half built.
+  void discardPending() {
+    buffer_.clear();
+    pendingRows_ = 0;
+  }
+  // Leaves an older file as it was: nothing of this run takes its place.
+  void abandon() {
+    if (stream_ != standardOutput_)
+      stream_ = nullptr;
+    file_.Abandon();
+  }
   uint64_t writtenRows() const { return writtenRows_; }
+  bool failed() const { return failed_; }
+  // Whether the output failed as a file, which then holds none of the rows.
+  bool fileFailed() const { return failed_ && !path_.empty() && path_ != "-"; }
   std::string failure() const {
-    if (file_ == standardOutput_)
+    if (!fileFailed())
       return "cannot write to standard output (the last row written may be cut)";
-    return "cannot write " + path_ + " (it holds the rows written whole before)";
+    return "cannot write " + path_ + " (it is left as it was)";
   }
 
 private:
   static constexpr size_t kBlock = 1 << 16;
-  // A file keeps only the blocks written whole before; standard output
-  // cannot be cut back.
+  // A file is abandoned whole; standard output cannot be taken back.
   void fail() {
     failed_ = true;
     buffer_.clear();
     pendingRows_ = 0;
-    if (file_ == standardOutput_)
+    if (stream_ == standardOutput_)
       return;
-    std::fclose(file_);
-    file_ = nullptr;
-    std::error_code ignored;
-    std::filesystem::resize_file(path_, written_, ignored);
+    stream_ = nullptr;
+    file_.Abandon();
   }
   std::FILE *standardOutput_;
-  std::FILE *file_ = nullptr;
+  std::FILE *stream_ = nullptr;
+  ReplacingFile file_;
   std::string path_;
   std::string buffer_;
-  uint64_t written_ = 0;
   uint64_t pendingRows_ = 0;
   uint64_t writtenRows_ = 0;
   bool failed_ = false;
@@ -453,7 +477,7 @@ void appendField(std::string &line, const char *row, const Column &column) {
 
 class Run {
 public:
-  Run(const TableDumpSettings &settings, std::FILE *out, std::FILE *err)
+  Run(TableDumpSettings &settings, std::FILE *out, std::FILE *err)
       : settings_(settings), err_(err), output_(out) {}
   Run(const Run &) = delete;
   Run &operator=(const Run &) = delete;
@@ -463,6 +487,24 @@ public:
     if (session_)
       SessionDestroy(session_);
   }
+  // Memory ran out somewhere in the run: the rows written whole stay, as
+  // for any other stop; the messages are fixed texts, built without memory.
+  int noMemory() {
+    output_.discardPending();
+    if (output_.writtenRows() == 0 || output_.failed()) {
+      output_.abandon();
+      std::fputs("vortel-table: nothing extracted: no memory\n", err_);
+      return kTableDumpNothing;
+    }
+    if (!output_.finish()) {
+      std::fputs("vortel-table: no memory, and the rows read cannot be written\n", err_);
+      return kTableDumpPartial;
+    }
+    std::fprintf(err_, "vortel-table: stopped after %llu rows: no memory\n",
+                 static_cast<unsigned long long>(output_.writtenRows()));
+    return kTableDumpPartial;
+  }
+
   // A condition no OPTIONS lines can carry is refused before the logon.
   int execute() {
     char reason[kDataTableReasonSize];
@@ -488,8 +530,10 @@ private:
     std::vector<char> connection(settings_.connection.begin(), settings_.connection.end());
     connection.push_back('\0');
     int failed = SessionOpen(session_, connection.data());
-    // The text may hold a password: gone before anything else happens.
+    // The text may hold a password: gone, with the settings' copy, before
+    // anything else happens.
     StringWipe(connection.data(), connection.size());
+    TableDumpWipeConnection(settings_);
     return failed ? nothing("logon failed: " + remoteText(session_)) : kTableDumpDone;
   }
 
@@ -554,7 +598,7 @@ private:
     if (!opened && start() != kTableDumpDone)
       return kTableDumpNothing;
     progress.finish(rows);
-    if (!output_.flush(true))
+    if (!output_.finish())
       return stopped(output_.failure());
     return kTableDumpDone;
   }
@@ -596,9 +640,18 @@ private:
     return text;
   }
 
-  // Rows written so far stay; without any, nothing was extracted.
+  // Rows written so far stay; without any, nothing was extracted (and an
+  // older file stays as it was). A file that could not be written is left
+  // as it was, which is no clean end whatever the rows.
   int stopped(const std::string &reason) {
-    output_.flush(true);
+    if (output_.fileFailed()) {
+      std::fprintf(err_, "vortel-table: %s\n", reason.c_str());
+      return kTableDumpPartial;
+    }
+    if (!output_.failed() && output_.flush(true) && output_.writtenRows() == 0)
+      output_.abandon();
+    if (!output_.failed() && !output_.finish())
+      return stopped(output_.failure());
     uint64_t rows = output_.writtenRows();
     if (rows == 0)
       return nothing(reason);
@@ -607,7 +660,7 @@ private:
     return kTableDumpPartial;
   }
 
-  const TableDumpSettings &settings_;
+  TableDumpSettings &settings_;
   std::FILE *err_;
   Session *session_ = nullptr;
   DataTable *dataTable_ = nullptr;
@@ -622,13 +675,32 @@ int TableDumpWriteHelp(std::FILE *out) {
   return std::fflush(out) == 0 ? kTableDumpDone : kTableDumpNothing;
 }
 
-int TableDumpRun(const TableDumpSettings &settings, std::FILE *out, std::FILE *err) {
-  return Run(settings, out, err).execute();
+void TableDumpWipeConnection(TableDumpSettings &settings) {
+  StringWipe(settings.connection.data(), settings.connection.size());
+  settings.connection.clear();
+}
+
+TableDumpSettings::~TableDumpSettings() { TableDumpWipeConnection(*this); }
+
+int TableDumpRun(TableDumpSettings &settings, std::FILE *out, std::FILE *err) {
+  Run run(settings, out, err);
+  try {
+    return run.execute();
+  } catch (const std::bad_alloc &) {
+    return run.noMemory();
+  }
 }
 
 int TableDumpMain(int argc, char *const argv[], std::FILE *out, std::FILE *err) {
   TableDumpSettings settings;
-  switch (TableDumpScan(argc, argv, &settings, err)) {
+  TableDumpOutcome scanned;
+  try {
+    scanned = TableDumpScan(argc, argv, &settings, err);
+  } catch (const std::bad_alloc &) {
+    std::fputs("vortel-table: no memory\n", err);
+    return kTableDumpNothing;
+  }
+  switch (scanned) {
   case kTableDumpScanHelp:
     return TableDumpWriteHelp(out);
   case kTableDumpScanRefused:

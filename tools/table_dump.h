@@ -37,7 +37,15 @@ struct TableDumpSettings {
   std::optional<uint32_t> maxRows;
   bool header = false;
   uint32_t budget = 0;              // 0: the extraction's default
+
+  TableDumpSettings() = default;
+  TableDumpSettings(const TableDumpSettings &) = default;
+  TableDumpSettings &operator=(const TableDumpSettings &) = default;
+  ~TableDumpSettings(); // wipes the connection, which may hold a password
 };
+
+// Overwrites the connection text with zero bytes and empties it.
+void TableDumpWipeConnection(TableDumpSettings &settings);
 
 // An option's action: stores its value (null for an option without one)
 // and gives the problem text for the message, or null.
@@ -77,9 +85,11 @@ TableDumpOutcome TableDumpScan(int argc, char *const argv[], TableDumpSettings *
 int TableDumpWriteHelp(std::FILE *out);
 
 // Logs on, reads the table and writes its rows (to out for the output "-"
-// or none, else to the file named); progress goes to err when err is a
-// terminal. The exit code.
-int TableDumpRun(const TableDumpSettings &settings, std::FILE *out, std::FILE *err);
+// or none, else to the file named, which takes its place once written and
+// is left as it was when it cannot be written: exit code 2); progress goes
+// to err when err is a terminal. settings.connection is wiped after the
+// logon. The exit code.
+int TableDumpRun(TableDumpSettings &settings, std::FILE *out, std::FILE *err);
 
 // The whole command: scan, then the help text or the run. The exit code.
 int TableDumpMain(int argc, char *const argv[], std::FILE *out, std::FILE *err);

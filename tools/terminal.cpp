@@ -5,11 +5,25 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <csignal>
 #include <termios.h>
 #include <unistd.h>
 #endif
 
 namespace {
+
+#ifndef _WIN32
+// The terminal settings to put back when a signal ends the process while
+// the echo is off.
+termios echoSaved{};
+const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+extern "C" void restoreAndResend(int signal) {
+  tcsetattr(STDIN_FILENO, TCSANOW, &echoSaved); // safe in a signal handler
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+#endif
 
 // Switches the echo of standard input off for the life of the object, if it
 // is a terminal, and back to what it was afterwards.
@@ -25,7 +39,16 @@ public:
     if (active_) {
       termios quiet = saved_;
       quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+      // An interrupt at the prompt must not leave the terminal without echo.
+      echoSaved = saved_;
+      struct sigaction handler {};
+      handler.sa_handler = restoreAndResend;
+      sigemptyset(&handler.sa_mask);
+      for (size_t i = 0; i < kSignals; ++i)
+        sigaction(kEndingSignals[i], &handler, &previous_[i]);
       active_ = tcsetattr(STDIN_FILENO, TCSANOW, &quiet) == 0;
+      if (!active_)
+        restoreHandlers();
     }
 #endif
   }
@@ -36,6 +59,7 @@ public:
     SetConsoleMode(input_, saved_);
 #else
     tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
+    restoreHandlers();
 #endif
   }
   EchoOff(const EchoOff &) = delete;
@@ -47,7 +71,13 @@ private:
   HANDLE input_ = nullptr;
   DWORD saved_ = 0;
 #else
+  static constexpr size_t kSignals = sizeof kEndingSignals / sizeof kEndingSignals[0];
+  void restoreHandlers() {
+    for (size_t i = 0; i < kSignals; ++i)
+      sigaction(kEndingSignals[i], &previous_[i], nullptr);
+  }
   termios saved_{};
+  struct sigaction previous_[kSignals] = {};
 #endif
 };
 
@@ -78,11 +108,13 @@ long TerminalReadLine(char *buffer, size_t size, int *cut) {
 }
 
 long TerminalReadHidden(const char *prompt, char *buffer, size_t size, int *cut) {
-  std::fputs(prompt, stderr);
-  std::fflush(stderr);
   long result;
   {
+    // Echo off before the prompt shows, so that nothing typed at once after
+    // it is echoed.
     EchoOff echoOff;
+    std::fputs(prompt, stderr);
+    std::fflush(stderr);
     result = TerminalReadLine(buffer, size, cut);
   }
   std::fputc('\n', stderr); // the line end the user typed was not echoed

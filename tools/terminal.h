@@ -20,7 +20,8 @@ long TerminalReadLine(char *buffer, size_t size, int *cut);
 
 // Writes prompt to the standard error stream, reads one line from standard
 // input with echo switched off (as TerminalReadLine does), and restores
-// the echo.
+// the echo, also when an interrupt, hangup, quit or termination signal ends
+// the process at the prompt.
 long TerminalReadHidden(const char *prompt, char *buffer, size_t size, int *cut);
 
 #endif

@@ -3,9 +3,20 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
+
+// A database file holds password hashes: a new one is made readable and
+// writable by its owner alone, before SQLite opens it (SQLite gives its
+// journal files the same mode). A file that exists keeps its mode.
+void createPrivate(const std::string &path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd >= 0)
+    ::close(fd);
+}
 
 // Results that end a statement normally, or that tell about the statement
 // rather than the database (a duplicate key is the caller's to handle).
@@ -45,6 +56,8 @@ bool SimDb::Open(const std::string &path, bool create, std::string *error) {
       break;
     }
   }
+  if (create && path != ":memory:")
+    createPrivate(path);
   int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
   if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
     *error = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";
@@ -76,8 +89,18 @@ bool SimDb::Immediate(const std::function<bool()> &body, std::string *error) {
       *error = FailureText();
     return false;
   }
-  // A row loop that met a failure ended early: its work is not whole.
-  if (body() && !Failed() && Execute("COMMIT", error))
+  // A row loop that met a failure ended early: its work is not whole. A
+  // body that throws (memory ran out) leaves nothing half done either: the
+  // transaction is rolled back before the exception goes on.
+  bool done;
+  try {
+    done = body();
+  } catch (...) {
+    if (!sqlite3_get_autocommit(db_))
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+  if (done && !Failed() && Execute("COMMIT", error))
     return true;
   if (Failed() && error != nullptr)
     *error = FailureText();

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <set>
 #include <string>
 #include <vector>
@@ -128,6 +130,24 @@ TEST(PasswdxTool, EveryRunReadsBack) {
     keys.insert(value.substr(0, 2));
   }
   EXPECT_GE(keys.size(), 2u); // 16 equal keys out of 256 do not happen by chance
+}
+
+// Interrupted at its prompt, on a terminal, the tool ends by the interrupt
+// and leaves the terminal echoing as before.
+TEST(PasswdxTool, AnInterruptAtThePromptRestoresTheEcho) {
+  TerminalResult r = RunInTerminal({BuildPath("tools/vortel-passwdx")}, "Password: ", "sec\x03");
+  EXPECT_NE(r.output.find("Password: "), std::string::npos) << r.output;
+  EXPECT_EQ(r.signal, SIGINT) << r.output;
+  EXPECT_TRUE(r.echoOn);
+  EXPECT_EQ(r.output.find("sec"), std::string::npos) << r.output;
+}
+
+// A password typed on the terminal is not echoed, and its value is printed.
+TEST(PasswdxTool, APasswordTypedOnTheTerminal) {
+  TerminalResult r = RunInTerminal({BuildPath("tools/vortel-passwdx")}, "Password: ", "welcome\n");
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_EQ(r.output.find("welcome"), std::string::npos) << r.output;
+  EXPECT_TRUE(r.echoOn);
 }
 
 } // namespace

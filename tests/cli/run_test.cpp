@@ -176,6 +176,22 @@ const VortelCase kRuns[] = {
      "", {}},
 };
 
+// An output file that cannot be written whole (the file size limit, whose
+// signal the command turns into a failed write) leaves the file of that
+// name as it was: exit code 2, the message, and nothing left beside it.
+TEST(VortelRun, AFileCutAtTheSizeLimitKeepsTheOldOne) {
+  TempDir dir;
+  WriteBytes(dir.path() / "rows.bin", "old\n");
+  const std::string command = "ulimit -f 20; exec \"$0\" -c \"$1\" -F RFC_READ_TABLE -I QUERY_TABLE=SBOOK "
+                              "-T DATA,s=rows.txt,w=rows.bin";
+  ProcessResult r = RunProcess({"/bin/sh", "-c", command, CommandPath("vortel"), kLogon}, std::nullopt,
+                               dir.path().string());
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exitCode, 2) << r.stderrText;
+  EXPECT_EQ(r.stderrText, "ERROR: Cannot write file rows.bin.\n");
+  EXPECT_EQ(ReadFiles(dir.path()), (FileMap{{"rows.bin", "old\n"}, {"rows.txt", "WA,512,0,0,0,512,\n"}}));
+}
+
 TEST(VortelRun, CallsAndImportValues) {
   for (const VortelCase &c : kRuns)
     ExpectVortelCase(c);

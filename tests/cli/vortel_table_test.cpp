@@ -370,24 +370,23 @@ TEST_F(VortelTableTest, RefusalsSayWhy) {
 }
 
 // The output file cannot grow beyond a limit (the file size limit of the
-// process, with its signal ignored so that the write fails): the run stops
-// with exit code 2, and the file holds exactly the whole rows it names,
-// equal to the start of the full output.
-TEST_F(VortelTableTest, WriteFailurePartWayLeavesWholeRows) {
-  ProcessResult whole = Table({"-t", "SBOOK"});
-  ASSERT_EQ(whole.exitCode, 0);
-  ASSERT_GT(whole.stdoutText.size(), 400000u);
+// process, whose signal the command turns into a failed write): the run
+// ends with exit code 2 and says so, and the file of that name stays as it
+// was, with nothing left beside it.
+TEST_F(VortelTableTest, WriteFailureKeepsTheOldFile) {
   fs::path file = directory_ / "sbook.txt";
-  std::string command = "trap '' XFSZ; ulimit -f 400; exec \"$0\" -c \"$1\" -t SBOOK -o \"$2\"";
+  std::ofstream(file, std::ios::binary) << "old\n";
+  std::string command = "ulimit -f 400; exec \"$0\" -c \"$1\" -t SBOOK -o \"$2\"";
   ProcessResult cut = RunProcess({"/bin/sh", "-c", command, CommandPath("vortel-table"), Connection(), file.string()});
+  EXPECT_EQ(cut.signal, 0);
   ASSERT_EQ(cut.exitCode, 2) << cut.stderrText;
-  std::string written = ReadFile(file);
-  size_t rows = Lines(written);
-  ASSERT_GT(rows, 0u);
-  EXPECT_EQ(written.back(), '\n');
-  EXPECT_EQ(written, whole.stdoutText.substr(0, written.size()));
-  EXPECT_NE(cut.stderrText.find("stopped after " + std::to_string(rows) + " rows"), std::string::npos)
+  EXPECT_EQ(ReadFile(file), "old\n");
+  EXPECT_NE(cut.stderrText.find("cannot write " + file.string() + " (it is left as it was)"), std::string::npos)
       << cut.stderrText;
+  size_t entries = 0;
+  for (const auto &entry : fs::directory_iterator(directory_))
+    entries += entry.path().filename().string().rfind("sbook.txt", 0) == 0 ? 1 : 0;
+  EXPECT_EQ(entries, 1u);
 }
 
 TEST_F(VortelTableTest, Help) {

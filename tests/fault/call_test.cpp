@@ -1,6 +1,9 @@
 // Calls under allocation failures: whichever allocation fails, a call, a
-// send or a receive fails with kErrorFunctionAlloc and releases what it took,
-// and the next one goes through.
+// send or a receive fails and releases what it took: with kErrorFunctionAlloc
+// when its own lists cannot be had, kErrorFunctionNotConnected when the
+// connection check ran out of memory, and no code of its own when the RFC
+// library or the simulated R/3 system did (the session's message says so). A connection
+// broken off inside a reply is logged on again before the next run.
 #include "function/call.h"
 
 #include "tests/support/fault_sweep.h"
@@ -23,10 +26,13 @@ protected:
     FunctionDestroy(function_);
     LoggedOnTest::TearDown();
   }
-  // The judgement of a call's result (0 for success); a whole one also
-  // passes check.
-  static bool Accept(int result, const FaultRun &run) {
-    return FaultResultAcceptable(WholeOrFailed(result == 0), run, {kErrorFunctionAlloc});
+  // The judgement of a call's result (0 for success).
+  bool Accept(int result, const FaultRun &run) const {
+    if (result != 0 && run.injected && run.code == 0) {
+      EXPECT_TRUE(NoMemoryEitherSide()) << session_->message;
+      return NoMemoryEitherSide();
+    }
+    return FaultResultAcceptable(WholeOrFailed(result == 0), run, {kErrorFunctionAlloc, kErrorFunctionNotConnected});
   }
   Function *function_ = nullptr;
 };
@@ -41,6 +47,7 @@ TEST_F(CallFaultTest, Call) {
     }
     return Accept(result, run);
   };
+  sweep.cleanup = [&](int &) { Reconnect(); };
   SweepFaults(sweep);
 }
 
@@ -49,11 +56,13 @@ TEST_F(CallFaultTest, Send) {
   FaultSweep<int> sweep;
   sweep.what = "FunctionSend";
   sweep.attempt = [&] { return FunctionSend(session_, function_); };
-  sweep.accept = Accept;
+  sweep.accept = [&](const int &result, const FaultRun &run) { return Accept(result, run); };
   sweep.cleanup = [&](int &result) {
-    if (result == 0) {
-      EXPECT_EQ(FunctionReceive(session_, function_), 0);
+    // The answer may tell that R/3 ran out of memory while it served the call.
+    if (result == 0 && FunctionReceive(session_, function_) != 0) {
+      EXPECT_TRUE(NoMemoryEitherSide()) << session_->message;
     }
+    Reconnect();
   };
   SweepFaults(sweep);
 }
@@ -65,10 +74,14 @@ TEST_F(CallFaultTest, Receive) {
   FaultSweep<int> sweep;
   sweep.what = "FunctionReceive";
   sweep.attempt = [&] { return FunctionReceive(session_, function_); };
-  sweep.accept = Accept;
+  sweep.accept = [&](const int &result, const FaultRun &run) { return Accept(result, run); };
   sweep.cleanup = [&](int &result) {
-    if (result == 0)
+    // A call still waiting for its answer fails the connection check too:
+    // then a new logon, and a new call to receive.
+    if (result == 0 || !SessionIsConnected(session_)) {
+      Reconnect();
       FunctionSend(session_, function_);
+    }
   };
   SweepFaults(sweep);
   FunctionReceive(session_, function_);

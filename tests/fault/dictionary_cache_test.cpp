@@ -31,15 +31,20 @@ TEST_F(DictionaryCacheFaultTest, Init) {
                        Installed(DictionaryCacheFind(session_, "RFC_FIELDS"))
                    ? FaultResult::kWhole
                    : FaultResult::kDegraded;
-    return FaultResultAcceptable(result, run, {kErrorDictionaryCacheArgument});
+    // The connection check may run out of memory and find no connection.
+    return FaultResultAcceptable(result, run, {kErrorDictionaryCacheArgument, kErrorDictionaryCacheNotConnected});
   };
-  sweep.cleanup = [&](int &) { DictionaryCacheInit(session_); };
+  sweep.cleanup = [&](int &) {
+    Reconnect();
+    DictionaryCacheInit(session_);
+  };
   SweepFaults(sweep);
 }
 
 // A failed read leaves the cache as it was.
 TEST_F(DictionaryCacheFaultTest, Get) {
-  const std::set<ErrorCode> codes = {kErrorDictionaryCacheArgument, kErrorDictionaryCacheRemote};
+  const std::set<ErrorCode> codes = {kErrorDictionaryCacheArgument, kErrorDictionaryCacheRemote,
+                                     kErrorDictionaryCacheNotConnected};
   FaultSweep<Structure *> sweep;
   sweep.what = "DictionaryCacheGet";
   sweep.prepare = [&] { MarkCache(); };
@@ -53,7 +58,10 @@ TEST_F(DictionaryCacheFaultTest, Get) {
                                                                                         : FaultResult::kDegraded;
     return FaultResultAcceptable(result, run, codes);
   };
-  sweep.cleanup = [&](Structure *&) { RestoreCache(); };
+  sweep.cleanup = [&](Structure *&) {
+    RestoreCache();
+    Reconnect();
+  };
   SweepFaults(sweep);
 }
 

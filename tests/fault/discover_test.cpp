@@ -30,11 +30,13 @@ protected:
       if (function)
         FunctionDestroy(function);
       RestoreCache();
+      Reconnect();
     };
     return sweep;
   }
   static inline const std::set<ErrorCode> kCodes = {kErrorFunctionCreate, kErrorFunctionAlloc,
-                                                    kErrorFunctionArgument, kErrorFunctionRemote};
+                                                    kErrorFunctionArgument, kErrorFunctionRemote,
+                                                    kErrorFunctionNotConnected};
 };
 
 TEST_F(DiscoverFaultTest, ScalarParameters) {

@@ -31,14 +31,19 @@ struct Scan {
 };
 
 Scan scanFull() {
-  std::vector<std::string> words = fullCommandLine();
+  std::vector<std::string> words;
   std::vector<char *> argv;
-  for (std::string &word : words)
-    argv.push_back(word.data());
-  argv.push_back(nullptr);
+  {
+    FaultInjectionPause pause; // the command line is the test's, made before the scan
+    words = fullCommandLine();
+    for (std::string &word : words)
+      argv.push_back(word.data());
+    argv.push_back(nullptr);
+  }
   StreamCapture out, err;
   Scan scan;
   scan.outcome = OptionsScan(static_cast<int>(words.size()), argv.data(), &scan.settings, out.file(), err.file());
+  FaultInjectionPause pause; // and so is reading what the scan wrote
   scan.out = out.text();
   scan.err = err.text();
   return scan;

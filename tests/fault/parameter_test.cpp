@@ -18,10 +18,13 @@
 namespace {
 
 TEST(ParameterFaultTest, ParameterCreation) {
-  // By position: the record, the name, the value, and for a default kept
+  // By position: the record, the name, the value; for a default text other
+  // than SPACE and SY- fields a working copy of it; and for a default kept
   // as a value of its own (SPACE, a quoted literal) its buffer.
   const std::vector<ErrorCode> recordNameValue(3, kErrorParameterCreate);
+  const std::vector<ErrorCode> withCopy(4, kErrorParameterCreate);
   const std::vector<ErrorCode> withDefault(4, kErrorParameterCreate);
+  const std::vector<ErrorCode> withCopyAndDefault(5, kErrorParameterCreate);
   struct Case {
     const char *what;
     std::function<Parameter *()> create;
@@ -33,9 +36,12 @@ TEST(ParameterFaultTest, ParameterCreation) {
       {"SY- default", [] { return ParameterCreate("P", 8, kRfcTypeDate, "SY-DATUM"); }, recordNameValue},
       {"SPACE default", [] { return ParameterCreate("P", 4, kRfcTypeNumText, "SPACE"); }, withDefault},
       {"quoted default", [] { return ParameterCreateWithDecimals("P", 3, kRfcTypePacked, 2, "'1.5'"); },
-       withDefault},
+       withCopyAndDefault},
+      {"long quoted default",
+       [] { return ParameterCreate("P", 40, kRfcTypeChar, "'a default text longer than a short text'"); },
+       withCopyAndDefault},
       {"default that cannot be converted", [] { return ParameterCreate("P", 2, kRfcTypeBytes, "'ZZ'"); },
-       recordNameValue},
+       withCopy},
   };
   for (const Case &c : cases)
     SweepFaults(RecordSweep<Parameter>(c.what, c.create, ParameterDestroy, c.codes));

@@ -4,7 +4,87 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+
+// Set while this thread runs an attempt: its operator new then counts
+// against the armed position too, and the blocks it hands out are marked as
+// the operation's. Other threads (a server a test started) and the test's
+// own steps allocate unhindered and uncounted.
+thread_local bool injectNew = false;
+// Marked blocks taken and not yet released by this thread.
+thread_local long liveNewBlocks = 0;
+// operator new calls this thread failed on purpose. Kept apart from
+// AllocatorFailures, which the library consults to tell a lack of memory
+// from other failures: the library must learn of these the way it would in
+// production, from the RFC library's answers.
+thread_local long newFailures = 0;
+
+// Each block starts with a header that says whether an attempt took it, so
+// that releasing it later (in cleanup, or in a later attempt) is counted
+// only for blocks that were counted when taken.
+constexpr size_t kHeader = alignof(std::max_align_t);
+constexpr unsigned kMarked = 0x5eed0001u, kUnmarked = 0x5eed0000u;
+
+void *newBlock(size_t size) {
+  if (injectNew && AllocatorFaultDue()) {
+    ++newFailures;
+    throw std::bad_alloc();
+  }
+  auto *raw = static_cast<unsigned char *>(std::malloc(size + kHeader));
+  if (!raw)
+    throw std::bad_alloc();
+  unsigned mark = injectNew ? kMarked : kUnmarked;
+  std::memcpy(raw, &mark, sizeof mark);
+  if (injectNew)
+    ++liveNewBlocks;
+  return raw + kHeader;
+}
+
+void *newBlockOrNull(size_t size) noexcept {
+  try {
+    return newBlock(size);
+  } catch (const std::bad_alloc &) {
+    return nullptr;
+  }
+}
+
+void deleteBlock(void *block) noexcept {
+  if (!block)
+    return;
+  unsigned char *raw = static_cast<unsigned char *>(block) - kHeader;
+  unsigned mark;
+  std::memcpy(&mark, raw, sizeof mark);
+  if (mark == kMarked)
+    --liveNewBlocks;
+  std::free(raw);
+}
+
+} // namespace
+
+// The program's operator new: the standard library's containers, the RFC
+// library, the codec and the simulated system all draw from here, so a sweep
+// fails their allocations in the same count as the allocator's.
+void *operator new(size_t size) { return newBlock(size); }
+void *operator new[](size_t size) { return newBlock(size); }
+void *operator new(size_t size, const std::nothrow_t &) noexcept { return newBlockOrNull(size); }
+void *operator new[](size_t size, const std::nothrow_t &) noexcept { return newBlockOrNull(size); }
+void operator delete(void *block) noexcept { deleteBlock(block); }
+void operator delete[](void *block) noexcept { deleteBlock(block); }
+void operator delete(void *block, size_t) noexcept { deleteBlock(block); }
+void operator delete[](void *block, size_t) noexcept { deleteBlock(block); }
+void operator delete(void *block, const std::nothrow_t &) noexcept { deleteBlock(block); }
+void operator delete[](void *block, const std::nothrow_t &) noexcept { deleteBlock(block); }
+
+FaultInjectionPause::FaultInjectionPause() : was_(injectNew) { injectNew = false; }
+FaultInjectionPause::~FaultInjectionPause() { injectNew = was_; }
+
+long FaultLiveBlocks() { return AllocatorLiveBlocks() + liveNewBlocks; }
 
 namespace {
 
@@ -35,13 +115,16 @@ std::string hex(ErrorCode code) {
 
 struct RunVerdict {
   FaultRun run;
+  bool escaped; // an exception left the attempt
   bool accepted;
   long leaked; // blocks left behind (negative: released beyond what the run took)
   bool checksFailed;
-  bool good() const { return accepted && leaked == 0 && !checksFailed; }
+  bool good() const { return !escaped && accepted && leaked == 0 && !checksFailed; }
   std::string reasons() const {
     std::string text;
-    if (!accepted)
+    if (escaped)
+      text += " an exception escaped the operation;";
+    else if (!accepted)
       text += " outcome refused (last code " + hex(run.code) + ");";
     if (leaked != 0)
       text += " " + std::to_string(leaked) + " block(s) left behind;";
@@ -54,19 +137,40 @@ struct RunVerdict {
 RunVerdict runAt(const FaultSteps &steps, FaultMode mode, long position) {
   SCOPED_TRACE(steps.what + ": allocation " + std::to_string(position) + " " + modeName(mode));
   int checksBefore = failedChecks();
-  long live = AllocatorLiveBlocks();
+  long live = FaultLiveBlocks();
   if (steps.prepare)
     steps.prepare();
   ErrorSet(0);
-  long failures = AllocatorFailures();
+  long failures = AllocatorFailures() + newFailures;
+  bool escaped = false;
   arm(mode, position);
-  steps.attempt();
+  injectNew = steps.failOperatorNew;
+  try {
+    steps.attempt();
+  } catch (...) {
+    escaped = true;
+  }
+  injectNew = false;
   AllocatorFailAt(0);
-  FaultRun run{mode, position, AllocatorFailures() != failures, ErrorGetLast()};
-  bool accepted = steps.accept(run);
+  FaultRun run{mode, position, AllocatorFailures() + newFailures != failures, ErrorGetLast(), escaped};
+  bool accepted = !escaped && steps.accept(run);
   if (steps.cleanup)
     steps.cleanup();
-  return {run, accepted, AllocatorLiveBlocks() - live, failedChecks() != checksBefore};
+  return {run, escaped, accepted, FaultLiveBlocks() - live, failedChecks() != checksBefore};
+}
+
+// One run with nothing armed before the sweep, so that what the code under
+// test makes once per process (a cache, a registry) is made outside the
+// counted runs.
+void warmUp(const FaultSteps &steps) {
+  if (steps.prepare)
+    steps.prepare();
+  try {
+    steps.attempt();
+  } catch (...) {
+  }
+  if (steps.cleanup)
+    steps.cleanup();
 }
 
 FaultModeSummary sweepMode(const FaultSteps &steps, FaultMode mode) {
@@ -74,6 +178,8 @@ FaultModeSummary sweepMode(const FaultSteps &steps, FaultMode mode) {
   while (summary.positions < steps.limit) {
     long position = ++summary.positions;
     RunVerdict verdict = runAt(steps, mode, position);
+    summary.escapes += verdict.escaped ? 1 : 0;
+    summary.leaks += verdict.leaked != 0 ? 1 : 0;
     if (!verdict.good()) {
       summary.firstFailure = position;
       ADD_FAILURE() << steps.what << ": allocation " << position << " " << modeName(mode) << ":"
@@ -99,8 +205,43 @@ FaultSweepSummary SweepFaultSteps(const FaultSteps &steps) {
     ADD_FAILURE() << steps.what << ": a sweep needs an attempt and an accept";
     return {};
   }
-  return {sweepMode(steps, FaultMode::kOnce), sweepMode(steps, FaultMode::kPersistent)};
+  warmUp(steps);
+  FaultSweepSummary summary{sweepMode(steps, FaultMode::kOnce), sweepMode(steps, FaultMode::kPersistent)};
+  FaultSweepRecord(steps.what, summary, steps.failOperatorNew);
+  return summary;
 }
+
+std::vector<FaultSweepRecordLine> &FaultSweepRecords() {
+  static std::vector<FaultSweepRecordLine> records;
+  return records;
+}
+
+void FaultSweepRecord(const std::string &what, const FaultSweepSummary &summary, bool failOperatorNew) {
+  FaultSweepRecords().push_back({what, summary, failOperatorNew});
+}
+
+namespace {
+
+// At the end of a test program that swept, one line per sweep on standard
+// output: positions run in each mode, runs an exception escaped from and
+// runs that left blocks behind (scripts/fault_report.sh sums them up).
+class SweepReport : public testing::Environment {
+public:
+  void TearDown() override {
+    for (const FaultSweepRecordLine &line : FaultSweepRecords()) {
+      const FaultModeSummary &once = line.summary.once, &persistent = line.summary.persistent;
+      std::printf("fault sweep: %s%s | once %ld%s | from then on %ld%s | escapes %ld | leaks %ld\n",
+                  line.what.c_str(), line.failOperatorNew ? "" : " (allocator only)", once.positions, once.clean ? "" : " (not clean)", persistent.positions,
+                  persistent.clean ? "" : " (not clean)", once.escapes + persistent.escapes,
+                  once.leaks + persistent.leaks);
+    }
+    std::fflush(stdout);
+  }
+};
+
+const bool kReportRegistered = (testing::AddGlobalTestEnvironment(new SweepReport), true);
+
+} // namespace
 
 bool FaultResultAcceptable(FaultResult result, const FaultRun &run, const std::set<ErrorCode> &codes,
                            ErrorCode cleanCode) {

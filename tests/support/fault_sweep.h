@@ -1,12 +1,22 @@
 // Fault sweep: runs one operation with its 1st, 2nd, 3rd, ... allocation
 // failing, in two modes, and checks every run: the outcome is one the test
-// accepts and no block is left behind.
+// accepts, no exception escapes and no block is left behind.
+//
+// An allocation is a block from the project's allocator or from operator
+// new, counted in one sequence: the test support replaces the program's
+// operator new, which throws std::bad_alloc at the armed position while the
+// sweeping thread runs an attempt. Blocks left behind are counted for both:
+// every block of the allocator, and the operator new blocks an attempt took
+// (what the test's own steps take with operator new is not counted).
 //
 // A sweep is given as steps. prepare (optional) runs first, with nothing
 // armed; the failure is armed; attempt runs the operation and returns its
 // outcome; the failure is disarmed; accept judges the outcome with what the
 // run recorded; cleanup (optional) releases what prepare and attempt made.
 // The live blocks after cleanup must equal those before prepare.
+//
+// Before the first position the steps run once with nothing armed, so that
+// what the code makes once per process is not taken for a leak.
 //
 // Each mode ends at the first run in which no allocation failed: the armed
 // position lay beyond the operation's allocations, so that run is the
@@ -40,12 +50,15 @@ struct FaultRun {
   long position; // the allocation armed to fail, counted from the start of attempt
   bool injected; // an allocation failed during attempt; false on the clean run
   ErrorCode code; // ErrorGetLast() after attempt; the store is cleared before it
+  bool escaped = false; // an exception left attempt; accept is not asked then
 };
 
 struct FaultModeSummary {
   long positions = 0;    // runs made, the clean run included
   long firstFailure = 0; // the position that ended the mode badly; 0 when none did
   bool clean = false;    // a run without an injected failure was reached
+  long escapes = 0;      // runs an exception escaped from
+  long leaks = 0;        // runs that left blocks behind
 };
 
 struct FaultSweepSummary {
@@ -64,6 +77,9 @@ template <typename Outcome> struct FaultSweep {
   std::function<bool(const Outcome &, const FaultRun &)> accept;
   std::function<void(Outcome &)> cleanup;
   long limit = kFaultSweepLimit;
+  // false: only the allocator's blocks are failed and counted, for a sweep
+  // whose code under test still keeps operator new blocks past a failed run.
+  bool failOperatorNew = true;
 };
 
 // A sweep with the outcome kept out of sight: what SweepFaults reduces every
@@ -75,9 +91,38 @@ struct FaultSteps {
   std::function<bool(const FaultRun &)> accept;
   std::function<void()> cleanup;
   long limit = kFaultSweepLimit;
+  bool failOperatorNew = true;
 };
 
 FaultSweepSummary SweepFaultSteps(const FaultSteps &steps);
+
+// Blocks live now: the allocator's and the operator new blocks this
+// thread's attempts took and nothing released yet.
+long FaultLiveBlocks();
+
+// While one exists, this thread's operator new does not count against the
+// armed position: for test code inside an attempt (copying a captured
+// stream) that is no part of the operation swept.
+class FaultInjectionPause {
+public:
+  FaultInjectionPause();
+  ~FaultInjectionPause();
+  FaultInjectionPause(const FaultInjectionPause &) = delete;
+  FaultInjectionPause &operator=(const FaultInjectionPause &) = delete;
+
+private:
+  bool was_;
+};
+
+// Every sweep this process ran, in order: what it swept and what each mode
+// did, for a report per family of operations.
+struct FaultSweepRecordLine {
+  std::string what;
+  FaultSweepSummary summary;
+  bool failOperatorNew;
+};
+std::vector<FaultSweepRecordLine> &FaultSweepRecords();
+void FaultSweepRecord(const std::string &what, const FaultSweepSummary &summary, bool failOperatorNew);
 
 // Runs the sweep in both modes, once first; reports each mode's first bad
 // position through a test failure and returns what each mode did.
@@ -87,12 +132,13 @@ template <typename Outcome> FaultSweepSummary SweepFaults(const FaultSweep<Outco
   steps.what = sweep.what;
   steps.prepare = sweep.prepare;
   steps.limit = sweep.limit;
+  steps.failOperatorNew = sweep.failOperatorNew;
   if (sweep.attempt)
     steps.attempt = [&] { outcome.emplace(sweep.attempt()); };
   if (sweep.accept)
     steps.accept = [&](const FaultRun &run) { return sweep.accept(*outcome, run); };
   steps.cleanup = [&] {
-    if (sweep.cleanup)
+    if (sweep.cleanup && outcome)
       sweep.cleanup(*outcome);
     outcome.reset();
   };

@@ -10,6 +10,7 @@
 #include "core/allocator.h"
 #include "driver/options.h"
 #include "driver/run.h"
+#include "tests/support/fault_sweep.h"
 #include "tests/support/stream_capture.h"
 
 #include <cstdio>
@@ -48,6 +49,7 @@ public:
     int code = kExitFailure;
     if (scanned_ == kOptionsRun)
       code = RunInvocation(&settings_, in_.file(), out_.file(), err_.file());
+    FaultInjectionPause pause; // reading the captured streams is the test's own work
     return {code, out_.text(), err_.text()};
   }
 

@@ -70,6 +70,26 @@ protected:
     while (LinkedListCount(session_->dictionaryCache) > cacheMark_)
       StructureDestroy(static_cast<Structure *>(LinkedListRemoveFirst(session_->dictionaryCache)));
   }
+  // A new connection when a run left the old one unusable (memory that ran
+  // out while a reply was read breaks it off, as the stream's place is
+  // lost); the old one is closed. The session keeps its dictionary cache,
+  // so that what points into it stays valid. For the cleanup of a sweep.
+  void Reconnect() {
+    if (SessionIsConnected(session_))
+      return;
+    RfcClose(session_->rfcHandle);
+    RfcErrorRecord error{};
+    session_->rfcHandle = RfcOpenEx(kSimLogon, &error);
+    EXPECT_NE(session_->rfcHandle, 0u) << error.message;
+  }
+  // Whether the session's message tells that memory ran out on either side:
+  // in the RFC library (RFC_ERROR_MEMORY), or in the simulated R/3 system,
+  // which answers with the system exception SYSTEM_NO_ROLL as R/3 does. A
+  // failed remote step records no code of its own then.
+  bool NoMemoryEitherSide() const {
+    std::string message = session_->message;
+    return message.rfind(kRfcKeyMemory, 0) == 0 || message.rfind("SYSTEM_NO_ROLL", 0) == 0;
+  }
   Session *session_ = nullptr;
   long live_ = 0;
 

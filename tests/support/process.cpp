@@ -12,7 +12,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -183,4 +185,94 @@ std::string CommandPath(const std::string &name) {
 std::string CommandSearchPath() {
   std::string dirs = BuildPath("driver") + ":" + BuildPath("tools");
   return served() ? BuildPath("served") + ":" + dirs : dirs;
+}
+
+namespace {
+
+// Reads from the terminal's master side into *output until it holds until
+// (an empty one: until the child closed its side) or 20 seconds passed.
+void readTerminal(int master, std::string *output, const std::string &until) {
+  char buffer[512];
+  for (int waited = 0; waited < 200; ) {
+    if (!until.empty() && output->find(until) != std::string::npos)
+      return;
+    pollfd ready{master, POLLIN, 0};
+    int polled = ::poll(&ready, 1, 100);
+    if (polled == 0) {
+      ++waited;
+      continue;
+    }
+    ssize_t got = polled > 0 ? ::read(master, buffer, sizeof buffer) : -1;
+    if (got <= 0)
+      return; // EIO once the child's side is closed
+    output->append(buffer, static_cast<size_t>(got));
+  }
+}
+
+} // namespace
+
+TerminalResult RunInTerminal(const std::vector<std::string> &argv, const std::string &prompt,
+                             const std::string &typed) {
+  TerminalResult result;
+  int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+    ADD_FAILURE() << "no pseudo-terminal: " << std::strerror(errno);
+    if (master >= 0)
+      ::close(master);
+    return result;
+  }
+  std::string slaveName = ::ptsname(master);
+  std::vector<char *> args;
+  for (const std::string &word : argv)
+    args.push_back(const_cast<char *>(word.c_str()));
+  args.push_back(nullptr);
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::setsid();
+    int slave = ::open(slaveName.c_str(), O_RDWR);
+    if (slave < 0)
+      ::_exit(127);
+    ::ioctl(slave, TIOCSCTTY, 0);
+    termios settings{};
+    ::tcgetattr(slave, &settings);
+    settings.c_lflag |= ECHO | ISIG;
+    ::tcsetattr(slave, TCSANOW, &settings);
+    for (int fd = 0; fd < 3; ++fd)
+      ::dup2(slave, fd);
+    ::close(master);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  // Kept open here, so that the terminal's settings can still be read after
+  // the child ended.
+  int slave = ::open(slaveName.c_str(), O_RDWR | O_NOCTTY);
+  readTerminal(master, &result.output, prompt);
+  if (::write(master, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size()))
+    ADD_FAILURE() << "cannot type on the terminal";
+  int status = 0;
+  for (int waited = 0; waited < 200 && ::waitpid(child, &status, WNOHANG) == 0; ++waited) {
+    pollfd ready{master, POLLIN, 0};
+    if (::poll(&ready, 1, 100) > 0) {
+      char buffer[512];
+      ssize_t got = ::read(master, buffer, sizeof buffer);
+      if (got > 0)
+        result.output.append(buffer, static_cast<size_t>(got));
+    }
+    status = 0;
+  }
+  if (::waitpid(child, &status, WNOHANG) == 0) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    ADD_FAILURE() << "the program on the terminal did not end";
+  }
+  if (WIFEXITED(status))
+    result.exitCode = WEXITSTATUS(status);
+  else if (WIFSIGNALED(status))
+    result.signal = WTERMSIG(status);
+  termios after{};
+  result.echoOn = slave >= 0 && ::tcgetattr(slave, &after) == 0 && (after.c_lflag & ECHO) != 0;
+  if (slave >= 0)
+    ::close(slave);
+  ::close(master);
+  return result;
 }

@@ -26,6 +26,21 @@ ProcessResult RunProcess(const std::vector<std::string> &argv,
                          const std::optional<std::string> &stdinText = std::nullopt,
                          const std::string &workingDirectory = std::string());
 
+// What a program run on a terminal did.
+struct TerminalResult {
+  int exitCode = -1;   // -1 when the child did not exit normally
+  int signal = 0;      // the signal that ended the child, 0 when it exited
+  std::string output;  // everything it wrote to the terminal
+  bool echoOn = false; // the terminal echoes input after the child ended
+};
+
+// Runs argv on a new pseudo-terminal (its standard input, output and error,
+// with echo on), waits until its output shows prompt, then types typed: a
+// control character such as "\x03" makes the terminal send its signal.
+// Waits at most 20 seconds for each step.
+TerminalResult RunInTerminal(const std::vector<std::string> &argv, const std::string &prompt,
+                             const std::string &typed);
+
 // A path inside the build directory, from the VORTEL_BUILD environment
 // variable that the test runner sets: BuildPath("driver/vortel").
 std::string BuildPath(const std::string &relative);

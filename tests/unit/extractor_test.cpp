@@ -46,6 +46,7 @@ TEST(ExtractorGetText, IntegersOfFourBytesAreNumbersAndEverythingElseTrimmedByte
       {kRfcTypeInt2, "12", "12"},                   // raw bytes, not a number
       {kRfcTypeInt1, "7", "7"},
       {kRfcTypeInt, std::string("AB\0", 3), "AB"},  // length 3: read as bytes, nothing beyond
+      {kRfcTypeInt, std::string("\xFB\xFF\xFF\xFF" "ABCD", 8), "-5"}, // length 8: its first four bytes
   };
   for (const auto &c : cases) {
     Holder holder(c.type, c.bytes);
@@ -69,9 +70,10 @@ TEST(ExtractorGetInt, ReadsEachType) {
       {kRfcTypeChar, "99999999999", 2147483647},   // beyond the range: the nearest limit
       {kRfcTypeChar, "-99999999999", -2147483647 - 1},
       {kRfcTypeChar, "", 0},
-      {kRfcTypeInt, "\x05\0", 0},                   // lengths that do not match the type
-      {kRfcTypeInt2, std::string("\x05\0\0", 3), 0},
-      {kRfcTypeInt1, std::string("\x05\0", 2), 0},
+      {kRfcTypeInt, "\x05\0", 0},                   // shorter than the type: nothing read
+      {kRfcTypeInt, std::string("\x05\0\0\0\x09\0\0\0", 8), 5}, // longer: the first bytes
+      {kRfcTypeInt2, std::string("\x05\0\x09", 3), 5},
+      {kRfcTypeInt1, std::string("\x05\x09", 2), 5},
   };
   for (const auto &c : cases) {
     Holder holder(c.type, c.bytes);

@@ -11,6 +11,7 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,37 +22,46 @@ namespace {
 // the sweep report them.
 std::vector<void *> forgotten;
 
+// Up to three blocks, in a plain array so that the operation takes nothing
+// from operator new.
+struct Blocks {
+  void *block[3] = {};
+  size_t count = 0;
+  bool empty() const { return count == 0; }
+  size_t size() const { return count; }
+};
+
 // Takes three blocks, all or none: when one cannot be had, the ones taken
 // so far are released; the leaky variant forgets the first one instead.
-std::vector<void *> TakeThree(bool leaky) {
-  std::vector<void *> blocks;
+Blocks TakeThree(bool leaky) {
+  Blocks blocks;
   for (int i = 0; i < 3; ++i) {
     void *block = AllocatorAlloc(8);
     if (!block) {
-      for (size_t k = 0; k < blocks.size(); ++k)
+      for (size_t k = 0; k < blocks.count; ++k)
         if (leaky && k == 0)
-          forgotten.push_back(blocks[k]);
+          forgotten.push_back(blocks.block[k]);
         else
-          AllocatorFree(blocks[k]);
+          AllocatorFree(blocks.block[k]);
       return {};
     }
-    blocks.push_back(block);
+    blocks.block[blocks.count++] = block;
   }
   return blocks;
 }
 
-void Release(std::vector<void *> &blocks) {
-  for (void *block : blocks)
-    AllocatorFree(block);
+void Release(Blocks &blocks) {
+  for (size_t k = 0; k < blocks.count; ++k)
+    AllocatorFree(blocks.block[k]);
 }
 
 // A sweep over TakeThree that accepts every failure and demands the three
 // blocks when nothing was injected.
-FaultSweep<std::vector<void *>> TakeThreeSweep(bool leaky) {
-  FaultSweep<std::vector<void *>> sweep;
+FaultSweep<Blocks> TakeThreeSweep(bool leaky) {
+  FaultSweep<Blocks> sweep;
   sweep.what = leaky ? "leaky TakeThree" : "TakeThree";
   sweep.attempt = [leaky] { return TakeThree(leaky); };
-  sweep.accept = [](const std::vector<void *> &blocks, const FaultRun &run) {
+  sweep.accept = [](const Blocks &blocks, const FaultRun &run) {
     return run.injected ? blocks.empty() && run.code == kErrorAllocatorAlloc
                         : blocks.size() == 3 && run.code == 0;
   };
@@ -95,7 +105,7 @@ protected:
   void SetUp() override { live_ = AllocatorLiveBlocks(); }
   void TearDown() override {
     for (void *block : forgotten)
-      AllocatorFree(block);
+      AllocatorFreeOptional(block);
     forgotten.clear();
     EXPECT_EQ(AllocatorLiveBlocks(), live_);
   }
@@ -103,10 +113,10 @@ protected:
 };
 
 TEST_F(FaultSweepTest, RunsEachPositionInBothModesUntilTheCleanRun) {
-  FaultSweep<std::vector<void *>> sweep = TakeThreeSweep(false);
+  FaultSweep<Blocks> sweep = TakeThreeSweep(false);
   std::vector<Seen> seen;
   auto accept = sweep.accept;
-  sweep.accept = [&](const std::vector<void *> &blocks, const FaultRun &run) {
+  sweep.accept = [&](const Blocks &blocks, const FaultRun &run) {
     seen.push_back({run.mode, run.position, run.injected});
     return accept(blocks, run);
   };
@@ -149,6 +159,7 @@ TEST_F(FaultSweepTest, PersistentModeKeepsFailing) {
 }
 
 TEST_F(FaultSweepTest, NamesTheFirstPositionThatLeaks) {
+  forgotten.reserve(8); // room made before the sweep, so that keeping a lost block takes nothing
   Reported reported;
   FaultSweepSummary summary = SweepCaught(TakeThreeSweep(true), &reported);
   // Allocation 1 fails before anything is taken; at 2 the first block is lost.
@@ -162,8 +173,8 @@ TEST_F(FaultSweepTest, NamesTheFirstPositionThatLeaks) {
 }
 
 TEST_F(FaultSweepTest, NamesTheFirstRefusedOutcome) {
-  FaultSweep<std::vector<void *>> sweep = TakeThreeSweep(false);
-  sweep.accept = [](const std::vector<void *> &, const FaultRun &run) { return run.position < 3; };
+  FaultSweep<Blocks> sweep = TakeThreeSweep(false);
+  sweep.accept = [](const Blocks &, const FaultRun &run) { return run.position < 3; };
   Reported reported;
   FaultSweepSummary summary = SweepCaught(sweep, &reported);
   EXPECT_EQ(summary.once.firstFailure, 3);
@@ -186,6 +197,67 @@ TEST_F(FaultSweepTest, ReportsAnAttemptWithoutAllocations) {
             std::vector<std::string>(2, "nothing: the attempt made no allocation, so there was nothing to fail"));
 }
 
+// operator new counts in the same sequence as the allocator: a text built
+// with the standard library between two blocks fails at its own position,
+// and the std::bad_alloc that leaves the operation is reported as an escape.
+TEST_F(FaultSweepTest, FailsOperatorNewInTheSameCountAndReportsTheEscape) {
+  FaultSweep<Blocks> sweep;
+  sweep.what = "block, text, block";
+  forgotten.reserve(8); // the first block waits here while the text is made
+  sweep.attempt = [] {
+    Blocks blocks;
+    blocks.block[blocks.count++] = AllocatorAlloc(8);
+    forgotten.push_back(blocks.block[0]);
+    std::string text(64, 'x'); // longer than the in-place buffer: one operator new
+    forgotten.pop_back();
+    blocks.block[blocks.count++] = AllocatorAlloc(text.size());
+    return blocks;
+  };
+  sweep.accept = [](const Blocks &, const FaultRun &) { return true; };
+  sweep.cleanup = [](Blocks &blocks) {
+    for (size_t k = 0; k < blocks.count; ++k)
+      AllocatorFreeOptional(blocks.block[k]);
+  };
+  Reported reported;
+  FaultSweepSummary summary = SweepCaught(sweep, &reported);
+  EXPECT_EQ(summary.once.firstFailure, 2);
+  EXPECT_EQ(summary.once.escapes, 1);
+  // From then on, the text fails right after the first block did.
+  EXPECT_EQ(summary.persistent.firstFailure, 1);
+  EXPECT_EQ(reported.Messages(),
+            (std::vector<std::string>{"block, text, block: allocation 2 failing once: an exception escaped the "
+                                      "operation; 1 block(s) left behind;",
+                                      "block, text, block: allocation 1 failing from then on: an exception escaped "
+                                      "the operation;"}));
+}
+
+// A block of operator new that an operation keeps is a leak like one of the
+// allocator's.
+TEST_F(FaultSweepTest, CountsOperatorNewBlocksLeftBehind) {
+  static std::vector<std::string *> kept;
+  kept.reserve(8);
+  FaultSweep<int> sweep;
+  sweep.what = "keeps a text";
+  sweep.attempt = [] {
+    auto *text = new (std::nothrow) std::string("kept");
+    if (!text)
+      return 0;
+    kept.push_back(text);
+    void *block = AllocatorAlloc(8);
+    AllocatorFreeOptional(block);
+    return block ? 1 : 0;
+  };
+  sweep.accept = [](const int &, const FaultRun &) { return true; };
+  Reported reported;
+  FaultSweepSummary summary = SweepCaught(sweep, &reported);
+  EXPECT_EQ(summary.once.firstFailure, 2);
+  EXPECT_EQ(summary.once.leaks, 1);
+  EXPECT_EQ(reported.Messages()[0], "keeps a text: allocation 2 failing once: 1 block(s) left behind;");
+  for (std::string *text : kept)
+    delete text;
+  kept.clear();
+}
+
 // An operation that allocates until it is refused never runs clean; the
 // limit ends the sweep.
 TEST_F(FaultSweepTest, StopsAtTheLimit) {
@@ -193,11 +265,13 @@ TEST_F(FaultSweepTest, StopsAtTheLimit) {
   sweep.what = "greedy";
   sweep.limit = 5;
   sweep.attempt = [] {
-    std::vector<void *> blocks;
-    while (void *block = AllocatorAlloc(8))
-      blocks.push_back(block);
-    Release(blocks);
-    return static_cast<int>(blocks.size());
+    void *blocks[8];
+    int count = 0;
+    while (count < 8 && (blocks[count] = AllocatorAlloc(8)))
+      ++count;
+    for (int k = 0; k < count; ++k)
+      AllocatorFree(blocks[k]);
+    return count;
   };
   sweep.accept = [](const int &, const FaultRun &) { return true; };
   Reported reported;
@@ -213,8 +287,8 @@ TEST_F(FaultSweepTest, StopsAtTheLimit) {
 
 // Checks made inside a step carry the sweep's name, mode and position.
 TEST_F(FaultSweepTest, ChecksInsideTheStepsNameThePosition) {
-  FaultSweep<std::vector<void *>> sweep = TakeThreeSweep(false);
-  sweep.accept = [](const std::vector<void *> &, const FaultRun &run) {
+  FaultSweep<Blocks> sweep = TakeThreeSweep(false);
+  sweep.accept = [](const Blocks &, const FaultRun &run) {
     EXPECT_NE(run.position, 2);
     return true;
   };

@@ -380,4 +380,26 @@ TEST_F(SessionLogonTest, CheckClearsTheMessageAndCloseLogsOff) {
   EXPECT_EQ(SessionIsConnected(session_), 0);
 }
 
+// A session whose connection check fails still gives its connection back:
+// a call sent without its reply being read, and a session whose handle the
+// partner no longer knows, are both closed on destroy and on a new logon.
+TEST_F(SessionLogonTest, ClosesTheConnectionWhateverTheCheckSays) {
+  char exception[kSessionMessageSize];
+  Logon(kDemoLogon);
+  RfcHandle pending = session_->rfcHandle;
+  RfcParameter none[] = {{}};
+  RfcTable tables[] = {{}};
+  ASSERT_EQ(RfcCall(pending, "RFCPING", none, tables), kRfcOk);
+  EXPECT_EQ(SessionIsConnected(session_), 0); // the unread reply fails the check
+  Logon(kDemoLogon);
+  EXPECT_NE(RfcListen(pending), 0) << "the first connection is still open";
+  RfcHandle second = session_->rfcHandle;
+  ASSERT_EQ(RfcCall(second, "RFCPING", none, tables), kRfcOk);
+  SessionDestroy(session_);
+  session_ = SessionCreate(nullptr);
+  ASSERT_NE(session_, nullptr);
+  EXPECT_NE(RfcListen(second), 0) << "the destroyed session's connection is still open";
+  EXPECT_NE(SessionPingRemote(second, exception), 0);
+}
+
 } // namespace

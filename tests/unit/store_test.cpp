@@ -13,6 +13,7 @@
 #include <sstream>
 #include <stdlib.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -66,6 +67,24 @@ TEST_F(SimStore, FirstLogonCreatesAndSeedsTheFile) {
   for (const char *password : {"welcome", "restricted", "limited", "admin123"})
     EXPECT_EQ(bytes.find(password), std::string::npos) << password;
   EXPECT_NE(bytes.find("$y$"), std::string::npos);
+}
+
+// The file holds password hashes: whoever creates it, only its owner may
+// read it, whatever the process's file mode mask allows.
+TEST_F(SimStore, NewFilesAreTheOwnersAlone) {
+  mode_t mask = ::umask(022);
+  std::string byLogon = File("logon.db"), byControl = File("control.db"), error;
+  {
+    TestConnection c(Logon(byLogon));
+    EXPECT_NE(c.handle, 0u) << c.error.message;
+  }
+  EXPECT_TRUE(SimControlCreateDatabase(byControl, "46C", &error)) << error;
+  ::umask(mask);
+  for (const std::string &file : {byLogon, byControl}) {
+    struct stat status;
+    ASSERT_EQ(::stat(file.c_str(), &status), 0) << file;
+    EXPECT_EQ(status.st_mode & 0777, 0600u) << file;
+  }
 }
 
 TEST_F(SimStore, AnEmptyFileCountsAsNew) {

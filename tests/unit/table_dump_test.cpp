@@ -325,6 +325,20 @@ TEST_F(TableDumpRunTest, RowsWithHeaderDelimiterAndDecimals) {
   EXPECT_EQ(r.out, "AA|0017|574.37\n");
 }
 
+// The connection, which may hold a password, is wiped once the logon is
+// done, whether it succeeded or not.
+TEST_F(TableDumpRunTest, TheConnectionIsWipedAfterTheLogon) {
+  for (const std::string &connection : {std::string(kSimLogon), std::string("CLIENT=800 USER=DEMO PASSWD=wrong")}) {
+    TableDumpSettings settings;
+    settings.connection = connection;
+    settings.table = "SCARR";
+    settings.maxRows = 1;
+    StreamCapture out, err;
+    TableDumpRun(settings, out.file(), err.file());
+    EXPECT_EQ(settings.connection, "") << connection;
+  }
+}
+
 // Refusals end with exit code 1 and leave no output file; a condition no
 // OPTIONS lines can carry is refused before the logon.
 TEST_F(TableDumpRunTest, RefusalsSayWhy) {
