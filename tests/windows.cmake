@@ -37,8 +37,12 @@ add_custom_target(vortel-wine-prefix ALL DEPENDS ${VORTEL_WINE_PREFIX}/system.re
 # Each wine process would otherwise start and stop a wine server of its own
 # (seconds each): one server stays up for the whole test run, started by
 # a setup test and ended by a cleanup test that every wine test requires.
-add_test(NAME wine.start COMMAND ${CMAKE_COMMAND} -E env ${vortel_wine_environment} ${VORTEL_WINESERVER} -p120)
-add_test(NAME wine.stop COMMAND ${CMAKE_COMMAND} -E env ${vortel_wine_environment} ${VORTEL_WINESERVER} -k)
+# The server goes to the background; its output goes nowhere, so that ctest
+# does not wait for it.
+add_test(NAME wine.start COMMAND /bin/sh -c "\"$0\" -p120 </dev/null >/dev/null 2>&1"
+  ${VORTEL_WINESERVER})
+add_test(NAME wine.stop COMMAND ${VORTEL_WINESERVER} -k)
+set_tests_properties(wine.start wine.stop PROPERTIES ENVIRONMENT "${vortel_wine_environment}")
 set_tests_properties(wine.start PROPERTIES FIXTURES_SETUP wine)
 set_tests_properties(wine.stop PROPERTIES FIXTURES_CLEANUP wine)
 
