@@ -37,11 +37,14 @@ add_custom_target(vortel-wine-prefix ALL DEPENDS ${VORTEL_WINE_PREFIX}/system.re
 # Each wine process would otherwise start and stop a wine server of its own
 # (seconds each): one server stays up for the whole test run, started by
 # a setup test and ended by a cleanup test that every wine test requires.
-# The server goes to the background; its output goes nowhere, so that ctest
-# does not wait for it. One that is still up from an earlier run (it stays
-# two minutes after its last client) serves this run as well.
-add_test(NAME wine.start COMMAND /bin/sh -c "\"$0\" -p120 </dev/null >/dev/null 2>&1 || true"
-  ${VORTEL_WINESERVER})
+# The server and the services that wine starts with its first program (they
+# stay up with the server) go to the background with their output going
+# nowhere: a test whose output they held would never end for ctest. A server
+# that is still up from an earlier run (it stays two minutes after its last
+# client) serves this run as well.
+add_test(NAME wine.start COMMAND /bin/sh -c
+  "{ \"$0\" -p120 || true; \"$1\" cmd /c exit; } </dev/null >/dev/null 2>&1"
+  ${VORTEL_WINESERVER} ${VORTEL_WINE})
 add_test(NAME wine.stop COMMAND ${VORTEL_WINESERVER} -k)
 set_tests_properties(wine.start wine.stop PROPERTIES ENVIRONMENT "${vortel_wine_environment}")
 set_tests_properties(wine.start PROPERTIES FIXTURES_SETUP wine)
