@@ -9,6 +9,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev sqlite3 libcrypt-dev time
   clang-14 libfuzzer-14-dev
+  # The Windows build: the mingw-w64 cross compilers, GoogleTest's source
+  # (built for Windows) and wine to run its tests.
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix googletest wine wine64
 )
 
 missing=()

@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test, in the normal preset and in the
-# sanitizer preset (address and undefined behaviour).
+# Sets up, builds and runs every test: the normal preset, the sanitizer
+# preset (address and undefined behaviour), then the Windows build
+# (cross-built with mingw-w64), whose tests run under wine against the
+# normal preset's Linux server. Each part's time is printed at its end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 
-for preset in default sanitize; do
+for preset in default sanitize windows; do
   echo "== preset $preset"
+  start=$SECONDS
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
   ctest --preset "$preset"
+  echo "== preset $preset: $((SECONDS - start)) s"
 done

@@ -2,6 +2,7 @@
 
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 #else
@@ -88,6 +89,15 @@ int TerminalIsInteractive(std::FILE *stream) {
   return _isatty(_fileno(stream)) ? 1 : 0;
 #else
   return isatty(fileno(stream)) ? 1 : 0;
+#endif
+}
+
+int TerminalBinaryOutput(std::FILE *stream) {
+#ifdef _WIN32
+  return _setmode(_fileno(stream), _O_BINARY) != -1 ? 1 : 0;
+#else
+  (void)stream;
+  return 1;
 #endif
 }
 

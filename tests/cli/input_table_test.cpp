@@ -78,8 +78,10 @@ const VortelCase kInputs[] = {
      ReadInto({"RFCTABLE,r=first.txt,w=-", "RFCTABLE,r=second.txt"}),
      {{"first.txt", "RFCCHAR4\nAB\n"}, {"second.txt", "RFCCHAR4 RFCINT4\nXY\n1\nZZ\n2\n"}}, {}, 0,
      Row("AB", "1", "") + Row("ZZ", "2", "") + kImportRow, "", {}},
+    // POSIX opens a directory and fails the read; Windows refuses to open it.
     {"a file that cannot be read (a directory) stops the run",
-     ReadInto({"RFCTABLE,r=/,w=-"}), {}, {}, 1, "", "ERROR: Cannot read file /.\n", {}},
+     ReadInto({"RFCTABLE,r=/,w=-"}), {}, {}, 1, "",
+     CommandsAreWindows() ? "ERROR: Cannot open file /.\n" : "ERROR: Cannot read file /.\n", {}},
 };
 
 TEST(VortelInputTable, FilesAndStandardInput) {

@@ -16,7 +16,7 @@
 namespace {
 
 ProcessResult Passwdx(const std::string &input, std::vector<std::string> arguments = {}) {
-  arguments.insert(arguments.begin(), BuildPath("tools/vortel-passwdx"));
+  arguments.insert(arguments.begin(), CommandPath("vortel-passwdx"));
   return RunProcess(arguments, input);
 }
 
@@ -27,10 +27,11 @@ std::string ValueFor(const std::string &input, size_t characters) {
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;
   EXPECT_EQ(r.stderrText, "");
   std::string value = r.stdoutText;
-  EXPECT_FALSE(value.empty());
-  if (value.empty() || value.back() != '\n')
+  const std::string lineEnd = PlatformText("\n");
+  EXPECT_GT(value.size(), lineEnd.size());
+  if (value.size() <= lineEnd.size() || value.compare(value.size() - lineEnd.size(), lineEnd.size(), lineEnd) != 0)
     return std::string();
-  value.pop_back();
+  value.resize(value.size() - lineEnd.size());
   EXPECT_EQ(value.size(), 2 + 2 * characters) << value;
   EXPECT_EQ(value.find_first_not_of("0123456789ABCDEF"), std::string::npos) << value;
   return value;

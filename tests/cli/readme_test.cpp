@@ -54,6 +54,9 @@ std::string Readme() {
 }
 
 TEST(Readme, GuideExamplesRunAsShown) {
+  if (CommandsAreWindows())
+    GTEST_SKIP() << "the examples mix the shell's own lines with the commands' text-mode output; "
+                    "the demo call and the case tables check the Windows build";
   std::vector<Example> examples = GuideExamples(Readme());
   ASSERT_GE(examples.size(), 15u);
   TempDir dir;
@@ -67,6 +70,37 @@ TEST(Readme, GuideExamplesRunAsShown) {
     EXPECT_EQ(r.stdoutText, example.output);
     EXPECT_EQ(r.stderrText, "");
   }
+}
+
+// The call of scripts/demo.sh (the README's demo), as a shell command line
+// whose program is "$0".
+std::string DemoCall() {
+  std::string script = ReadBytes(std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() /
+                                 "scripts" / "demo.sh");
+  const std::string program = "./build/default/driver/vortel";
+  size_t at = script.find(program);
+  if (at == std::string::npos)
+    return std::string();
+  return "\"$0\"" + script.substr(at + program.size());
+}
+
+// The demo call prints the flight list of Lufthansa; run through the
+// commands under test (over TCP, or vortel.exe under wine) it prints what the
+// embedded Linux command prints, with the platform's line ends.
+TEST(Readme, DemoCallPrintsTheSameRowsEverywhere) {
+  std::string call = DemoCall();
+  ASSERT_FALSE(call.empty());
+  TempDir dir;
+  ProcessResult embedded = RunProcess({"/bin/sh", "-c", call, BuildPath("driver/vortel")}, std::nullopt,
+                                      dir.path().string());
+  ASSERT_EQ(embedded.exitCode, 0) << embedded.stderrText;
+  EXPECT_EQ(embedded.stdoutText.rfind("AIRLINEID,3,0,0,0,121,Airline code\n", 0), 0u);
+  EXPECT_NE(embedded.stdoutText.find("\nLH;Lufthansa;2402;20250315;"), std::string::npos);
+  ProcessResult tested = RunProcess({"/bin/sh", "-c", call, CommandPath("vortel")}, std::nullopt,
+                                    dir.path().string());
+  EXPECT_EQ(tested.exitCode, 0);
+  EXPECT_EQ(tested.stderrText, "");
+  EXPECT_EQ(tested.stdoutText, PlatformText(embedded.stdoutText));
 }
 
 } // namespace

@@ -148,7 +148,7 @@ TEST(VortelRun, FullStandardOutputGivesExitCode2) {
                         "' -F STFC_CONNECTION -I REQUTEXT=hi -D , -O ECHOTEXT,w=- >/dev/full";
   ProcessResult r = RunProcess({"sh", "-c", command}, std::nullopt, dir.path().string());
   EXPECT_EQ(r.exitCode, 2);
-  EXPECT_EQ(r.stderrText, "ERROR: Cannot write file -.\n");
+  EXPECT_EQ(r.stderrText, PlatformText("ERROR: Cannot write file -.\n"));
 }
 
 const VortelCase kRuns[] = {

@@ -134,6 +134,9 @@ TEST_F(SimdbDamaged, VortelTableStopsWithWholeRows) {
 
 // Paths that hold no database file fail at once, and create nothing.
 TEST(SimdbPath, WhatIsNoRegularFileIsRefused) {
+  if (CommandsAreWindows())
+    GTEST_SKIP() << "a path the server cannot serve is refused by the command's embedded system, "
+                    "which the Windows build does not have";
   TempDir dir;
   ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
   ASSERT_EQ(::symlink("target.db", dir.file("link.db").c_str()), 0);

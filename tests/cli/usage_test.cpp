@@ -20,7 +20,7 @@ TEST(VortelUsage, HelpOptionsPrintTheUsageTextExactly) {
     SCOPED_TRACE(option);
     ProcessResult r = vortel({option});
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.stdoutText, kExpectedUsage);
+    EXPECT_EQ(r.stdoutText, PlatformText(kExpectedUsage));
     EXPECT_EQ(r.stderrText, "");
   }
 }
@@ -28,7 +28,7 @@ TEST(VortelUsage, HelpOptionsPrintTheUsageTextExactly) {
 TEST(VortelUsage, WordsAfterTheHelpOptionAreNotRead) {
   ProcessResult r = vortel({"-c", "CLIENT=000", "-h", "-O", "P,s"});
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.stdoutText, kExpectedUsage);
+  EXPECT_EQ(r.stdoutText, PlatformText(kExpectedUsage));
   EXPECT_EQ(r.stderrText, "");
 }
 
@@ -57,7 +57,7 @@ TEST(VortelExit, CodesAndStreams) {
     EXPECT_EQ(r.exitCode, e.exitCode);
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.stdoutText, "");
-    EXPECT_EQ(r.stderrText, e.stderrText);
+    EXPECT_EQ(r.stderrText, PlatformText(e.stderrText));
   }
 }
 

@@ -176,8 +176,24 @@ bool served() { return std::getenv("VORTEL_TEST_SERVED") != nullptr; }
 
 } // namespace
 
+bool CommandsAreWindows() { return std::getenv("VORTEL_TEST_WINE") != nullptr; }
+
+std::string PlatformText(const std::string &text) {
+  if (!CommandsAreWindows())
+    return text;
+  std::string written;
+  for (char c : text) {
+    if (c == '\n')
+      written += '\r';
+    written += c;
+  }
+  return written;
+}
+
 std::string CommandPath(const std::string &name) {
-  if (served() && (name == "vortel" || name == "vortel-table"))
+  bool servedName = name == "vortel" || name == "vortel-table" ||
+                    (CommandsAreWindows() && name == "vortel-passwdx");
+  if (served() && servedName)
     return BuildPath("served/" + name);
   return BuildPath(name == "vortel" ? "driver/vortel" : "tools/" + name);
 }

@@ -49,8 +49,20 @@ std::string BuildPath(const std::string &relative);
 // "vortel-sim" or "vortel-passwdx". When VORTEL_TEST_SERVED is set (the
 // test runs a second time over TCP), vortel and vortel-table are the links
 // in the build's served/ folder, which run each invocation against a
-// server started for it.
+// server started for it; when VORTEL_TEST_WINE is set as well, those links
+// run the Windows build's .exe under wine, and vortel-passwdx is one of them.
 std::string CommandPath(const std::string &name);
+
+// True when the commands under test are the Windows build's, run under wine
+// (VORTEL_TEST_WINE names that build; the run is served as well).
+bool CommandsAreWindows();
+
+// text as a text-mode stream of the commands' platform writes it: on
+// Windows each line feed becomes a carriage return and a line feed;
+// elsewhere text stays as it is. Expected outputs of text-mode streams
+// (standard error, the usage text, structure descriptions, delimited data)
+// and input files read as text go through it; binary data does not.
+std::string PlatformText(const std::string &text);
 
 // The folders of those commands, as a PATH list (served/ first when served).
 std::string CommandSearchPath();

@@ -9,6 +9,10 @@
 // that names a host already, or a SIMDB file that cannot be served (the
 // message would then come from the server, not the command), runs the
 // command as it is; any other failure to start a server ends with 125.
+//
+// With VORTEL_TEST_WINE set to the Windows build's folder, the command is
+// that build's .exe run under wine (vortel-passwdx too, which needs no
+// server), so that the same tests check vortel.exe against a Linux server.
 #include "tests/support/server_process.h"
 
 #include <cerrno>
@@ -72,13 +76,25 @@ int runCommand(std::vector<std::string> &words) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
+// The program a name stands for: the Linux build's, or the Windows build's
+// .exe under wine.
+std::vector<std::string> commandFor(const std::string &name) {
+  std::string relative = name == "vortel" ? "driver/vortel" : "tools/" + name;
+  const char *windows = std::getenv("VORTEL_TEST_WINE");
+  if (windows == nullptr)
+    return {buildPath(relative.c_str())};
+  return {"/usr/bin/env", "wine", std::string(windows) + "/" + relative + ".exe"};
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
   std::string name = argv[0];
   name = name.substr(name.find_last_of('/') + 1);
-  std::vector<std::string> words(argv, argv + argc);
-  words[0] = buildPath(name == "vortel-table" ? "tools/vortel-table" : "driver/vortel");
+  if (name != "vortel-table" && name != "vortel-passwdx")
+    name = "vortel";
+  std::vector<std::string> words = commandFor(name);
+  words.insert(words.end(), argv + 1, argv + argc);
   size_t prefix = 0;
   int at = connectionWord(words, &prefix);
   if (at < 0 || strcasestr(words[at].c_str(), "ASHOST=") != nullptr)

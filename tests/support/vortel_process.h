@@ -17,6 +17,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -86,21 +87,80 @@ struct VortelCase {
   FileMap outputs; // every file in the directory after the run besides the inputs
 };
 
+// How a run of vortel opens its files, read from its words: structure
+// descriptions (s=) in text mode; data files (w=) in text mode with a
+// delimiter and in binary mode without one (no -D, or one that begins with a
+// blank); input files (r=) read as text. "-" names standard input or output.
+struct VortelFileModes {
+  std::set<std::string> text, binary, input;
+  bool textOnStandardOutput = false;
+  bool binaryOnStandardOutput = false;
+};
+
+inline VortelFileModes FileModesOf(const std::vector<std::string> &words) {
+  std::vector<std::string> requests;
+  bool binary = true;
+  for (size_t i = 0; i < words.size(); ++i) {
+    const std::string &w = words[i];
+    if (w.size() < 2 || w[0] != '-' || (w[1] != 'T' && w[1] != 'O' && w[1] != 'D'))
+      continue;
+    std::string value = w.size() > 2 ? w.substr(2) : (i + 1 < words.size() ? words[++i] : "");
+    if (w[1] == 'D')
+      binary = value.empty() || value[0] == ' ';
+    else
+      requests.push_back(value);
+  }
+  VortelFileModes modes;
+  for (const std::string &request : requests) {
+    for (size_t at = request.find(','); at != std::string::npos; at = request.find(',', at + 1)) {
+      std::string piece = request.substr(at + 1, request.find(',', at + 1) - at - 1);
+      if (piece.size() < 2 || piece[1] != '=')
+        continue;
+      std::string name = piece.substr(2);
+      bool dataIsBinary = piece[0] == 'w' && binary;
+      if (piece[0] == 'r')
+        modes.input.insert(name);
+      else if (dataIsBinary)
+        modes.binary.insert(name);
+      else
+        modes.text.insert(name);
+      if (piece[0] != 'r' && !name.empty() && name[0] == '-')
+        (dataIsBinary ? modes.binaryOnStandardOutput : modes.textOnStandardOutput) = true;
+    }
+  }
+  return modes;
+}
+
 // Runs the case in a fresh directory and compares the whole outcome; the
-// inputs must come out unchanged.
+// inputs must come out unchanged. The expected texts are those of a POSIX
+// run; where the commands are the Windows build, input files and the texts
+// of text-mode streams take the platform's line ends (PlatformText), and
+// binary data is compared byte for byte as it is.
 inline void ExpectVortelCase(const VortelCase &c) {
   SCOPED_TRACE(c.title);
   TempDir dir;
   ASSERT_FALSE(dir.path().empty());
+  VortelFileModes modes = FileModesOf(c.words);
+  if (CommandsAreWindows() && modes.textOnStandardOutput && modes.binaryOnStandardOutput &&
+      !c.stdoutText.empty())
+    ADD_FAILURE() << "text and binary data on one standard output: split the case";
+  FileMap inputs;
   for (const auto &[name, bytes] : c.inputs)
+    inputs[name] = modes.input.count(name) ? PlatformText(bytes) : bytes;
+  for (const auto &[name, bytes] : inputs)
     WriteBytes(dir.path() / name, bytes);
-  ProcessResult r = RunVortel(c.words, dir, c.stdinText);
+  std::optional<std::string> stdinText;
+  if (c.stdinText)
+    stdinText = PlatformText(*c.stdinText);
+  ProcessResult r = RunVortel(c.words, dir, stdinText);
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.exitCode, c.exitCode);
-  EXPECT_EQ(r.stdoutText, c.stdoutText);
-  EXPECT_EQ(r.stderrText, c.stderrText);
-  FileMap expected = c.outputs;
-  expected.insert(c.inputs.begin(), c.inputs.end());
+  EXPECT_EQ(r.stdoutText, modes.binaryOnStandardOutput ? c.stdoutText : PlatformText(c.stdoutText));
+  EXPECT_EQ(r.stderrText, PlatformText(c.stderrText));
+  FileMap expected;
+  for (const auto &[name, bytes] : c.outputs)
+    expected[name] = modes.binary.count(name) ? bytes : PlatformText(bytes);
+  expected.insert(inputs.begin(), inputs.end());
   EXPECT_EQ(ReadFiles(dir.path()), expected);
 }
 
