@@ -423,37 +423,7 @@ int fromText(void *destination, uint32_t type, uint32_t length, uint32_t decimal
   }
 }
 
-} // namespace
-
-char *ConversionToText(const void *value, uint32_t type, uint32_t length, uint32_t decimals) {
-  if (!value) {
-    ErrorSet(kErrorConversionArgument);
-    return nullptr;
-  }
-  // Memory for the working texts running out is the allocator's failure.
-  return AllocatorContainNoMemory<char *>(nullptr, kErrorAllocatorAlloc,
-                                          [&] { return toText(value, type, length, decimals); });
-}
-
-int ConversionFromText(void *destination, uint32_t type, uint32_t length, uint32_t decimals,
-                       const char *text) {
-  if (!destination || !text) {
-    ErrorSet(kErrorConversionArgument);
-    return 0;
-  }
-  if (ConversionCheckText(type, length, text) != ConversionTextCheck::kTaken)
-    return 0;
-  return AllocatorContainNoMemory(0, kErrorAllocatorAlloc,
-                                  [&] { return fromText(destination, type, length, decimals, text); });
-}
-
-uint64_t ConversionTextLimit(uint32_t type, uint32_t length) {
-  if (isNumberType(type))
-    return 0;
-  return type == kRfcTypeBytes ? 2 * static_cast<uint64_t>(length) : length;
-}
-
-ConversionTextCheck ConversionCheckText(uint32_t type, uint32_t length, const char *text) {
+ConversionTextCheck checkText(uint32_t type, uint32_t length, const char *text) {
   if (isNumberType(type))
     return checkNumber(type, text);
   uint64_t limit = ConversionTextLimit(type, length);
@@ -474,6 +444,43 @@ ConversionTextCheck ConversionCheckText(uint32_t type, uint32_t length, const ch
     break;
   }
   return valid ? ConversionTextCheck::kTaken : ConversionTextCheck::kInvalid;
+}
+
+} // namespace
+
+char *ConversionToText(const void *value, uint32_t type, uint32_t length, uint32_t decimals) {
+  if (!value) {
+    ErrorSet(kErrorConversionArgument);
+    return nullptr;
+  }
+  // Memory for the working texts running out is the allocator's failure.
+  return AllocatorContainNoMemory<char *>(nullptr, kErrorAllocatorAlloc,
+                                          [&] { return toText(value, type, length, decimals); });
+}
+
+int ConversionFromText(void *destination, uint32_t type, uint32_t length, uint32_t decimals,
+                       const char *text) {
+  if (!destination || !text) {
+    ErrorSet(kErrorConversionArgument);
+    return 0;
+  }
+  // Reading a number's digits for the check allocates too.
+  return AllocatorContainNoMemory(0, kErrorAllocatorAlloc, [&] {
+    return checkText(type, length, text) == ConversionTextCheck::kTaken
+               ? fromText(destination, type, length, decimals, text)
+               : 0;
+  });
+}
+
+uint64_t ConversionTextLimit(uint32_t type, uint32_t length) {
+  if (isNumberType(type))
+    return 0;
+  return type == kRfcTypeBytes ? 2 * static_cast<uint64_t>(length) : length;
+}
+
+ConversionTextCheck ConversionCheckText(uint32_t type, uint32_t length, const char *text) {
+  return AllocatorContainNoMemory(ConversionTextCheck::kNoMemory, kErrorAllocatorAlloc,
+                                  [&] { return checkText(type, length, text); });
 }
 
 unsigned char ConversionInitialByte(uint32_t type, unsigned char other) {

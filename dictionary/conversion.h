@@ -37,6 +37,7 @@ enum class ConversionTextCheck {
   kTaken,   // ConversionFromText stores it
   kTooLong, // it goes on past the field with something other than blanks
   kInvalid, // it is not of the form the type takes
+  kNoMemory, // memory ran out while reading it (kErrorAllocatorAlloc recorded)
 };
 
 // Whether ConversionFromText takes text for a field of this type and length,

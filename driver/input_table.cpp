@@ -142,6 +142,7 @@ int storeValue(Table *table, const Element *field, const char *text, uint32_t ro
       ValueTextReport(err, place, "is no valid value of its type");
       return 0;
     case ConversionTextCheck::kTaken:
+    case ConversionTextCheck::kNoMemory: // storing it fails in turn
       break;
     }
   }

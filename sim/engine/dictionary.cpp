@@ -62,6 +62,12 @@ uint32_t SimDictionaryTypeCode(std::string_view inttype) {
   }
 }
 
+bool SimDictionaryIsStructure(SimDb &db, std::string_view name) {
+  SimStatement find(db, "SELECT 1 FROM sim_dd_table WHERE tabname = ?1 AND tabclass = 'INTTAB'");
+  find.Bind(1, name);
+  return find.Row();
+}
+
 bool SimDictionaryDefine(SimDb &db, const char *name, bool transparent,
                          const std::vector<SimFieldDef> &fields, std::string *error) {
   WireLayout layout;

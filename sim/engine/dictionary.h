@@ -54,6 +54,10 @@ bool SimDictionaryDefine(SimDb &db, const char *name, bool transparent,
 // dictionary does not know the name (exact, upper case).
 bool SimDictionaryLayout(SimDb &db, std::string_view name, WireLayout *layout);
 
+// Whether the dictionary knows name (exact, upper case) as a structure,
+// which has a layout but no rows in the database.
+bool SimDictionaryIsStructure(SimDb &db, std::string_view name);
+
 // The fields of name with texts in language; false when unknown.
 bool SimDictionaryFields(SimDb &db, std::string_view name, std::string_view language,
                          std::vector<SimFieldInfo> *fields, uint32_t *length);

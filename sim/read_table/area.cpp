@@ -15,7 +15,8 @@
 // DELIMITER, puts it between the columns, counting one character for it in
 // OFFSET (public copies of the function module's source show this; a blank
 // DELIMITER counts nothing, as ABAP's STRLEN of a blank is 0).
-// Exceptions: TABLE_NOT_AVAILABLE (no application table), NOT_AUTHORIZED
+// Exceptions: TABLE_NOT_AVAILABLE (no application table), TABLE_WITHOUT_DATA
+// (a structure of the dictionary), NOT_AUTHORIZED
 // (no S_TABU_DIS for its authorization group), FIELD_NOT_VALID,
 // OPTION_NOT_VALID, DATA_BUFFER_EXCEEDED (the chosen columns pass the 512
 // characters of a line; only when rows are asked for, so NO_DATA 'X'
@@ -208,7 +209,13 @@ void readTable(SimCall &call) {
   std::string name = SimUpper(SimTrimLeft(SimCallImportText(call, "QUERY_TABLE")));
   SimAppTable table;
   if (!SimAppTableLoad(*call.db, name, call.logon.language, &table)) {
-    SimCallRaise(call, "TABLE_NOT_AVAILABLE", "Table '" + name + "' is not available");
+    // R/3 asks the dictionary for the name first: unknown is
+    // TABLE_NOT_AVAILABLE, a structure (table class INTTAB) is
+    // TABLE_WITHOUT_DATA, as public copies of RFC_READ_TABLE's source show.
+    if (SimDictionaryIsStructure(*call.db, name))
+      SimCallRaise(call, "TABLE_WITHOUT_DATA", "Table '" + name + "' is a structure without data");
+    else
+      SimCallRaise(call, "TABLE_NOT_AVAILABLE", "Table '" + name + "' is not available");
     return;
   }
   if (!SimLogonAuthorized(*call.db, call.logon.client, call.logon.user, "S_TABU_DIS",

@@ -41,8 +41,17 @@ TEST(ConversionFault, BothDirections) {
     in.accept = [](const int &made, const FaultRun &run) {
       return FaultResultAcceptable(WholeOrFailed(made == 1), run, {kErrorAllocatorAlloc});
     };
-    if (c.inAllocates)
+    FaultSweep<ConversionTextCheck> check;
+    check.what = std::string("ConversionCheckText ") + c.text;
+    check.attempt = [&] { return ConversionCheckText(c.type, c.length, c.text); };
+    check.accept = [](const ConversionTextCheck &found, const FaultRun &run) {
+      return found == ConversionTextCheck::kTaken ||
+             (run.injected && found == ConversionTextCheck::kNoMemory && run.code == kErrorAllocatorAlloc);
+    };
+    if (c.inAllocates) {
       SweepFaults(in);
+      SweepFaults(check);
+    }
 
     ASSERT_EQ(ConversionFromText(&value[0], c.type, c.length, c.decimals, c.text), 1) << c.text;
     FaultSweep<char *> out = RecordSweep<char>(

@@ -387,7 +387,9 @@ TEST_F(SimReadTable, RightsAndTablesThatNoUserReads) {
       {kDemoLogon, "SIM_SYSTEM", false, "TABLE_NOT_AVAILABLE"},
       {kDemoLogon, "USR02", false, "TABLE_NOT_AVAILABLE"},
       {kDemoLogon, "SQLITE_MASTER", false, "TABLE_NOT_AVAILABLE"},
-      {kDemoLogon, "RFCTEST", false, "TABLE_NOT_AVAILABLE"},
+      // Structures have no rows: TABLE_WITHOUT_DATA, as R/3 raises for table class INTTAB.
+      {kDemoLogon, "RFCTEST", false, "TABLE_WITHOUT_DATA"},
+      {kDemoLogon, "BAPIRET2", true, "TABLE_WITHOUT_DATA"},
       {kDemoLogon, "", false, "TABLE_NOT_AVAILABLE"},
       {"CLIENT=000 USER=ADMIN PASSWD=admin123", "SIM_USER", false, "TABLE_NOT_AVAILABLE"},
   };
