@@ -13,6 +13,8 @@
 #ifndef VORTEL_TOOLS_TABLE_DUMP_H
 #define VORTEL_TOOLS_TABLE_DUMP_H
 
+#include "tools/row_writer.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -32,11 +34,13 @@ struct TableDumpSettings {
   std::string table;                // without leading and trailing blanks
   std::vector<std::string> fields;  // upper-cased; empty: every field
   std::string where;
-  std::string delimiter = "|";
+  std::string delimiter = "|";       // "," for CSV unless -D gives one
   std::string output;               // empty or "-": the out stream
   std::optional<uint32_t> maxRows;
   bool header = false;
   uint32_t budget = 0;              // 0: the extraction's default
+  RowFormat format = kRowFormatDelimited;
+  bool crlf = false;                // lines end with CR LF, not LF
 };
 
 // An option's action: stores its value (null for an option without one)
