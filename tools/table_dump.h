@@ -1,9 +1,10 @@
 // TableDump: vortel-table as a library: its settings, the option scan with
 // its table and help text, and the run that writes the rows of an R/3
-// database table as delimited text, read through RFC_READ_TABLE by the table
-// extraction (extract/data_table.h): in blocks sized by a byte budget, wide
-// rows in field groups, so memory stays flat however many rows the table
-// has. tools/vortel_table.cpp is its main.
+// database table as delimited text, CSV or JSON lines (tools/row_writer.h),
+// read through RFC_READ_TABLE by the table extraction (extract/data_table.h):
+// in blocks sized by a byte budget, wide rows in field groups, so memory
+// stays flat however many rows the table has. tools/vortel_table.cpp is its
+// main.
 //
 // Owns: nothing between calls. TableDumpScan fills the caller's settings;
 // TableDumpRun owns the session, the DataTable and the output file it opens,
