@@ -6,6 +6,7 @@
 #include "core/string.h"
 #include "extract/data_table.h"
 #include "session/session.h"
+#include "tools/row_writer.h"
 #include "tools/terminal.h"
 
 #include <chrono>
@@ -22,6 +23,7 @@
 const char kTableDumpHelpText[] =
     "Usage: vortel-table -c CONNECTION -t TABLE [-f FIELD,FIELD,...] [--where CONDITION]\n"
     "                    [-D DELIMITER] [-o FILE] [-n MAXROWS] [--header] [--budget BYTES]\n"
+    "                    [--format delimited|csv|jsonl] [--line-end lf|crlf]\n"
     "\n"
     "Writes the rows of an R/3 database table, read with RFC_READ_TABLE, one line\n"
     "per row: the fields' texts joined by the delimiter, in the table's key order.\n"
@@ -40,14 +42,24 @@ const char kTableDumpHelpText[] =
     "      --header                 a first line with the field names\n"
     "      --budget BYTES           bytes per fetch (default 100000): rows per call are\n"
     "                               BYTES divided by the row width\n"
+    "      --format FORMAT          delimited (the default): texts as they are; csv:\n"
+    "                               RFC 4180, delimiter , unless -D gives one\n"
+    "                               character, a field holding the delimiter, a quote,\n"
+    "                               CR or LF in quotes with its quotes doubled; jsonl:\n"
+    "                               one JSON object per row, field names as keys,\n"
+    "                               texts as strings in UTF-8 (-D and --header\n"
+    "                               change nothing)\n"
+    "      --line-end ENDING        lf (the default) or crlf after each line\n"
     "  -h, --help                   this text\n"
     "\n"
     "Fields are written as R/3's RFC_READ_TABLE writes them as text, without\n"
     "the blanks around them: numbers with their decimals and a trailing minus,\n"
     "dates as YYYYMMDD, times as HHMMSS, raw bytes as hexadecimal digits, each\n"
     "cut to its column as R/3 cuts it. Texts keep the system's code page.\n"
-    "Texts are not quoted: a delimiter or line end inside a field is written\n"
-    "as it is. Rows of 512 bytes or wider are read in pieces and joined.\n"
+    "In the delimited format texts are not quoted: a delimiter or line end\n"
+    "inside a field is written as it is (use csv or jsonl for data tools);\n"
+    "csv keeps the code page too, jsonl converts texts from it (ISO-8859-1)\n"
+    "to UTF-8. Rows of 512 bytes or wider are read in pieces and joined.\n"
     "\n"
     "Progress (rows, rows per second) goes to the standard error stream when\n"
     "it is a terminal and the extraction takes more than a moment.\n"
@@ -153,6 +165,24 @@ const char *setBudget(TableDumpSettings &settings, const char *value) {
   return budget ? nullptr : "--budget takes a number of bytes from 1 to 4294967295";
 }
 
+const char *setFormat(TableDumpSettings &settings, const char *value) {
+  return RowFormatFromName(value, &settings.format) ? nullptr : "--format takes delimited, csv or jsonl";
+}
+
+const char *setLineEnd(TableDumpSettings &settings, const char *value) {
+  std::string_view ending(value);
+  settings.crlf = ending == "crlf";
+  return settings.crlf || ending == "lf" ? nullptr : "--line-end takes lf or crlf";
+}
+
+// What the options say together: CSV's own default delimiter, and one it
+// can use. Gives the problem text, or null.
+const char *settleFormat(TableDumpSettings &settings, bool delimiterGiven) {
+  if (settings.format == kRowFormatCsv && !delimiterGiven)
+    settings.delimiter = ",";
+  return RowFormatDelimiterProblem(settings.format, settings.delimiter);
+}
+
 } // namespace
 
 const TableDumpOption kTableDumpOptions[] = {
@@ -160,7 +190,8 @@ const TableDumpOption kTableDumpOptions[] = {
     {'f', "fields", true, setFields},         {'\0', "where", true, setWhere},
     {'D', "delimiter", true, setDelimiter},   {'o', "output", true, setOutput},
     {'n', "max-rows", true, setMaxRows},      {'\0', "header", false, setHeader},
-    {'\0', "budget", true, setBudget},        {'h', "help", false, nullptr},
+    {'\0', "budget", true, setBudget},        {'\0', "format", true, setFormat},
+    {'\0', "line-end", true, setLineEnd},     {'h', "help", false, nullptr},
 };
 const size_t kTableDumpOptionCount = sizeof kTableDumpOptions / sizeof kTableDumpOptions[0];
 
@@ -217,6 +248,7 @@ void refuseUnknown(std::string_view word, std::FILE *err) {
 TableDumpOutcome TableDumpScan(int argc, char *const argv[], TableDumpSettings *out, std::FILE *err) {
   *out = TableDumpSettings{};
   TableDumpSettings &settings = *out;
+  bool delimiterGiven = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view inlineValue;
     bool hasInline = false;
@@ -246,6 +278,11 @@ TableDumpOutcome TableDumpScan(int argc, char *const argv[], TableDumpSettings *
       std::fprintf(err, "vortel-table: %s\n", problem);
       return kTableDumpScanRefused;
     }
+    delimiterGiven |= entry->handler == setDelimiter;
+  }
+  if (const char *problem = settleFormat(settings, delimiterGiven)) {
+    std::fprintf(err, "vortel-table: %s\n", problem);
+    return kTableDumpScanRefused;
   }
   const char *missing = settings.connection.empty() ? "-c CONNECTION is required"
                         : settings.table.empty()    ? "-t TABLE is required"
@@ -459,17 +496,25 @@ std::vector<Column> columnsOf(DataTable *dataTable) {
   return columns;
 }
 
-// Appends the text of one field without the blanks around it: R/3 pads
-// numbers on the left and everything else on the right, so the padding
-// carries nothing between delimiters.
-void appendField(std::string &line, const char *row, const Column &column) {
+// The text of one field without the blanks around it: R/3 pads numbers on
+// the left and everything else on the right, so the padding carries nothing
+// between delimiters.
+std::string_view fieldText(const char *row, const Column &column) {
   const char *first = row + column.offset;
   const char *last = first + column.length;
   while (first < last && *first == ' ')
     ++first;
   while (last > first && last[-1] == ' ')
     --last;
-  line.append(first, static_cast<size_t>(last - first));
+  return {first, static_cast<size_t>(last - first)};
+}
+
+// The writer of the format asked for, for the columns in order.
+RowWriter writerFor(const TableDumpSettings &settings, const std::vector<Column> &columns) {
+  std::vector<std::string> names;
+  for (const Column &column : columns)
+    names.emplace_back(column.name);
+  return RowWriterCreate(settings.format, settings.delimiter, settings.crlf ? "\r\n" : "\n", names);
 }
 
 // ---------------------------------------------------------------------------
@@ -552,6 +597,7 @@ private:
                          ? "RFC_READ_TABLE has no OPTIONS table for the condition"
                          : "the condition cannot be stored in OPTIONS");
     columns_ = columnsOf(dataTable_);
+    writer_ = writerFor(settings_, columns_);
     return kTableDumpDone;
   }
 
@@ -609,26 +655,16 @@ private:
     std::string problem;
     if (!output_.open(settings_.output, &problem))
       return nothing(problem);
-    if (settings_.header) {
-      std::string &line = output_.buffer();
-      for (size_t i = 0; i < columns_.size(); ++i) {
-        if (i)
-          line += settings_.delimiter;
-        line += columns_[i].name;
-      }
-      line += '\n';
-    }
+    if (settings_.header)
+      RowWriterAppendHeader(writer_, output_.buffer());
     return kTableDumpDone;
   }
 
   void appendRow(const char *row) {
     std::string &line = output_.buffer();
-    for (size_t i = 0; i < columns_.size(); ++i) {
-      if (i)
-        line += settings_.delimiter;
-      appendField(line, row, columns_[i]);
-    }
-    line += '\n';
+    for (size_t i = 0; i < columns_.size(); ++i)
+      RowWriterAppendField(writer_, i, fieldText(row, columns_[i]), line);
+    RowWriterEndRow(writer_, line);
     output_.endRow();
   }
 
@@ -665,6 +701,7 @@ private:
   Session *session_ = nullptr;
   DataTable *dataTable_ = nullptr;
   std::vector<Column> columns_;
+  RowWriter writer_{};
   Output output_;
 };
 

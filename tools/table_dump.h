@@ -1,9 +1,10 @@
 // TableDump: vortel-table as a library: its settings, the option scan with
 // its table and help text, and the run that writes the rows of an R/3
-// database table as delimited text, read through RFC_READ_TABLE by the table
-// extraction (extract/data_table.h): in blocks sized by a byte budget, wide
-// rows in field groups, so memory stays flat however many rows the table
-// has. tools/vortel_table.cpp is its main.
+// database table as delimited text, CSV or JSON lines (tools/row_writer.h),
+// read through RFC_READ_TABLE by the table extraction (extract/data_table.h):
+// in blocks sized by a byte budget, wide rows in field groups, so memory
+// stays flat however many rows the table has. tools/vortel_table.cpp is its
+// main.
 //
 // Owns: nothing between calls. TableDumpScan fills the caller's settings;
 // TableDumpRun owns the session, the DataTable and the output file it opens,
@@ -12,6 +13,8 @@
 // out stream handed in (the rows only for the output "-" or none).
 #ifndef VORTEL_TOOLS_TABLE_DUMP_H
 #define VORTEL_TOOLS_TABLE_DUMP_H
+
+#include "tools/row_writer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -32,11 +35,13 @@ struct TableDumpSettings {
   std::string table;                // without leading and trailing blanks
   std::vector<std::string> fields;  // upper-cased; empty: every field
   std::string where;
-  std::string delimiter = "|";
+  std::string delimiter = "|";       // "," for CSV unless -D gives one
   std::string output;               // empty or "-": the out stream
   std::optional<uint32_t> maxRows;
   bool header = false;
   uint32_t budget = 0;              // 0: the extraction's default
+  RowFormat format = kRowFormatDelimited;
+  bool crlf = false;                // lines end with CR LF, not LF
 
   TableDumpSettings() = default;
   TableDumpSettings(const TableDumpSettings &) = default;

@@ -40,14 +40,17 @@ private:
   std::vector<char *> pointers_;
 };
 
-// The settings in one line: every member, "-" for an unset row limit.
+// The settings in one line: every member, "-" for an unset row limit; the
+// format and the line end only when they are not the defaults.
 std::string Describe(const TableDumpSettings &s) {
   std::string fields;
   for (const std::string &field : s.fields)
     fields += (fields.empty() ? "" : ",") + field;
+  const char *formats[] = {"", " format=csv", " format=jsonl"};
   return "c=" + s.connection + " t=" + s.table + " f=" + fields + " w=" + s.where + " D=" + s.delimiter +
          " o=" + s.output + " n=" + (s.maxRows ? std::to_string(*s.maxRows) : std::string("-")) +
-         " header=" + (s.header ? "1" : "0") + " budget=" + std::to_string(s.budget);
+         " header=" + (s.header ? "1" : "0") + " budget=" + std::to_string(s.budget) + formats[s.format] +
+         (s.crlf ? " crlf" : "");
 }
 
 constexpr const char *kDefaults = "c= t= f= w= D=| o= n=- header=0 budget=0";
@@ -95,6 +98,27 @@ const Case kCases[] = {
      "c=A=1 t=T f= w= D=| o= n=- header=0 budget=0"},
     {"a value with '=' after the long name keeps its own '='", {"-c", "A=1", "-t", "T", "--where=A = 'B=C'"},
      kTableDumpScanRun, "", -1, "c=A=1 t=T f= w=A = 'B=C' D=| o= n=- header=0 budget=0"},
+    // Formats: CSV's delimiter is ',' unless -D gives one, wherever it stands.
+    {"csv with its default delimiter", {"-c", "A=1", "-t", "T", "--format", "csv"}, kTableDumpScanRun, "", -1,
+     "c=A=1 t=T f= w= D=, o= n=- header=0 budget=0 format=csv"},
+    {"csv with -D before it", {"-c", "A=1", "-t", "T", "-D", "|", "--format=csv", "--line-end=crlf"},
+     kTableDumpScanRun, "", -1, "c=A=1 t=T f= w= D=| o= n=- header=0 budget=0 format=csv crlf"},
+    {"csv with -D after it", {"-c", "A=1", "-t", "T", "--format", "csv", "-D;"}, kTableDumpScanRun, "", -1,
+     "c=A=1 t=T f= w= D=; o= n=- header=0 budget=0 format=csv"},
+    {"jsonl keeps any delimiter", {"-c", "A=1", "-t", "T", "--format", "jsonl", "-D", "::", "--header"},
+     kTableDumpScanRun, "", -1, "c=A=1 t=T f= w= D=:: o= n=- header=1 budget=0 format=jsonl"},
+    {"the last format and line end win",
+     {"-c", "A=1", "-t", "T", "--format", "jsonl", "--format", "delimited", "--line-end", "crlf", "--line-end", "lf"},
+     kTableDumpScanRun, "", -1, "c=A=1 t=T f= w= D=| o= n=- header=0 budget=0"},
+    {"an unknown format", {"-c", "A=1", "-t", "T", "--format", "CSV"}, kTableDumpScanRefused,
+     "vortel-table: --format takes delimited, csv or jsonl\n", 1, nullptr},
+    {"an unknown line end", {"-c", "A=1", "-t", "T", "--line-end", "cr"}, kTableDumpScanRefused,
+     "vortel-table: --line-end takes lf or crlf\n", 1, nullptr},
+    {"csv with a delimiter of two characters", {"-c", "A=1", "-t", "T", "--format", "csv", "-D", "::"},
+     kTableDumpScanRefused,
+     "vortel-table: --format csv takes a delimiter of one character other than '\"', CR and LF\n", 1, nullptr},
+    {"csv with a quote for delimiter", {"-c", "A=1", "-t", "T", "-D", "\"", "--format", "csv"}, kTableDumpScanRefused,
+     "vortel-table: --format csv takes a delimiter of one character other than '\"', CR and LF\n", 1, nullptr},
     // Help.
     {"-h", {"-h"}, kTableDumpScanHelp, "", 0, nullptr},
     {"--help", {"--help"}, kTableDumpScanHelp, "", 0, nullptr},
@@ -239,7 +263,7 @@ std::set<Shown> InTheTable() {
 
 TEST(TableDumpHelp, ListsEveryOptionOfTheTableAndNoOther) {
   std::set<Shown> listed = ListedInHelp();
-  ASSERT_EQ(listed.size(), 10u) << "the parse of the help text found the options";
+  ASSERT_EQ(listed.size(), 12u) << "the parse of the help text found the options";
   EXPECT_EQ(listed, InTheTable());
 }
 
@@ -277,7 +301,10 @@ TEST(TableDumpHelp, EveryListedFormIsScanned) {
       SCOPED_TRACE(form);
       Words words = {"-c", "A=1", "-t", "T", form};
       if (value)
-        words.push_back(name == "max-rows" || name == "budget" ? "5" : "V");
+        words.push_back(name == "max-rows" || name == "budget" ? "5"
+                        : name == "format"                     ? "csv"
+                        : name == "line-end"                   ? "crlf"
+                                                               : "V");
       Argv argv(words);
       TableDumpSettings settings;
       StreamCapture err;
@@ -336,6 +363,29 @@ TEST_F(TableDumpRunTest, TheConnectionIsWipedAfterTheLogon) {
     StreamCapture out, err;
     TableDumpRun(settings, out.file(), err.file());
     EXPECT_EQ(settings.connection, "") << connection;
+  }
+}
+
+// Each format with its header: CSV quotes nothing that needs no quotes,
+// JSON lines name the fields in every object and write no header line.
+TEST_F(TableDumpRunTest, Formats) {
+  const struct {
+    Words words;
+    const char *out;
+  } kCases[] = {
+      {{"--format", "csv", "--header"}, "CARRID,CARRNAME\nAA,American Airlines\nAZ,Alitalia\n"},
+      {{"--format", "csv", "--line-end", "crlf", "-D", "|"}, "AA|American Airlines\r\nAZ|Alitalia\r\n"},
+      {{"--format", "jsonl", "--header"},
+       "{\"CARRID\":\"AA\",\"CARRNAME\":\"American Airlines\"}\n{\"CARRID\":\"AZ\",\"CARRNAME\":\"Alitalia\"}\n"},
+      {{"--line-end", "crlf", "--header"}, "CARRID|CARRNAME\r\nAA|American Airlines\r\nAZ|Alitalia\r\n"},
+  };
+  for (const auto &c : kCases) {
+    Words words = {"-t", "SCARR", "-f", "CARRID,CARRNAME", "-n", "2"};
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    Result r = Run(words);
+    EXPECT_EQ(r.exitCode, kTableDumpDone) << c.out;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, c.out);
   }
 }
 
