@@ -141,8 +141,9 @@ int storeValue(Table *table, const Element *field, const char *text, uint32_t ro
     case ConversionTextCheck::kInvalid:
       ValueTextReport(err, place, "is no valid value of its type");
       return 0;
+    case ConversionTextCheck::kNoMemory:
+      return fail(err, "ERROR: Error initializing input table parameters.\n");
     case ConversionTextCheck::kTaken:
-    case ConversionTextCheck::kNoMemory: // storing it fails in turn
       break;
     }
   }

@@ -317,6 +317,7 @@ std::string remoteReason(const Session *session, const TableDumpSettings &settin
   };
   static constexpr Known kKnown[] = {
       {"TABLE_NOT_AVAILABLE", "unknown table"},
+      {"TABLE_WITHOUT_DATA", "a structure without rows"},
       {"FIELD_NOT_VALID", "unknown field"},
       {"OPTION_NOT_VALID", "invalid condition"},
       {"NOT_AUTHORIZED", "not authorised"},

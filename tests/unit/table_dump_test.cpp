@@ -406,6 +406,7 @@ TEST_F(TableDumpRunTest, RefusalsSayWhy) {
            "...\"); RFC_READ_TABLE takes the condition in lines of at most 72 characters and a word cannot be "
            "split between lines\n"},
       {{"-t", "ZNOTATABLE"}, kSimLogon, "vortel-table: nothing extracted: unknown table (table ZNOTATABLE): "},
+      {{"-t", "RFCTEST"}, kSimLogon, "vortel-table: nothing extracted: a structure without rows (table RFCTEST): "},
       {{"-t", "scarr", "--where", "CARRID = "}, kSimLogon,
        "vortel-table: nothing extracted: invalid condition (table SCARR): OPTION_NOT_VALID "},
       {{"-t", std::string(31, 'Z')}, kSimLogon,
