@@ -237,8 +237,13 @@ int TableSetFieldText(Table *table, const char *text, uint32_t rowNumber, const 
   Parameter *scratch = scratchFor(element);
   if (!scratch)
     return 0;
-  // What the conversion made of the text is what the field receives.
-  ParameterSetText(scratch, text);
+  // What the conversion made of the text is what the field receives; memory
+  // running out is no verdict on the text, so it fails the write.
+  ErrorSet(0);
+  if (!ParameterSetText(scratch, text) && ErrorGetLast() == kErrorAllocatorAlloc) {
+    ParameterDestroy(scratch);
+    return 0;
+  }
   return writeField(table, element, rowNumber, scratch);
 }
 

@@ -90,7 +90,8 @@ int32_t TableGetFieldInt(Table *table, uint32_t rowNumber, const char *fieldName
 // TableSetFieldText yields 1 whatever the conversion made of the text: a
 // text that ConversionFromText refuses (ConversionCheckText) leaves the field
 // at its initial value, so callers that must not lose a value check the text
-// first, as the input table reader does. TableSetFieldInt yields 0 and changes nothing when the field's
+// first, as the input table reader does. Memory running out during the
+// conversion yields 0 with kErrorAllocatorAlloc and changes nothing. TableSetFieldInt yields 0 and changes nothing when the field's
 // type cannot hold the number (ParameterSetInt refuses it: a date, time or
 // raw-bytes field, a number too long for the field or out of its range).
 int TableSetFieldText(Table *table, const char *text, uint32_t rowNumber, const char *fieldName);

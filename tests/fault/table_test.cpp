@@ -17,6 +17,10 @@ namespace {
 
 using TableFaultTest = LoggedOnTest;
 
+// More digits than a short text holds; a 3-byte packed field with two
+// decimals clamps it to its largest value.
+constexpr const char *kLongAmount = "12345678901234567890.25";
+
 TEST_F(TableFaultTest, TableOperations) {
   Structure *row = StructureCreate("ROW", 16, 0);
   StructureAddNewElement(row, "TEXT", 10, 0, kRfcTypeChar, 0);
@@ -44,6 +48,9 @@ TEST_F(TableFaultTest, TableOperations) {
   const Write writes[] = {
       {"TableSetFieldText", [&] { return TableSetFieldText(table, "1.25", 2, "AMOUNT"); }, 2},
       {"TableSetFieldInt", [&] { return TableSetFieldInt(table, -3, 1, "COUNT"); }, 1},
+      // Its digits need a working text: memory running out there must fail
+      // the write, never store the initial value as if the text were read.
+      {"TableSetFieldText long number", [&] { return TableSetFieldText(table, kLongAmount, 1, "AMOUNT"); }, 1},
   };
   for (const Write &write : writes) {
     FaultSweep<int> sweep;
@@ -51,8 +58,16 @@ TEST_F(TableFaultTest, TableOperations) {
     sweep.attempt = write.write;
     sweep.accept = [&](const int &ok, const FaultRun &run) {
       EXPECT_EQ(TableGetRowCount(table), ok ? write.rows : 0u);
-      // kErrorTableAlloc: the RFC library had no memory for a new line.
-      return FaultResultAcceptable(WholeOrFailed(ok), run, {kErrorParameterCreate, kErrorTableAlloc});
+      if (ok && write.what == std::string("TableSetFieldText long number")) {
+        FaultInjectionPause pause;
+        char *stored = TableGetFieldText(table, 1, "AMOUNT");
+        EXPECT_STREQ(stored, "999.990000") << "position " << run.position;
+        AllocatorFree(stored);
+      }
+      // kErrorTableAlloc: the RFC library had no memory for a new line;
+      // kErrorAllocatorAlloc: the conversion had none for its working text.
+      return FaultResultAcceptable(WholeOrFailed(ok), run,
+                                   {kErrorParameterCreate, kErrorTableAlloc, kErrorAllocatorAlloc});
     };
     sweep.cleanup = [&](int &) { TableClear(table); };
     SweepFaults(sweep);
