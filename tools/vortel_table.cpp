@@ -1,7 +1,7 @@
-// vortel-table: writes the rows of an R/3 database table as delimited text
-// (tools/table_dump.h). Its lines end in a line feed on every platform, on
-// standard output as in a file (both binary), so that what it counts as
-// written is what the file holds.
+// vortel-table: writes the rows of an R/3 database table as delimited text,
+// CSV or JSON lines (tools/table_dump.h). Standard output is binary on every
+// platform, as a file is, so its lines end as --line-end says and what it
+// counts as written is what the file holds.
 #include "core/process_guard.h"
 #include "tools/table_dump.h"
 #include "tools/terminal.h"
