@@ -180,6 +180,8 @@ const VortelCase kRuns[] = {
 // signal the command turns into a failed write) leaves the file of that
 // name as it was: exit code 2, the message, and nothing left beside it.
 TEST(VortelRun, AFileCutAtTheSizeLimitKeepsTheOldOne) {
+  if (CommandsAreWindows())
+    GTEST_SKIP() << "a file size limit (ulimit -f, SIGXFSZ) is POSIX's; under wine it stops wine itself";
   TempDir dir;
   WriteBytes(dir.path() / "rows.bin", "old\n");
   const std::string command = "ulimit -f 20; exec \"$0\" -c \"$1\" -F RFC_READ_TABLE -I QUERY_TABLE=SBOOK "

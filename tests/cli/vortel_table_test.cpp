@@ -374,6 +374,8 @@ TEST_F(VortelTableTest, RefusalsSayWhy) {
 // ends with exit code 2 and says so, and the file of that name stays as it
 // was, with nothing left beside it.
 TEST_F(VortelTableTest, WriteFailureKeepsTheOldFile) {
+  if (CommandsAreWindows())
+    GTEST_SKIP() << "a file size limit (ulimit -f, SIGXFSZ) is POSIX's; under wine it stops wine itself";
   fs::path file = directory_ / "sbook.txt";
   std::ofstream(file, std::ios::binary) << "old\n";
   std::string command = "ulimit -f 400; exec \"$0\" -c \"$1\" -t SBOOK -o \"$2\"";
