@@ -239,6 +239,32 @@ TEST_P(SimMetadata, UnknownFunctionModuleRaisesFuNotFound) {
   EXPECT_EQ(LastMessage(), "Function module Z_NOT_THERE not found");
 }
 
+// One field a definition should hold; decimals below 0 and a null exid are
+// not compared.
+struct ExpectedField {
+  const char *name;
+  int offset, length, decimals;
+  const char *exid;
+};
+
+// Compares a definition's fields with expected, field for field, in order.
+void ExpectFields(const TestDefinition &d, const std::vector<ExpectedField> &expected, const std::string &what) {
+  ASSERT_EQ(d.fields.size(), expected.size()) << what;
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const ExpectedField &e = expected[i];
+    const std::string where = what + "-" + e.name;
+    EXPECT_EQ(d.fields[i].name, e.name) << what;
+    EXPECT_EQ(d.fields[i].offset, e.offset) << where;
+    EXPECT_EQ(d.fields[i].intlength, e.length) << where;
+    if (e.decimals >= 0) {
+      EXPECT_EQ(d.fields[i].decimals, e.decimals) << where;
+    }
+    if (e.exid) {
+      EXPECT_EQ(d.fields[i].exid, e.exid) << where;
+    }
+  }
+}
+
 // RFC_FIELDS and RFC_FUNINT as the system defines them: the built-in
 // layouts of the release, field for field; from release 4 on RFC_FUNINT
 // carries OPTIONAL after the fields the library reads (RFC_FUNINT rows of
@@ -247,45 +273,36 @@ TEST_P(SimMetadata, UnknownFunctionModuleRaisesFuNotFound) {
 TEST_P(SimMetadata, BuiltInRowLayoutsOfTheRelease) {
   TestConnection c;
   const int n = Release3() ? 10 : 30;
-  struct Expected {
-    const char *name;
-    int offset, length;
-    const char *exid;
-  };
-  std::vector<Expected> fields = {{"TABNAME", 0, n, "C"},          {"FIELDNAME", n, n, "C"},
-                                  {"POSITION", 2 * n, 4, "I"},     {"OFFSET", 2 * n + 4, 4, "I"},
-                                  {"INTLENGTH", 2 * n + 8, 4, "I"}, {"DECIMALS", 2 * n + 12, 4, "I"},
-                                  {"EXID", 2 * n + 16, 1, "C"}};
+  std::vector<ExpectedField> fields = {
+      {"TABNAME", 0, n, -1, "C"},           {"FIELDNAME", n, n, -1, "C"},
+      {"POSITION", 2 * n, 4, -1, "I"},      {"OFFSET", 2 * n + 4, 4, -1, "I"},
+      {"INTLENGTH", 2 * n + 8, 4, -1, "I"}, {"DECIMALS", 2 * n + 12, 4, -1, "I"},
+      {"EXID", 2 * n + 16, 1, -1, "C"}};
   const FunintLayout &l = Layout();
-  std::vector<Expected> funint = {
-      {"PARAMCLASS", 0, 1, "C"},
-      {"PARAMETER", 1, 30, "C"},
-      {"TABNAME", static_cast<int>(l.tabname), n, "C"},
-      {"FIELDNAME", static_cast<int>(l.fieldname), n, "C"},
-      {"EXID", static_cast<int>(l.exid), 1, "C"},
-      {"POSITION", static_cast<int>(l.position), 4, "I"},
-      {"OFFSET", static_cast<int>(l.offset), 4, "I"},
-      {"INTLENGTH", static_cast<int>(l.intlength), 4, "I"},
-      {"DECIMALS", static_cast<int>(l.decimals), 4, "I"},
-      {"DEFAULT", static_cast<int>(l.def), 21, "C"},
-      {"PARAMTEXT", static_cast<int>(l.text), 79, "C"},
+  std::vector<ExpectedField> funint = {
+      {"PARAMCLASS", 0, 1, -1, "C"},
+      {"PARAMETER", 1, 30, -1, "C"},
+      {"TABNAME", static_cast<int>(l.tabname), n, -1, "C"},
+      {"FIELDNAME", static_cast<int>(l.fieldname), n, -1, "C"},
+      {"EXID", static_cast<int>(l.exid), 1, -1, "C"},
+      {"POSITION", static_cast<int>(l.position), 4, -1, "I"},
+      {"OFFSET", static_cast<int>(l.offset), 4, -1, "I"},
+      {"INTLENGTH", static_cast<int>(l.intlength), 4, -1, "I"},
+      {"DECIMALS", static_cast<int>(l.decimals), 4, -1, "I"},
+      {"DEFAULT", static_cast<int>(l.def), 21, -1, "C"},
+      {"PARAMTEXT", static_cast<int>(l.text), 79, -1, "C"},
   };
   if (!Release3())
-    funint.push_back({"OPTIONAL", 208, 1, "C"});
+    funint.push_back({"OPTIONAL", 208, 1, -1, "C"});
   for (const auto &[name, length, expected] :
        {std::tuple{"RFC_FIELDS", Release3() ? 40 : 80, fields},
         std::tuple{"RFC_FUNINT", Release3() ? 168 : 212, funint}}) {
     TestDefinition d = Define(c.handle, Release3(), name);
     ASSERT_EQ(d.result, kRfcOk) << name;
     EXPECT_EQ(d.length, length) << name;
-    ASSERT_EQ(d.fields.size(), expected.size()) << name;
-    for (size_t i = 0; i < expected.size(); ++i) {
-      EXPECT_EQ(d.fields[i].name, expected[i].name) << name;
+    ExpectFields(d, expected, name);
+    for (size_t i = 0; i < d.fields.size(); ++i)
       EXPECT_EQ(d.fields[i].position, static_cast<int32_t>(i + 1)) << name;
-      EXPECT_EQ(d.fields[i].offset, expected[i].offset) << name << "-" << expected[i].name;
-      EXPECT_EQ(d.fields[i].intlength, expected[i].length) << name << "-" << expected[i].name;
-      EXPECT_EQ(d.fields[i].exid, expected[i].exid) << name << "-" << expected[i].name;
-    }
   }
 }
 
@@ -294,25 +311,13 @@ TEST_P(SimMetadata, StructureDefinitionOfEveryTypeByNaturalAlignment) {
   TestDefinition d = Define(c.handle, Release3(), "zalltypes"); // names are found in any case
   ASSERT_EQ(d.result, kRfcOk);
   EXPECT_EQ(d.length, 168); // 161 rounded up to the float's 8
-  struct Expected {
-    const char *name;
-    int offset, length, decimals;
-    const char *exid;
-  } expected[] = {
+  ExpectFields(d, {
       {"RFCFLOAT", 0, 8, 16, "F"},  {"RFCCHAR1", 8, 1, 0, "C"},   {"RFCINT2", 10, 2, 0, "s"},
       {"RFCINT1", 12, 1, 0, "b"},   {"RFCCHAR4", 13, 4, 0, "C"},  {"RFCINT4", 20, 4, 0, "I"},
       {"RFCHEX3", 24, 3, 0, "X"},   {"RFCCHAR2", 27, 2, 0, "C"},  {"RFCTIME", 29, 6, 0, "T"},
       {"RFCDATE", 35, 8, 0, "D"},   {"RFCDATA1", 43, 50, 0, "C"}, {"RFCDATA2", 93, 50, 0, "C"},
       {"RFCNUMC", 143, 10, 0, "N"}, {"RFCPACKED", 153, 8, 2, "P"},
-  };
-  ASSERT_EQ(d.fields.size(), std::size(expected));
-  for (size_t i = 0; i < d.fields.size(); ++i) {
-    EXPECT_EQ(d.fields[i].name, expected[i].name);
-    EXPECT_EQ(d.fields[i].offset, expected[i].offset) << expected[i].name;
-    EXPECT_EQ(d.fields[i].intlength, expected[i].length) << expected[i].name;
-    EXPECT_EQ(d.fields[i].decimals, expected[i].decimals) << expected[i].name;
-    EXPECT_EQ(d.fields[i].exid, expected[i].exid) << expected[i].name;
-  }
+  }, "ZALLTYPES");
 }
 
 // RFCTEST as R/3 has it: 12 fields, 144 bytes, RFCFLOAT with 16 decimals
@@ -323,22 +328,12 @@ TEST_P(SimMetadata, RfcTestAsRThreeHasIt) {
   TestDefinition d = Define(c.handle, Release3(), "RFCTEST");
   ASSERT_EQ(d.result, kRfcOk);
   EXPECT_EQ(d.length, 144);
-  struct Expected {
-    const char *name;
-    int offset, length, decimals;
-  } expected[] = {
-      {"RFCFLOAT", 0, 8, 16},  {"RFCCHAR1", 8, 1, 0},  {"RFCINT2", 10, 2, 0},
-      {"RFCINT1", 12, 1, 0},   {"RFCCHAR4", 13, 4, 0}, {"RFCINT4", 20, 4, 0},
-      {"RFCHEX3", 24, 3, 0},   {"RFCCHAR2", 27, 2, 0}, {"RFCTIME", 29, 6, 0},
-      {"RFCDATE", 35, 8, 0},   {"RFCDATA1", 43, 50, 0}, {"RFCDATA2", 93, 50, 0},
-  };
-  ASSERT_EQ(d.fields.size(), std::size(expected));
-  for (size_t i = 0; i < d.fields.size(); ++i) {
-    EXPECT_EQ(d.fields[i].name, expected[i].name);
-    EXPECT_EQ(d.fields[i].offset, expected[i].offset) << expected[i].name;
-    EXPECT_EQ(d.fields[i].intlength, expected[i].length) << expected[i].name;
-    EXPECT_EQ(d.fields[i].decimals, expected[i].decimals) << expected[i].name;
-  }
+  ExpectFields(d, {
+      {"RFCFLOAT", 0, 8, 16, nullptr},  {"RFCCHAR1", 8, 1, 0, nullptr},   {"RFCINT2", 10, 2, 0, nullptr},
+      {"RFCINT1", 12, 1, 0, nullptr},   {"RFCCHAR4", 13, 4, 0, nullptr},  {"RFCINT4", 20, 4, 0, nullptr},
+      {"RFCHEX3", 24, 3, 0, nullptr},   {"RFCCHAR2", 27, 2, 0, nullptr},  {"RFCTIME", 29, 6, 0, nullptr},
+      {"RFCDATE", 35, 8, 0, nullptr},   {"RFCDATA1", 43, 50, 0, nullptr}, {"RFCDATA2", 93, 50, 0, nullptr},
+  }, "RFCTEST");
 }
 
 // A reader with the library's shorter RFC_FUNINT gets the first bytes of
