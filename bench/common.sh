@@ -1,34 +1,50 @@
 # Shared by the bench scripts (sourced): an optimised build of the commands
-# in build/table-bench, a SIMDB file with $bookings generated bookings in
-# $VORTEL_BENCH_DIR (default /tmp/vortel-table-bench), created once and
+# in build/table-bench, SIMDB files of generated bookings in
+# $VORTEL_BENCH_DIR (default /tmp/vortel-table-bench), each created once and
 # reused, and a timing helper.
 #
-# Sets: source_dir, work, build, database, rows, key.
+# Sets: source_dir, work, build, key (SBOOK's key order).
 source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 work=${VORTEL_BENCH_DIR:-/tmp/vortel-table-bench}
 build="$source_dir/build/table-bench"
+key="CARRID, CONNID, FLDATE, BOOKID"
 mkdir -p "$work"
 
-for tool in sqlite3 /usr/bin/time; do
+for tool in sqlite3 /usr/bin/time awk; do
   command -v "$tool" >/dev/null || { echo "bench: $tool is missing (bash scripts/setup.sh installs it)" >&2; exit 1; }
 done
 
 cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORTEL_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" --target vortel vortel-table vortel-sim -j2 >/dev/null
 
-database="$work/sbook-$bookings.db"
-if [ ! -s "$database" ]; then
-  rm -f "$database"
-  "$build/tools/vortel-sim" init "$database" >/dev/null
-  "$build/tools/vortel-sim" generate "$database" --bookings "$bookings"
-fi
-rows=$(sqlite3 "$database" "SELECT count(*) FROM SBOOK WHERE MANDT = '800'")
-key="CARRID, CONNID, FLDATE, BOOKID"
+# The SIMDB file with BOOKINGS generated bookings (client 800).
+simdb_path() { echo "$work/sbook-$1.db"; }
 
-# Runs a command with its output to a file; prints "seconds peak-KB".
+# Creates that file unless it is there; prints how long that took.
+simdb_make() {
+  local database
+  database=$(simdb_path "$1")
+  if [ -s "$database" ]; then
+    echo "SIMDB file $database: reused"
+    return
+  fi
+  rm -f "$database"
+  local start=$EPOCHREALTIME
+  "$build/tools/vortel-sim" generate "$database" --bookings "$1" >/dev/null
+  awk -v a="$start" -v b="$EPOCHREALTIME" -v f="$database" \
+    'BEGIN { printf "SIMDB file %s: generated in %.1f s\n", f, b - a }'
+}
+
+# Rows of SBOOK in client 800 of a SIMDB file.
+sbook_rows() { sqlite3 "$1" "SELECT count(*) FROM SBOOK WHERE MANDT = '800'"; }
+
+# Runs a command with its standard output to a file and its standard error
+# to $work/stderr.txt; prints "elapsed-seconds peak-KiB cpu-seconds status",
+# the status 128 + N when signal N ended the command.
 timed() {
   local output=$1
   shift
-  /usr/bin/time -f "%e %M" -o "$work/time.txt" "$@" >"$output"
-  cat "$work/time.txt"
+  /usr/bin/time -f "%e %M %U %S %x" -o "$work/time.txt" "$@" >"$output" 2>"$work/stderr.txt" || true
+  awk '/terminated by signal/ { signal = $NF }
+       END { printf "%s %s %.2f %s\n", $1, $2, $3 + $4, signal ? 128 + signal : $5 }' "$work/time.txt"
 }

@@ -1,0 +1,210 @@
+#!/usr/bin/env bash
+# The read path in one run: vortel-table against sqlite3, vortel-table's
+# peak memory as the table grows, and the peak memory of one vortel call of
+# RFC_READ_TABLE against the bytes of its DATA table.
+#
+#   bash bench/read_path.sh
+#
+# Settings (environment):
+#   VORTEL_BENCH_ROWS        bookings of the first SIMDB file   (1000000)
+#   VORTEL_BENCH_LARGE_ROWS  bookings of the second SIMDB file  (5000000)
+#   VORTEL_BENCH_ROUNDS      alternating rounds of the timings  (3)
+#   VORTEL_BENCH_CALL_ROWS   ROWCOUNT of the single vortel call (200000)
+#   VORTEL_BENCH_QUICK=1     20000 and 50000 bookings, a call of 10000 rows:
+#                            checks the script itself in seconds
+#   VORTEL_BENCH_DIR         where the SIMDB files and outputs live
+#                            (/tmp/vortel-table-bench); the files are
+#                            generated once and reused
+#
+# Prints the machine's cores and load first, then:
+#   1. times, in alternating rounds, sqlite3 -csv printing SBOOK of client
+#      800 in key order, vortel-table -t SBOOK -D , on the same SIMDB file
+#      embedded (the simulated system inside the process), and vortel-table
+#      over TCP against `vortel-sim serve` on that file (started on a free
+#      loopback port 3300 + NN and stopped by this script); prints each
+#      side's median and the ratios of the medians, and whether both
+#      vortel-table outputs hold sqlite3's rows;
+#   2. vortel-table's peak resident memory (embedded) on both SIMDB files;
+#   3. one vortel call of RFC_READ_TABLE on SBOOK with ROWCOUNT rows, its
+#      DATA table written raw to a file, embedded and over TCP: its peak
+#      resident memory against the bytes of DATA.
+# Each figure is marked PASS or FAIL against its target: vortel-table within
+# 1.5 times sqlite3's time embedded and 2 times over TCP; its peak memory
+# the same at both sizes (within 10%) and under 20 MB; the single call's
+# peak at most 1.5 times its DATA bytes plus 20 MB. MB are 10^6 bytes.
+# The script measures; it ends with 0 whatever the figures, and with 1 only
+# when it cannot set up.
+set -euo pipefail
+
+if [ -n "${VORTEL_BENCH_QUICK:-}" ]; then
+  defaults=(20000 50000 10000)
+else
+  defaults=(1000000 5000000 200000)
+fi
+bookings=${VORTEL_BENCH_ROWS:-${defaults[0]}}
+large_bookings=${VORTEL_BENCH_LARGE_ROWS:-${defaults[1]}}
+call_rows=${VORTEL_BENCH_CALL_ROWS:-${defaults[2]}}
+rounds=${VORTEL_BENCH_ROUNDS:-3}
+for n in "$bookings" "$large_bookings" "$call_rows" "$rounds"; do
+  [[ $n =~ ^[1-9][0-9]*$ ]] || { echo "bench: '$n' is not a positive whole number" >&2; exit 1; }
+done
+
+source "$(dirname "$0")/common.sh"
+vortel_table="$build/tools/vortel-table"
+vortel="$build/driver/vortel"
+logon="CLIENT=800 USER=DEMO PASSWD=welcome"
+
+echo "machine: $(nproc) cores, load average $(cut -d ' ' -f 1-3 /proc/loadavg)"
+simdb_make "$bookings"
+simdb_make "$large_bookings"
+database=$(simdb_path "$bookings")
+large_database=$(simdb_path "$large_bookings")
+rows=$(sbook_rows "$database")
+large_rows=$(sbook_rows "$large_database")
+
+# --- helpers -----------------------------------------------------------
+
+# Evaluates an awk expression.
+calc() { awk "BEGIN { print $1 }"; }
+
+# KiB as MB (10^6 bytes) with one decimal.
+mb() { awk -v k="$1" 'BEGIN { printf "%.1f", k * 1024 / 1e6 }'; }
+
+# Bytes as MB with one decimal.
+bytes_mb() { awk -v b="$1" 'BEGIN { printf "%.1f", b / 1e6 }'; }
+
+# PASS when VALUE <= LIMIT.
+verdict() { awk -v v="$1" -v l="$2" 'BEGIN { print (v <= l ? "PASS" : "FAIL") }'; }
+
+# The median of its arguments.
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# Notes a run that did not end with 0, with the end of its messages.
+failed_runs=0
+check_status() { # what status
+  [ "$2" = 0 ] && return
+  failed_runs=$((failed_runs + 1))
+  echo "  $1 ended with $2: $(tail -n 3 "$work/stderr.txt" | tr '\n' ' ')"
+}
+
+# --- the server --------------------------------------------------------
+
+server_pid=
+stop_server() {
+  [ -n "$server_pid" ] || return 0
+  kill "$server_pid" 2>/dev/null || true
+  wait "$server_pid" 2>/dev/null || true
+  server_pid=
+}
+trap stop_server EXIT
+trap 'exit 1' INT TERM
+
+# Starts vortel-sim serve on FILE on the first free system number from 10;
+# sets server_pid and sysnr once it prints that it accepts connections.
+start_server() {
+  for sysnr in $(seq -w 10 99); do
+    "$build/tools/vortel-sim" serve "$1" --sysnr "$sysnr" >"$work/server.out" 2>"$work/server.log" &
+    server_pid=$!
+    for _ in $(seq 100); do
+      [ -s "$work/server.out" ] && return 0
+      kill -0 "$server_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    stop_server
+  done
+  echo "bench: vortel-sim serve found no free port" >&2
+  exit 1
+}
+
+start_server "$database"
+connections=("$logon SIMDB=$database" "$logon ASHOST=127.0.0.1 SYSNR=$sysnr")
+sides=(embedded TCP)
+echo "vortel-sim serve $database on 127.0.0.1:33$sysnr"
+
+# --- 1. vortel-table against sqlite3 ---------------------------------------
+
+echo
+echo "1. SBOOK of client 800, $rows rows in key order ($key), $rounds alternating rounds (seconds elapsed)"
+sqlite_times=() embedded_times=() tcp_times=() table_kb=(0 0)
+for round in $(seq "$rounds"); do
+  read -r s _ _ status < <(timed "$work/sqlite.csv" sqlite3 -csv "$database" \
+    "SELECT * FROM SBOOK WHERE MANDT = '800' ORDER BY $key")
+  check_status "sqlite3" "$status"
+  sqlite_times+=("$s")
+  line="  round $round: sqlite3 -csv $s"
+  for i in 0 1; do
+    read -r s kb _ status < <(timed "$work/${sides[i]}.csv" "$vortel_table" -c "${connections[i]}" -t SBOOK -D ,)
+    check_status "vortel-table ${sides[i]}" "$status"
+    if [ "$i" = 0 ]; then embedded_times+=("$s"); else tcp_times+=("$s"); fi
+    [ "$kb" -le "${table_kb[i]}" ] || table_kb[i]=$kb
+    line+=", vortel-table ${sides[i]} $s"
+  done
+  echo "$line"
+done
+
+# What vortel-table writes, from sqlite3: packed amounts are stored in units
+# of their last decimal, and vortel-table writes them as R/3's
+# RFC_READ_TABLE does, in a column of the field's dictionary length: the
+# decimals after a point, a minus behind a negative value, cut on the left
+# behind a '*' when the column is too narrow.
+packed() { # column decimals width
+  local unit=$((10 ** $2))
+  local text="(printf('%d.%0$2d', abs($1) / $unit, abs($1) % $unit) || CASE WHEN $1 < 0 THEN '-' ELSE '' END)"
+  echo "CASE WHEN length($text) <= $3 THEN $text ELSE '*' || substr($text, length($text) - $3 + 2) END"
+}
+columns="MANDT, CARRID, CONNID, FLDATE, BOOKID, CUSTOMID, CUSTTYPE, SMOKER, $(packed LUGGWEIGHT 4 8), WUNIT,
+  INVOICE, CLASS, $(packed FORCURAM 2 15), FORCURKEY, $(packed LOCCURAM 2 15), LOCCURKEY, ORDER_DATE, COUNTER,
+  AGENCYNUM, CANCELLED, RESERVED, PASSNAME, PASSFORM, PASSBIRTH"
+sqlite3 -separator , "$database" "SELECT $columns FROM SBOOK WHERE MANDT = '800' ORDER BY $key" >"$work/expected.csv"
+
+sqlite_median=$(median "${sqlite_times[@]}")
+medians=("$(median "${embedded_times[@]}")" "$(median "${tcp_times[@]}")")
+targets=(1.5 2)
+echo "  medians: sqlite3 -csv $sqlite_median s, vortel-table embedded ${medians[0]} s, over TCP ${medians[1]} s"
+for i in 0 1; do
+  ratio=$(awk -v a="${medians[i]}" -v b="$sqlite_median" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "inf" }')
+  printf '  vortel-table %-8s / sqlite3: %s (target <= %s)  %s\n' "${sides[i]}" "$ratio" "${targets[i]}" \
+    "$([ "$ratio" = inf ] && echo FAIL || verdict "$ratio" "${targets[i]}")"
+done
+for i in 0 1; do
+  if cmp -s "$work/${sides[i]}.csv" "$work/expected.csv"; then same=PASS; else same=FAIL; fi
+  printf '  vortel-table %-8s output holds the same rows as sqlite3 (same fields, list mode): %s\n' "${sides[i]}" "$same"
+done
+
+# --- 2. vortel-table's peak memory as the table grows ----------------------
+
+echo
+echo "2. vortel-table -t SBOOK -D , embedded: peak resident memory"
+read -r _ large_kb _ status < <(timed /dev/null "$vortel_table" -c "$logon SIMDB=$large_database" -t SBOOK -D ,)
+check_status "vortel-table on $large_rows rows" "$status"
+small_kb=${table_kb[0]}
+echo "  $rows rows: $(mb "$small_kb") MB (the largest of the rounds above; over TCP $(mb "${table_kb[1]}") MB)"
+echo "  $large_rows rows: $(mb "$large_kb") MB"
+difference=$(calc "($large_kb > $small_kb ? $large_kb - $small_kb : $small_kb - $large_kb) / $small_kb")
+echo "  equal within 10%: $(awk -v d="$difference" 'BEGIN { printf "%.1f%% apart", d * 100 }')  $(verdict "$difference" 0.1)"
+bigger=$((small_kb > large_kb ? small_kb : large_kb))
+echo "  under 20 MB: $(mb "$bigger") MB  $(verdict "$((bigger * 1024))" 19999999)"
+
+# --- 3. one vortel call against its DATA table ------------------------------
+
+echo
+echo "3. vortel -F RFC_READ_TABLE, QUERY_TABLE SBOOK, ROWCOUNT $call_rows, DATA written raw to a file"
+for i in 0 1; do
+  read -r s kb _ status < <(timed /dev/null "$vortel" -c "${connections[i]}" -F RFC_READ_TABLE \
+    -I QUERY_TABLE=SBOOK -I "ROWCOUNT=$call_rows" -T "DATA,s=$work/data.s,w=$work/data.raw")
+  check_status "vortel ${sides[i]}" "$status"
+  width=$(cut -d , -f 6 "$work/data.s" 2>/dev/null || echo 0)
+  bytes=$(stat -c %s "$work/data.raw" 2>/dev/null || echo 0)
+  rm -f "$work/data.raw"
+  limit=$((bytes * 3 / 2 + 20000000))
+  printf '  %-8s %s s, peak %s MB; DATA %s rows x %s bytes = %s MB; limit 1.5 x DATA + 20 MB = %s MB  %s\n' \
+    "${sides[i]}" "$s" "$(mb "$kb")" "$((width > 0 ? bytes / width : 0))" "$width" \
+    "$(bytes_mb "$bytes")" "$(bytes_mb "$limit")" "$(verdict "$((kb * 1024))" "$limit")"
+done
+
+server_kb=$(awk '/^VmHWM/ { print $2 }' "/proc/$server_pid/status" 2>/dev/null || echo 0)
+stop_server
+echo
+echo "vortel-sim serve: peak resident memory $(mb "${server_kb:-0}") MB"
+[ "$failed_runs" = 0 ] || echo "$failed_runs run(s) did not end with 0: their figures do not count"
+exit 0
