@@ -32,6 +32,10 @@
 # 1.5 times sqlite3's time embedded and 2 times over TCP; its peak memory
 # the same at both sizes (within 10%) and under 20 MB; the single call's
 # peak at most 1.5 times its DATA bytes plus 20 MB. MB are 10^6 bytes.
+# Embedded, vortel-table's and vortel's time and memory include the
+# simulated system, which runs inside the process and reads the file with
+# SQLite too; over TCP they are the client's, and the server's peak memory
+# is printed at the end.
 # The script measures; it ends with 0 whatever the figures, and with 1 only
 # when it cannot set up.
 set -euo pipefail
@@ -64,22 +68,20 @@ large_rows=$(sbook_rows "$large_database")
 
 # --- helpers -----------------------------------------------------------
 
-# Evaluates an awk expression.
-calc() { awk "BEGIN { print $1 }"; }
-
 # KiB as MB (10^6 bytes) with one decimal.
 mb() { awk -v k="$1" 'BEGIN { printf "%.1f", k * 1024 / 1e6 }'; }
 
 # Bytes as MB with one decimal.
 bytes_mb() { awk -v b="$1" 'BEGIN { printf "%.1f", b / 1e6 }'; }
 
-# PASS when VALUE <= LIMIT.
-verdict() { awk -v v="$1" -v l="$2" 'BEGIN { print (v <= l ? "PASS" : "FAIL") }'; }
+# PASS when VALUE <= LIMIT and every run so far ended with 0.
+verdict() { awk -v v="$1" -v l="$2" -v f="$failed_runs" 'BEGIN { print (v <= l && f == 0 ? "PASS" : "FAIL") }'; }
 
 # The median of its arguments.
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-# Notes a run that did not end with 0, with the end of its messages.
+# Notes a run that did not end with 0, with the end of its messages: the
+# figures from then on are marked FAIL.
 failed_runs=0
 check_status() { # what status
   [ "$2" = 0 ] && return
@@ -117,27 +119,33 @@ start_server() {
 }
 
 start_server "$database"
-connections=("$logon SIMDB=$database" "$logon ASHOST=127.0.0.1 SYSNR=$sysnr")
-sides=(embedded TCP)
+declare -A connection=([embedded]="$logon SIMDB=$database" [TCP]="$logon ASHOST=127.0.0.1 SYSNR=$sysnr")
+declare -A target=([embedded]=1.5 [TCP]=2)
 echo "vortel-sim serve $database on 127.0.0.1:33$sysnr"
 
 # --- 1. vortel-table against sqlite3 ---------------------------------------
 
+# One timed run of a side (sqlite3, embedded or TCP) with its output to FILE.
+read_sbook() { # side file
+  if [ "$1" = sqlite3 ]; then
+    timed "$2" sqlite3 -csv "$database" "SELECT * FROM SBOOK WHERE MANDT = '800' ORDER BY $key"
+  else
+    timed "$2" "$vortel_table" -c "${connection[$1]}" -t SBOOK -D ,
+  fi
+}
+
 echo
-echo "1. SBOOK of client 800, $rows rows in key order ($key), $rounds alternating rounds (seconds elapsed)"
-sqlite_times=() embedded_times=() tcp_times=() table_kb=(0 0)
+echo "1. SBOOK of client 800, $rows rows in key order ($key), $rounds alternating rounds"
+echo "   (seconds elapsed: sqlite3 -csv, vortel-table -D , embedded and over TCP)"
+declare -A elapsed cpu peak
 for round in $(seq "$rounds"); do
-  read -r s _ _ status < <(timed "$work/sqlite.csv" sqlite3 -csv "$database" \
-    "SELECT * FROM SBOOK WHERE MANDT = '800' ORDER BY $key")
-  check_status "sqlite3" "$status"
-  sqlite_times+=("$s")
-  line="  round $round: sqlite3 -csv $s"
-  for i in 0 1; do
-    read -r s kb _ status < <(timed "$work/${sides[i]}.csv" "$vortel_table" -c "${connections[i]}" -t SBOOK -D ,)
-    check_status "vortel-table ${sides[i]}" "$status"
-    if [ "$i" = 0 ]; then embedded_times+=("$s"); else tcp_times+=("$s"); fi
-    [ "$kb" -le "${table_kb[i]}" ] || table_kb[i]=$kb
-    line+=", vortel-table ${sides[i]} $s"
+  line="  round $round"
+  for side in sqlite3 embedded TCP; do
+    read -r s kb c status < <(read_sbook "$side" "$work/$side.csv")
+    check_status "$side" "$status"
+    elapsed[$side]+=" $s" cpu[$side]+=" $c"
+    [ "$kb" -le "${peak[$side]:-0}" ] || peak[$side]=$kb
+    line+=", $side $s"
   done
   echo "$line"
 done
@@ -157,18 +165,23 @@ columns="MANDT, CARRID, CONNID, FLDATE, BOOKID, CUSTOMID, CUSTTYPE, SMOKER, $(pa
   AGENCYNUM, CANCELLED, RESERVED, PASSNAME, PASSFORM, PASSBIRTH"
 sqlite3 -separator , "$database" "SELECT $columns FROM SBOOK WHERE MANDT = '800' ORDER BY $key" >"$work/expected.csv"
 
-sqlite_median=$(median "${sqlite_times[@]}")
-medians=("$(median "${embedded_times[@]}")" "$(median "${tcp_times[@]}")")
-targets=(1.5 2)
-echo "  medians: sqlite3 -csv $sqlite_median s, vortel-table embedded ${medians[0]} s, over TCP ${medians[1]} s"
-for i in 0 1; do
-  ratio=$(awk -v a="${medians[i]}" -v b="$sqlite_median" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "inf" }')
-  printf '  vortel-table %-8s / sqlite3: %s (target <= %s)  %s\n' "${sides[i]}" "$ratio" "${targets[i]}" \
-    "$([ "$ratio" = inf ] && echo FAIL || verdict "$ratio" "${targets[i]}")"
+declare -A middle
+line="  medians (cpu user + sys)"
+for side in sqlite3 embedded TCP; do
+  middle[$side]=$(median ${elapsed[$side]})
+  line+=", $side ${middle[$side]} s ($(median ${cpu[$side]}) s)"
 done
-for i in 0 1; do
-  if cmp -s "$work/${sides[i]}.csv" "$work/expected.csv"; then same=PASS; else same=FAIL; fi
-  printf '  vortel-table %-8s output holds the same rows as sqlite3 (same fields, list mode): %s\n' "${sides[i]}" "$same"
+echo "$line"
+echo "  (embedded, vortel-table's cpu includes the simulated system; over TCP, the server's is not counted)"
+for side in embedded TCP; do
+  ratio=$(awk -v a="${middle[$side]}" -v b="${middle[sqlite3]}" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 999) }')
+  printf '  vortel-table %-8s / sqlite3, ratio of the elapsed medians: %s (target <= %s)  %s\n' "$side" "$ratio" \
+    "${target[$side]}" "$(verdict "$ratio" "${target[$side]}")"
+done
+for side in embedded TCP; do
+  cmp -s "$work/$side.csv" "$work/expected.csv" && differ=0 || differ=1
+  printf '  vortel-table %-8s output holds the same rows as sqlite3 (same fields, list mode): %s\n' "$side" \
+    "$(verdict "$differ" 0)"
 done
 
 # --- 2. vortel-table's peak memory as the table grows ----------------------
@@ -177,10 +190,10 @@ echo
 echo "2. vortel-table -t SBOOK -D , embedded: peak resident memory"
 read -r _ large_kb _ status < <(timed /dev/null "$vortel_table" -c "$logon SIMDB=$large_database" -t SBOOK -D ,)
 check_status "vortel-table on $large_rows rows" "$status"
-small_kb=${table_kb[0]}
-echo "  $rows rows: $(mb "$small_kb") MB (the largest of the rounds above; over TCP $(mb "${table_kb[1]}") MB)"
+small_kb=${peak[embedded]}
+echo "  $rows rows: $(mb "$small_kb") MB (the largest of the rounds above; over TCP $(mb "${peak[TCP]}") MB)"
 echo "  $large_rows rows: $(mb "$large_kb") MB"
-difference=$(calc "($large_kb > $small_kb ? $large_kb - $small_kb : $small_kb - $large_kb) / $small_kb")
+difference=$(awk -v a="$large_kb" -v b="$small_kb" 'BEGIN { d = a - b; print (d < 0 ? -d : d) / b }')
 echo "  equal within 10%: $(awk -v d="$difference" 'BEGIN { printf "%.1f%% apart", d * 100 }')  $(verdict "$difference" 0.1)"
 bigger=$((small_kb > large_kb ? small_kb : large_kb))
 echo "  under 20 MB: $(mb "$bigger") MB  $(verdict "$((bigger * 1024))" 19999999)"
@@ -189,16 +202,16 @@ echo "  under 20 MB: $(mb "$bigger") MB  $(verdict "$((bigger * 1024))" 19999999
 
 echo
 echo "3. vortel -F RFC_READ_TABLE, QUERY_TABLE SBOOK, ROWCOUNT $call_rows, DATA written raw to a file"
-for i in 0 1; do
-  read -r s kb _ status < <(timed /dev/null "$vortel" -c "${connections[i]}" -F RFC_READ_TABLE \
+for side in embedded TCP; do
+  read -r s kb _ status < <(timed /dev/null "$vortel" -c "${connection[$side]}" -F RFC_READ_TABLE \
     -I QUERY_TABLE=SBOOK -I "ROWCOUNT=$call_rows" -T "DATA,s=$work/data.s,w=$work/data.raw")
-  check_status "vortel ${sides[i]}" "$status"
+  check_status "vortel $side" "$status"
   width=$(cut -d , -f 6 "$work/data.s" 2>/dev/null || echo 0)
   bytes=$(stat -c %s "$work/data.raw" 2>/dev/null || echo 0)
-  rm -f "$work/data.raw"
+  rm -f "$work/data.raw" "$work/data.s"
   limit=$((bytes * 3 / 2 + 20000000))
   printf '  %-8s %s s, peak %s MB; DATA %s rows x %s bytes = %s MB; limit 1.5 x DATA + 20 MB = %s MB  %s\n' \
-    "${sides[i]}" "$s" "$(mb "$kb")" "$((width > 0 ? bytes / width : 0))" "$width" \
+    "$side" "$s" "$(mb "$kb")" "$((width > 0 ? bytes / width : 0))" "$width" \
     "$(bytes_mb "$bytes")" "$(bytes_mb "$limit")" "$(verdict "$((kb * 1024))" "$limit")"
 done
 
@@ -206,5 +219,5 @@ server_kb=$(awk '/^VmHWM/ { print $2 }' "/proc/$server_pid/status" 2>/dev/null |
 stop_server
 echo
 echo "vortel-sim serve: peak resident memory $(mb "${server_kb:-0}") MB"
-[ "$failed_runs" = 0 ] || echo "$failed_runs run(s) did not end with 0: their figures do not count"
+[ "$failed_runs" = 0 ] || echo "$failed_runs run(s) did not end with 0: the figures from the first of them on are marked FAIL"
 exit 0
