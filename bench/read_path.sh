@@ -68,11 +68,11 @@ large_rows=$(sbook_rows "$large_database")
 
 # --- helpers -----------------------------------------------------------
 
-# KiB as MB (10^6 bytes) with one decimal.
-mb() { awk -v k="$1" 'BEGIN { printf "%.1f", k * 1024 / 1e6 }'; }
-
-# Bytes as MB with one decimal.
+# Bytes as MB (10^6 bytes) with one decimal.
 bytes_mb() { awk -v b="$1" 'BEGIN { printf "%.1f", b / 1e6 }'; }
+
+# KiB as MB.
+mb() { bytes_mb "$(($1 * 1024))"; }
 
 # PASS when VALUE <= LIMIT and every run so far ended with 0.
 verdict() { awk -v v="$1" -v l="$2" -v f="$failed_runs" 'BEGIN { print (v <= l && f == 0 ? "PASS" : "FAIL") }'; }
