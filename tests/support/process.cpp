@@ -261,6 +261,23 @@ void readTerminal(int master, std::string *output, const std::string &until) {
   }
 }
 
+// Reads on from the master side into *output until the terminal no longer
+// echoes, for at most 20 seconds: typing starts once the program reads
+// without echo. wine's console puts the terminal into raw mode itself, at
+// times only just after it drew the first output.
+void awaitEchoOff(int master, int slave, std::string *output) {
+  termios now{};
+  for (int waited = 0; waited < 200; ++waited) {
+    if (slave < 0 || ::tcgetattr(slave, &now) != 0 || (now.c_lflag & ECHO) == 0)
+      return;
+    pollfd ready{master, POLLIN, 0};
+    char buffer[512];
+    ssize_t got = ::poll(&ready, 1, 100) > 0 ? ::read(master, buffer, sizeof buffer) : 0;
+    if (got > 0)
+      output->append(buffer, static_cast<size_t>(got));
+  }
+}
+
 } // namespace
 
 TerminalResult RunInTerminal(const std::vector<std::string> &argv, const std::string &prompt,
@@ -299,6 +316,7 @@ TerminalResult RunInTerminal(const std::vector<std::string> &argv, const std::st
   // the child ended.
   int slave = ::open(slaveName.c_str(), O_RDWR | O_NOCTTY);
   readTerminal(master, &result.output, prompt);
+  awaitEchoOff(master, slave, &result.output);
   if (::write(master, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size()))
     ADD_FAILURE() << "cannot type on the terminal";
   int status = 0;

@@ -35,7 +35,8 @@ struct TerminalResult {
 };
 
 // Runs argv on a new pseudo-terminal (its standard input, output and error,
-// with echo on), waits until its output shows prompt, then types typed: a
+// with echo on), waits until its output shows prompt and the terminal
+// echoes no more (the program reads without echo), then types typed: a
 // control character such as "\x03" makes the terminal send its signal.
 // Output is looked at as text: without the terminal's control sequences,
 // a move of the cursor to the right as blanks (a console that draws the
