@@ -155,10 +155,23 @@ bool alive(pid_t pid) {
   return end == std::string::npos || line.compare(end, 3, ") Z") != 0;
 }
 
+// Whether pid runs vortel-sim: a process id in a file left from an earlier
+// run may name another program by now.
+bool runsSim(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+  std::string program;
+  std::getline(in, program, '\0');
+  const std::string name = "vortel-sim";
+  return program.size() >= name.size() &&
+         program.compare(program.size() - name.size(), name.size(), name) == 0;
+}
+
 } // namespace
 
 bool ServerProcessStopDetached(long pid) {
-  if (pid <= 0 || ::kill(static_cast<pid_t>(pid), SIGTERM) != 0)
+  if (pid <= 0 || !runsSim(static_cast<pid_t>(pid)))
+    return true; // no server there (any more)
+  if (::kill(static_cast<pid_t>(pid), SIGTERM) != 0)
     return false;
   for (int waited = 0; waited < 200; ++waited) {
     if (!alive(static_cast<pid_t>(pid)))

@@ -52,7 +52,9 @@ private:
 };
 
 // Stops a server that an earlier process started and detached: sends it
-// SIGTERM and waits up to 10 seconds for it to end. false when it did not.
+// SIGTERM and waits up to 10 seconds for it to end; a pid that runs no
+// vortel-sim (any more: the id may name another program by now) is left
+// alone. false when the server is still running.
 bool ServerProcessStopDetached(long pid);
 
 // Rewrites a connection string for server: its SIMDB entry (the served

@@ -5,6 +5,7 @@
 // last one.
 //
 //   vortel-test-systems start STATE SIM
+//     stops the servers a STATE left from an earlier run names, then
 //     starts SIM ("…/vortel-sim") serving the in-memory demo system
 //     (release 46C) and a release 31I system in a new SIMDB file STATE.31I,
 //     each on a free loopback port, writes one line per system to STATE,
@@ -72,6 +73,9 @@ int stop(const std::string &state) {
 }
 
 int start(const std::string &state, const std::string &sim) {
+  // Servers of an earlier run that ended before its stop go first.
+  if (std::ifstream(state).good())
+    stop(state);
   std::string folder, name;
   splitPath(state, &folder, &name);
   std::string release3 = name + ".31I";
