@@ -3,7 +3,8 @@
 # - the unit tests of the access library and the RFC library that need no
 #   simulated system in the process, built against GoogleTest compiled here
 #   from Debian's googletest source package, each run through the
-#   cross-compiling emulator (wine, with its debug output off);
+#   cross-compiling emulator (wine, with its debug output off); those that
+#   log on reach Linux servers of the systems that the run shares;
 # - the command-line tests of the Linux build (VORTEL_LINUX_BUILD), run a
 #   third time as <test>.wine: every vortel, vortel-table and vortel-passwdx
 #   invocation runs the .exe under wine, against a Linux `vortel-sim serve`
@@ -50,27 +51,53 @@ set_tests_properties(wine.start wine.stop PROPERTIES ENVIRONMENT "${vortel_wine_
 set_tests_properties(wine.start PROPERTIES FIXTURES_SETUP wine)
 set_tests_properties(wine.stop PROPERTIES FIXTURES_CLEANUP wine)
 
-add_library(vortel_test_support STATIC support/fault_sweep.cpp support/stream_capture.cpp)
+add_library(vortel_test_support STATIC support/fault_sweep.cpp support/stream_capture.cpp
+  support/test_system_served.cpp)
 vortel_layer(vortel_test_support FOLDERS tests)
 target_link_libraries(vortel_test_support PUBLIC vortel_driver vortel_access gtest)
 
+# Unit tests that need no system, and those that log on to one: the latter
+# reach the Linux servers of the systems fixture below (tests/support/
+# test_system.h), one program at a time, as they count the calls in the
+# servers' logs.
 set(vortel_windows_unit_tests
   allocator conversion error extractor fault_sweep function linked_list options parameter
-  string structure table util wire)
-foreach(stem ${vortel_windows_unit_tests})
+  rfc_itab string structure table transport_tcp util wire)
+set(vortel_windows_system_tests call dictionary_cache discover rfc_logon session)
+if(NOT VORTEL_LINUX_BUILD)
+  message(STATUS "vortel: VORTEL_LINUX_BUILD not set; the tests that need a server, the command-line tests among them, are left out")
+  set(vortel_windows_system_tests)
+endif()
+set(VORTEL_TEST_SYSTEMS ${CMAKE_BINARY_DIR}/test-systems)
+foreach(stem ${vortel_windows_unit_tests} ${vortel_windows_system_tests})
   set(target unit_${stem}_test)
   add_executable(${target} unit/${stem}_test.cpp)
   target_link_libraries(${target} PRIVATE vortel_test_support vortel_wire gtest gtest_main)
   add_dependencies(${target} vortel-wine-prefix)
   add_test(NAME ${target} COMMAND ${target})
   set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED wine
-    ENVIRONMENT "VORTEL_BUILD=${CMAKE_BINARY_DIR};VORTEL_SOURCE=${CMAKE_SOURCE_DIR}")
+    ENVIRONMENT "VORTEL_BUILD=${CMAKE_BINARY_DIR};VORTEL_SOURCE=${CMAKE_SOURCE_DIR};VORTEL_TEST_SYSTEMS=${VORTEL_TEST_SYSTEMS}")
 endforeach()
 
 if(NOT VORTEL_LINUX_BUILD)
-  message(STATUS "vortel: VORTEL_LINUX_BUILD not set; the command-line tests under wine are left out")
   return()
 endif()
+
+# The systems those tests log on to: the Linux build's `vortel-sim serve`
+# of the demo system (release 46C) and of a release 31I system, each on a
+# free loopback port, started before the first of them and stopped after
+# the last (tests/support/systems_main.cpp).
+add_test(NAME systems.start COMMAND ${VORTEL_LINUX_BUILD}/tests/vortel-test-systems start
+  ${VORTEL_TEST_SYSTEMS} ${VORTEL_LINUX_BUILD}/tools/vortel-sim)
+add_test(NAME systems.stop COMMAND ${VORTEL_LINUX_BUILD}/tests/vortel-test-systems stop
+  ${VORTEL_TEST_SYSTEMS})
+set_tests_properties(systems.start PROPERTIES FIXTURES_SETUP systems)
+set_tests_properties(systems.stop PROPERTIES FIXTURES_CLEANUP systems)
+foreach(stem ${vortel_windows_system_tests})
+  set_tests_properties(unit_${stem}_test PROPERTIES FIXTURES_REQUIRED "wine;systems"
+    RESOURCE_LOCK systems)
+endforeach()
+
 file(GLOB cli_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/cli/*_test.cpp)
 foreach(source ${cli_sources})
   get_filename_component(stem ${source} NAME_WE)

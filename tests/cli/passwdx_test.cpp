@@ -133,20 +133,27 @@ TEST(PasswdxTool, EveryRunReadsBack) {
   EXPECT_GE(keys.size(), 2u); // 16 equal keys out of 256 do not happen by chance
 }
 
-// Interrupted at its prompt, on a terminal, the tool ends by the interrupt
-// and leaves the terminal echoing as before.
+// Interrupted at its prompt, on a terminal, the tool ends by the interrupt,
+// gives no value and leaves the terminal echoing as before. On Windows the
+// console's Ctrl+C handler ends the process, with an exit code of its own.
 TEST(PasswdxTool, AnInterruptAtThePromptRestoresTheEcho) {
-  TerminalResult r = RunInTerminal({BuildPath("tools/vortel-passwdx")}, "Password: ", "sec\x03");
-  EXPECT_NE(r.output.find("Password: "), std::string::npos) << r.output;
-  EXPECT_EQ(r.signal, SIGINT) << r.output;
+  TerminalResult r = RunInTerminal({CommandPath("vortel-passwdx")}, "Password: ", "sec\x03");
+  size_t prompt = r.output.find("Password: ");
+  ASSERT_NE(prompt, std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find_first_not_of(" \r\n", prompt + 10), std::string::npos) << r.output;
+  if (!CommandsAreWindows()) {
+    EXPECT_EQ(r.signal, SIGINT) << r.output;
+  }
   EXPECT_TRUE(r.echoOn);
-  EXPECT_EQ(r.output.find("sec"), std::string::npos) << r.output;
 }
 
-// A password typed on the terminal is not echoed, and its value is printed.
+// A password typed on the terminal (the console, for the Windows build) is
+// not echoed, and its value is printed: a carriage return ends the line on
+// both.
 TEST(PasswdxTool, APasswordTypedOnTheTerminal) {
-  TerminalResult r = RunInTerminal({BuildPath("tools/vortel-passwdx")}, "Password: ", "welcome\n");
+  TerminalResult r = RunInTerminal({CommandPath("vortel-passwdx")}, "Password: ", "welcome\r");
   EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find("Password: "), std::string::npos) << r.output;
   EXPECT_EQ(r.output.find("welcome"), std::string::npos) << r.output;
   EXPECT_TRUE(r.echoOn);
 }

@@ -113,7 +113,7 @@ TEST_F(DataTableFaultTest, ConnectionLostBetweenBlocks) {
     ASSERT_EQ(table->rowsPerFetch, 4u);
     for (uint32_t n = 1; n <= 4; ++n)
       ASSERT_NE(DataTableGetRow(table, n), nullptr);
-    SimControlDropConnection(session_->rfcHandle);
+    TestSystemDropConnection(session_->rfcHandle);
     EXPECT_NE(DataTableGetRow(table, 2), nullptr); // the held block needs no call
     for (uint32_t n : {5u, 1u}) {
       ErrorSet(0);

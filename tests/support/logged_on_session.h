@@ -1,6 +1,6 @@
-// Test helpers for the access library against the embedded simulated
-// system: a session logged on to a fresh in-memory system of a chosen
-// release, and the exchange with Z_VORTEL_ALL_TYPES that the call and the
+// Test helpers for the access library against the simulated system
+// (tests/support/test_system.h): a session logged on to a system of a
+// chosen release, a fresh in-memory one where it is embedded, and the exchange with Z_VORTEL_ALL_TYPES that the call and the
 // discovery tests both run (a structured import, a structured export, a
 // scalar export and a table that travels both ways).
 //
@@ -17,7 +17,7 @@
 #include "function/function.h"
 #include "function/structure.h"
 #include "session/session.h"
-#include "sim/engine/control.h"
+#include "tests/support/test_system.h"
 
 #include <gtest/gtest.h>
 
@@ -27,26 +27,27 @@
 
 constexpr const char *kSimLogon = "CLIENT=800 USER=DEMO PASSWD=welcome";
 
-// Logs session on to the embedded system; the session's message on failure.
-inline std::string SimLogon(Session *session, const std::string &connection = kSimLogon) {
+// Logs session on to the test system; the session's message on failure.
+inline std::string SimLogon(Session *session, const std::string &logon = kSimLogon) {
+  const std::string connection = TestSystemLogon(logon);
   std::vector<char> text(connection.begin(), connection.end());
   text.push_back('\0');
   return SessionOpen(session, text.data()) == 0 ? std::string() : std::string(session->message);
 }
 
-// A session logged on to a fresh in-memory system of release(); every test
-// ends with as many live blocks as it started with.
+// A session logged on to the test system of release(); every test ends
+// with as many live blocks as it started with.
 class LoggedOnTest : public ::testing::Test {
 protected:
   virtual const char *release() const { return "46C"; }
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(SimControlNewSystem(release(), &error)) << error;
+    ASSERT_TRUE(TestSystemUse(release(), &error)) << error;
     live_ = AllocatorLiveBlocks();
     session_ = SessionCreate("TEST");
     ASSERT_NE(session_, nullptr);
     ASSERT_EQ(SimLogon(session_), "");
-    SimControlResetCounts();
+    TestSystemResetCounts();
   }
   void TearDown() override {
     if (session_)
@@ -79,7 +80,7 @@ protected:
       return;
     RfcClose(session_->rfcHandle);
     RfcErrorRecord error{};
-    session_->rfcHandle = RfcOpenEx(kSimLogon, &error);
+    session_->rfcHandle = RfcOpenEx(TestSystemLogon(kSimLogon).c_str(), &error);
     EXPECT_NE(session_->rfcHandle, 0u) << error.message;
   }
   // Whether the session's message tells that memory ran out on either side:

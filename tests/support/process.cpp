@@ -205,12 +205,48 @@ std::string CommandSearchPath() {
 
 namespace {
 
-// Reads from the terminal's master side into *output until it holds until
-// (an empty one: until the child closed its side) or 20 seconds passed.
+// text as the terminal shows it, near enough for tests: without its control
+// sequences, ESC [ ... and a final byte (cursor moves, colours, the cursor
+// shown or hidden), ESC ] ... BEL (a window title), any other ESC and the
+// byte after it; a move of the cursor to the right (ESC [ n C) stands for
+// n blanks. A console that draws its screen itself (wine's) sends them
+// between the characters and moves over blanks.
+std::string terminalText(const std::string &text) {
+  std::string plain;
+  for (size_t at = 0; at < text.size(); ++at) {
+    if (text[at] != '\x1b') {
+      plain += text[at];
+      continue;
+    }
+    const size_t start = at + 2;
+    char kind = at + 1 < text.size() ? text[at + 1] : '\0';
+    at += 1;
+    if (kind == '[') {
+      while (at + 1 < text.size() && !(text[at + 1] >= 0x40 && text[at + 1] <= 0x7E))
+        ++at;
+      ++at;
+      if (at < text.size() && text[at] == 'C') {
+        std::string count = text.substr(start, at - start);
+        bool digits = !count.empty() && count.size() < 4 &&
+                      count.find_first_not_of("0123456789") == std::string::npos;
+        plain.append(digits ? std::stoul(count) : 1, ' ');
+      }
+    } else if (kind == ']') {
+      while (at + 1 < text.size() && text[at + 1] != '\a')
+        ++at;
+      ++at;
+    }
+  }
+  return plain;
+}
+
+// Reads from the terminal's master side into *output until its text holds
+// until (an empty one: until the child closed its side) or 20 seconds
+// passed.
 void readTerminal(int master, std::string *output, const std::string &until) {
   char buffer[512];
   for (int waited = 0; waited < 200; ) {
-    if (!until.empty() && output->find(until) != std::string::npos)
+    if (!until.empty() && terminalText(*output).find(until) != std::string::npos)
       return;
     pollfd ready{master, POLLIN, 0};
     int polled = ::poll(&ready, 1, 100);
@@ -222,6 +258,23 @@ void readTerminal(int master, std::string *output, const std::string &until) {
     if (got <= 0)
       return; // EIO once the child's side is closed
     output->append(buffer, static_cast<size_t>(got));
+  }
+}
+
+// Reads on from the master side into *output until the terminal no longer
+// echoes, for at most 20 seconds: typing starts once the program reads
+// without echo. wine's console puts the terminal into raw mode itself, at
+// times only just after it drew the first output.
+void awaitEchoOff(int master, int slave, std::string *output) {
+  termios now{};
+  for (int waited = 0; waited < 200; ++waited) {
+    if (slave < 0 || ::tcgetattr(slave, &now) != 0 || (now.c_lflag & ECHO) == 0)
+      return;
+    pollfd ready{master, POLLIN, 0};
+    char buffer[512];
+    ssize_t got = ::poll(&ready, 1, 100) > 0 ? ::read(master, buffer, sizeof buffer) : 0;
+    if (got > 0)
+      output->append(buffer, static_cast<size_t>(got));
   }
 }
 
@@ -263,6 +316,7 @@ TerminalResult RunInTerminal(const std::vector<std::string> &argv, const std::st
   // the child ended.
   int slave = ::open(slaveName.c_str(), O_RDWR | O_NOCTTY);
   readTerminal(master, &result.output, prompt);
+  awaitEchoOff(master, slave, &result.output);
   if (::write(master, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size()))
     ADD_FAILURE() << "cannot type on the terminal";
   int status = 0;
@@ -285,6 +339,7 @@ TerminalResult RunInTerminal(const std::vector<std::string> &argv, const std::st
     result.exitCode = WEXITSTATUS(status);
   else if (WIFSIGNALED(status))
     result.signal = WTERMSIG(status);
+  result.output = terminalText(result.output);
   termios after{};
   result.echoOn = slave >= 0 && ::tcgetattr(slave, &after) == 0 && (after.c_lflag & ECHO) != 0;
   if (slave >= 0)

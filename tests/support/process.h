@@ -30,13 +30,17 @@ ProcessResult RunProcess(const std::vector<std::string> &argv,
 struct TerminalResult {
   int exitCode = -1;   // -1 when the child did not exit normally
   int signal = 0;      // the signal that ended the child, 0 when it exited
-  std::string output;  // everything it wrote to the terminal
+  std::string output;  // everything it wrote to the terminal, as text (see below)
   bool echoOn = false; // the terminal echoes input after the child ended
 };
 
 // Runs argv on a new pseudo-terminal (its standard input, output and error,
-// with echo on), waits until its output shows prompt, then types typed: a
+// with echo on), waits until its output shows prompt and the terminal
+// echoes no more (the program reads without echo), then types typed: a
 // control character such as "\x03" makes the terminal send its signal.
+// Output is looked at as text: without the terminal's control sequences,
+// a move of the cursor to the right as blanks (a console that draws the
+// screen itself, as wine's does, sends them between the characters).
 // Waits at most 20 seconds for each step.
 TerminalResult RunInTerminal(const std::vector<std::string> &argv, const std::string &prompt,
                              const std::string &typed);

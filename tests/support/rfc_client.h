@@ -2,12 +2,13 @@
 // system: they drive everything through the operations of
 // core/rfc_binding.h, as the access library does.
 //
-// Owns: each scoped helper (TestConnection, SimFileDir, TestTable) owns what
+// Owns: each scoped helper (TestConnection, TestTable) owns what
 // it opened or created and releases it at scope end.
 #ifndef VORTEL_TESTS_SUPPORT_RFC_CLIENT_H
 #define VORTEL_TESTS_SUPPORT_RFC_CLIENT_H
 
 #include "core/rfc_binding.h"
+#include "tests/support/test_system.h"
 
 #include <gtest/gtest.h>
 
@@ -15,18 +16,18 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <stdlib.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 constexpr const char *kDemoLogon = "CLIENT=800 USER=DEMO PASSWD=welcome";
 
-// An open connection, closed at scope end.
+// An open connection, closed at scope end: to the test system as the demo
+// user, or with connection as it stands.
 struct TestConnection {
   RfcHandle handle = 0;
   RfcErrorRecord error{};
-  explicit TestConnection(const std::string &connection = kDemoLogon) {
+  TestConnection() : TestConnection(TestSystemLogon(kDemoLogon)) {}
+  explicit TestConnection(const std::string &connection) {
     handle = RfcOpenEx(connection.c_str(), &error);
   }
   ~TestConnection() {
@@ -35,30 +36,6 @@ struct TestConnection {
   }
   TestConnection(const TestConnection &) = delete;
   TestConnection &operator=(const TestConnection &) = delete;
-};
-
-// A fresh directory for SIMDB files; the files named through File() and
-// the directory are removed at scope end.
-struct SimFileDir {
-  std::string path;
-  std::vector<std::string> files;
-  explicit SimFileDir(const std::string &prefix = "vorteltest") {
-    std::string pattern = testing::TempDir() + prefix + "XXXXXX";
-    if (mkdtemp(&pattern[0]) != nullptr)
-      path = pattern;
-    EXPECT_FALSE(path.empty()) << "cannot create a temporary directory";
-  }
-  ~SimFileDir() {
-    for (const std::string &f : files)
-      std::remove(f.c_str());
-    rmdir(path.c_str());
-  }
-  SimFileDir(const SimFileDir &) = delete;
-  SimFileDir &operator=(const SimFileDir &) = delete;
-  std::string File(const std::string &name) {
-    files.push_back(path + "/" + name);
-    return files.back();
-  }
 };
 
 // An internal table, deleted at scope end.

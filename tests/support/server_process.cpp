@@ -134,6 +134,53 @@ int ServerProcess::Stop(int signal) {
   return code;
 }
 
+long ServerProcess::Detach() {
+  long pid = pid_;
+  pid_ = -1;
+  logPath_.clear();
+  return pid;
+}
+
+namespace {
+
+// Whether pid names a process that has not ended: one that ended and that
+// nobody waits for stays a zombie ('Z' in its stat line) until reaped.
+bool alive(pid_t pid) {
+  if (::kill(pid, 0) != 0)
+    return false;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  size_t end = line.rfind(')');
+  return end == std::string::npos || line.compare(end, 3, ") Z") != 0;
+}
+
+// Whether pid runs vortel-sim: a process id in a file left from an earlier
+// run may name another program by now.
+bool runsSim(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+  std::string program;
+  std::getline(in, program, '\0');
+  const std::string name = "vortel-sim";
+  return program.size() >= name.size() &&
+         program.compare(program.size() - name.size(), name.size(), name) == 0;
+}
+
+} // namespace
+
+bool ServerProcessStopDetached(long pid) {
+  if (pid <= 0 || !runsSim(static_cast<pid_t>(pid)))
+    return true; // no server there (any more)
+  if (::kill(static_cast<pid_t>(pid), SIGTERM) != 0)
+    return false;
+  for (int waited = 0; waited < 200; ++waited) {
+    if (!alive(static_cast<pid_t>(pid)))
+      return true;
+    ::usleep(50000);
+  }
+  return false;
+}
+
 std::string ServerProcess::Log() const {
   std::ifstream in(logPath_, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

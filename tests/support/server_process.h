@@ -6,7 +6,7 @@
 // server's log goes to a temporary file, read with Log().
 //
 // Owns: the child process (killed, if still running, on destruction) and
-// its log file.
+// its log file, until Detach hands both on.
 #ifndef VORTEL_TESTS_SUPPORT_SERVER_PROCESS_H
 #define VORTEL_TESTS_SUPPORT_SERVER_PROCESS_H
 
@@ -35,6 +35,12 @@ public:
 
   bool Running() const { return pid_ > 0; }
   std::string Log() const;
+  const std::string &LogPath() const { return logPath_; }
+
+  // Leaves the server running past this object, for a later process to
+  // stop with ServerProcessStopDetached: it is no longer killed on
+  // destruction and its log file stays. Its process id.
+  long Detach();
 
 private:
   bool startOn(const std::string &simPath, const std::string &file, const std::string &directory,
@@ -44,6 +50,12 @@ private:
   std::string sysnr_;
   std::string logPath_;
 };
+
+// Stops a server that an earlier process started and detached: sends it
+// SIGTERM and waits up to 10 seconds for it to end; a pid that runs no
+// vortel-sim (any more: the id may name another program by now) is left
+// alone. false when the server is still running.
+bool ServerProcessStopDetached(long pid);
 
 // Rewrites a connection string for server: its SIMDB entry (the served
 // file) is dropped and the server's ASHOST and SYSNR are added. *simdb gets

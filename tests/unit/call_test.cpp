@@ -44,9 +44,9 @@ TEST_F(CallTest, StfcConnectionEchoesTheText) {
   EXPECT_STREQ(session_->message, "");
   EXPECT_EQ(Value(function, "ECHOTEXT"), "Hello, R/3");
   EXPECT_EQ(Value(function, "RESPTEXT").rfind("SAP R/3 Rel. 46C", 0), 0u) << Value(function, "RESPTEXT");
-  EXPECT_EQ(SimControlCallCount("STFC_CONNECTION"), 1);
+  EXPECT_EQ(TestSystemCallCount("STFC_CONNECTION"), 1);
   // The connection check costs one RFCPING per call.
-  EXPECT_EQ(SimControlCallCount("RFCPING"), 1);
+  EXPECT_EQ(TestSystemCallCount("RFCPING"), 1);
   FunctionDestroy(function);
 }
 
@@ -116,11 +116,15 @@ TEST_F(CallTest, NoCallWithoutConnection) {
   EXPECT_STREQ(never->message, "");
   SessionDestroy(never);
 
-  SimControlDropConnection(session_->rfcHandle);
+  if (TestSystemIsServed()) {
+    FunctionDestroy(function);
+    GTEST_SKIP() << kTestSystemNoDrop;
+  }
+  TestSystemDropConnection(session_->rfcHandle);
   ErrorSet(0);
   EXPECT_EQ(FunctionCall(session_, function), 1);
   EXPECT_EQ(ErrorGetLast(), kErrorFunctionNotConnected);
-  EXPECT_EQ(SimControlCallCount("STFC_CONNECTION"), 0);
+  EXPECT_EQ(TestSystemCallCount("STFC_CONNECTION"), 0);
   FunctionDestroy(function);
 }
 
@@ -161,7 +165,7 @@ TEST_F(CallTest, MissingArgumentsAndListsAreRefused) {
     }
   }
   // Only the call sent without exports reached R/3.
-  EXPECT_EQ(SimControlCallCount("STFC_CONNECTION"), 1);
+  EXPECT_EQ(TestSystemCallCount("STFC_CONNECTION"), 1);
   FunctionDestroy(function);
 }
 
@@ -173,7 +177,7 @@ TEST_F(CallTest, SendThenReceive) {
   EXPECT_EQ(Value(function, "ECHOTEXT"), "untouched");
   ASSERT_EQ(FunctionReceive(session_, function), 0) << session_->message;
   EXPECT_EQ(Value(function, "ECHOTEXT"), "two halves");
-  EXPECT_EQ(SimControlCallCount("STFC_CONNECTION"), 1);
+  EXPECT_EQ(TestSystemCallCount("STFC_CONNECTION"), 1);
   FunctionDestroy(function);
 }
 
@@ -202,7 +206,7 @@ TEST_F(CallTest, ListsThatCannotBeAllocatedStopTheCallBeforeTheLibrary) {
     AllocatorFailAt(0);
     EXPECT_EQ(ErrorGetLast(), kErrorFunctionAlloc) << n;
   }
-  EXPECT_EQ(SimControlCallCount("STFC_CONNECTION"), 0);
+  EXPECT_EQ(TestSystemCallCount("STFC_CONNECTION"), 0);
   ASSERT_EQ(FunctionCall(session_, function), 0);
   FunctionDestroy(function);
 }

@@ -85,8 +85,8 @@ TEST_F(Commit, KeptWorkIsSeenByAnotherSession) {
   std::string err;
   EXPECT_EQ(Finish(session_, booking.get(), &err), 1);
   EXPECT_EQ(err, "");
-  EXPECT_EQ(SimControlCallCount("BAPI_TRANSACTION_COMMIT"), 1);
-  EXPECT_EQ(SimControlCallCount("BAPI_TRANSACTION_ROLLBACK"), 0);
+  EXPECT_EQ(TestSystemCallCount("BAPI_TRANSACTION_COMMIT"), 1);
+  EXPECT_EQ(TestSystemCallCount("BAPI_TRANSACTION_ROLLBACK"), 0);
   // Committing again keeps nothing more and reports nothing.
   EXPECT_EQ(Finish(session_, booking.get(), &err), 1);
 }
@@ -96,8 +96,8 @@ TEST_F(Commit, AnErrorInReturnRollsBack) {
   std::string err;
   EXPECT_EQ(Finish(session_, full.get(), &err), 0);
   EXPECT_EQ(err, "ERROR: RETURN reports an error; the work was rolled back.\n");
-  EXPECT_EQ(SimControlCallCount("BAPI_TRANSACTION_ROLLBACK"), 1);
-  EXPECT_EQ(SimControlCallCount("BAPI_TRANSACTION_COMMIT"), 0);
+  EXPECT_EQ(TestSystemCallCount("BAPI_TRANSACTION_ROLLBACK"), 1);
+  EXPECT_EQ(TestSystemCallCount("BAPI_TRANSACTION_COMMIT"), 0);
 }
 
 // Another session takes every first-class seat left and commits first:

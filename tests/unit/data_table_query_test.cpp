@@ -189,10 +189,10 @@ TEST_F(DataTableQueryTest, NewConditionReplacesTheOldOne) {
 
   ASSERT_EQ(DataTableSetCondition(spfli.table, "CARRID = 'AA'"), 1);
   EXPECT_EQ(spfli.table->blockRows, 0u) << "the block read under the old condition is dropped";
-  long before = SimControlCallCount("RFC_READ_TABLE");
+  long before = TestSystemCallCount("RFC_READ_TABLE");
   char *first = DataTableGetRow(spfli.table, 1);
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(SimControlCallCount("RFC_READ_TABLE"), before + 1);
+  EXPECT_EQ(TestSystemCallCount("RFC_READ_TABLE"), before + 1);
   EXPECT_EQ(FieldText(spfli.table, std::string(first, DataTableRowWidth(spfli.table)), "CARRID"), "AA");
 
   ASSERT_EQ(DataTableSetCondition(spfli.table, "  "), 1);

@@ -19,7 +19,7 @@
 
 namespace {
 
-long ReadTableCalls() { return SimControlCallCount("RFC_READ_TABLE"); }
+long ReadTableCalls() { return TestSystemCallCount("RFC_READ_TABLE"); }
 
 // The names of rowStructure's elements, in order.
 std::vector<std::string> FieldNames(DataTable *table) {

@@ -45,7 +45,7 @@ std::vector<std::string> CacheNames(Session *session) {
 long RemoteCalls() {
   long calls = 0;
   for (const char *function : {"RFCPING", "RFC_GET_STRUCTURE_DEFINITION", "RFC_SYSTEM_INFO"})
-    calls += SimControlCallCount(function);
+    calls += TestSystemCallCount(function);
   return calls;
 }
 
@@ -120,18 +120,18 @@ TEST_F(ReleaseThreeCacheTest, NamesUpToTenCharactersAreRead) {
   ErrorSet(0);
   EXPECT_EQ(DictionaryCacheGet(session_, "ZZ_TEN_CHR"), nullptr); // asked, not there
   EXPECT_EQ(ErrorGetLast(), kErrorDictionaryCacheRemote);
-  EXPECT_EQ(SimControlCallCount("RFC_GET_STRUCTURE_DEFINITION"), 2);
+  EXPECT_EQ(TestSystemCallCount("RFC_GET_STRUCTURE_DEFINITION"), 2);
   // Eleven characters do not fit TABNAME on release 3: refused, not cut.
   ErrorSet(0);
   EXPECT_EQ(DictionaryCacheGet(session_, "RFCTEST_ABC"), nullptr);
   EXPECT_EQ(ErrorGetLast(), kErrorDictionaryCacheArgument);
-  EXPECT_EQ(SimControlCallCount("RFC_GET_STRUCTURE_DEFINITION"), 2);
+  EXPECT_EQ(TestSystemCallCount("RFC_GET_STRUCTURE_DEFINITION"), 2);
 }
 
 TEST_F(DictionaryCacheTest, AStructureIsReadOnceAndLaidOutByTypeLetter) {
   Structure *rfctest = DictionaryCacheGet(session_, "ZALLTYPES");
   ASSERT_NE(rfctest, nullptr) << session_->message;
-  EXPECT_EQ(SimControlCallCount("RFC_GET_STRUCTURE_DEFINITION"), 1);
+  EXPECT_EQ(TestSystemCallCount("RFC_GET_STRUCTURE_DEFINITION"), 1);
   EXPECT_EQ(CacheNames(session_),
             (std::vector<std::string>{"ZALLTYPES", "RFC_FUNINT", "RFC_FIELDS"}));
   EXPECT_GT(rfctest->typeHandle, kRfcTypeLastScalar);
@@ -158,7 +158,7 @@ TEST_F(DictionaryCacheTest, AStructureIsReadOnceAndLaidOutByTypeLetter) {
   EXPECT_EQ(StructureFindElement(rfctest, "RFCINT4")->offset % 4, 0u);
 
   // A second request, in another case, asks R/3 nothing at all.
-  SimControlResetCounts();
+  TestSystemResetCounts();
   EXPECT_EQ(DictionaryCacheGet(session_, "zallTypes"), rfctest);
   EXPECT_EQ(RemoteCalls(), 0);
   EXPECT_EQ(CacheNames(session_).size(), 3u);
@@ -182,10 +182,10 @@ TEST_F(DictionaryCacheTest, NamesThatCannotBeAskedForAreRefusedBeforeTheDefiniti
   ErrorSet(0);
   EXPECT_EQ(DictionaryCacheGet(session_, nullptr), nullptr);
   EXPECT_EQ(ErrorGetLast(), kErrorDictionaryCacheArgument);
-  EXPECT_EQ(SimControlCallCount("RFC_GET_STRUCTURE_DEFINITION"), 0);
+  EXPECT_EQ(TestSystemCallCount("RFC_GET_STRUCTURE_DEFINITION"), 0);
   // Thirty characters are asked for.
   EXPECT_EQ(DictionaryCacheGet(session_, std::string(30, 'Z').c_str()), nullptr);
-  EXPECT_EQ(SimControlCallCount("RFC_GET_STRUCTURE_DEFINITION"), 1);
+  EXPECT_EQ(TestSystemCallCount("RFC_GET_STRUCTURE_DEFINITION"), 1);
 }
 
 TEST_F(DictionaryCacheTest, FindNeverAsksR3) {
@@ -237,12 +237,14 @@ TEST_F(DictionaryCacheTest, WithoutRfcFieldsNothingIsAskedOfR3) {
 }
 
 TEST_F(DictionaryCacheTest, ALostConnectionStopsReadsAndSetUp) {
-  SimControlDropConnection(session_->rfcHandle);
+  if (TestSystemIsServed())
+    GTEST_SKIP() << kTestSystemNoDrop;
+  TestSystemDropConnection(session_->rfcHandle);
   ErrorSet(0);
   // The release cannot be read: no layout is guessed, nothing is asked.
   EXPECT_EQ(DictionaryCacheGet(session_, "RFCTEST"), nullptr);
   EXPECT_EQ(ErrorGetLast(), kErrorDictionaryCacheNotConnected);
-  EXPECT_EQ(SimControlCallCount("RFC_GET_STRUCTURE_DEFINITION"), 0);
+  EXPECT_EQ(TestSystemCallCount("RFC_GET_STRUCTURE_DEFINITION"), 0);
   ErrorSet(0);
   EXPECT_EQ(DictionaryCacheInit(session_), 0);
   EXPECT_EQ(ErrorGetLast(), kErrorDictionaryCacheNotConnected);
@@ -276,7 +278,7 @@ TEST_F(DictionaryCacheTest, AddInstallsAndPutsAtTheHead) {
   Structure *mine = StructureCreate("RFCTEST", 1, 0);
   EXPECT_EQ(DictionaryCacheAdd(session_, mine, 1), 0);
   EXPECT_NE(DictionaryCacheFind(session_, "RFCTEST"), mine);
-  EXPECT_EQ(SimControlCallCount("RFC_GET_STRUCTURE_DEFINITION"), 1);
+  EXPECT_EQ(TestSystemCallCount("RFC_GET_STRUCTURE_DEFINITION"), 1);
   StructureDestroy(mine);
 
   Structure nameless{};

@@ -53,7 +53,7 @@ TEST_F(DiscoverTest, StfcConnectionIsDiscoveredAndCalled) {
   EXPECT_EQ(request->type, kRfcTypeChar);
   EXPECT_EQ(request->length, 255u);
   EXPECT_EQ(request->structure, nullptr);
-  EXPECT_EQ(SimControlCallCount("RFC_GET_FUNCTION_INTERFACE"), 1);
+  EXPECT_EQ(TestSystemCallCount("RFC_GET_FUNCTION_INTERFACE"), 1);
 
   ParameterSetText(request, "discovered");
   ASSERT_EQ(FunctionCall(session_, function), 0) << session_->message;
@@ -85,7 +85,7 @@ TEST_F(DiscoverTest, EveryTypeIsDiscoveredWithItsStructuresAndCalled) {
   EXPECT_EQ(table->structure, rfctest);
   EXPECT_EQ(table->typeHandle, rfctest->typeHandle);
   // The structure was read once for three rows that name it.
-  EXPECT_EQ(SimControlCallCount("RFC_GET_STRUCTURE_DEFINITION"), 1);
+  EXPECT_EQ(TestSystemCallCount("RFC_GET_STRUCTURE_DEFINITION"), 1);
 
   ExerciseAllTypes(session_, function);
   FunctionDestroy(function);
@@ -134,10 +134,10 @@ TEST_F(DiscoverTest, NamesLongerThanFuncnameAreRefusedNotCut) {
   ErrorSet(0);
   EXPECT_EQ(FunctionDiscover(session_, longName.c_str()), nullptr);
   EXPECT_EQ(ErrorGetLast(), kErrorFunctionArgument);
-  EXPECT_EQ(SimControlCallCount("RFC_GET_FUNCTION_INTERFACE"), 0);
+  EXPECT_EQ(TestSystemCallCount("RFC_GET_FUNCTION_INTERFACE"), 0);
   // Thirty characters are asked for.
   EXPECT_EQ(FunctionDiscover(session_, longName.substr(0, 30).c_str()), nullptr);
-  EXPECT_EQ(SimControlCallCount("RFC_GET_FUNCTION_INTERFACE"), 1);
+  EXPECT_EQ(TestSystemCallCount("RFC_GET_FUNCTION_INTERFACE"), 1);
 }
 
 TEST_F(DiscoverTest, MissingArgumentsAndNoConnection) {
@@ -147,7 +147,9 @@ TEST_F(DiscoverTest, MissingArgumentsAndNoConnection) {
   ErrorSet(0);
   EXPECT_EQ(FunctionDiscover(session_, nullptr), nullptr);
   EXPECT_EQ(ErrorGetLast(), kErrorFunctionArgument);
-  SimControlDropConnection(session_->rfcHandle);
+  if (TestSystemIsServed())
+    GTEST_SKIP() << kTestSystemNoDrop;
+  TestSystemDropConnection(session_->rfcHandle);
   ErrorSet(0);
   EXPECT_EQ(FunctionDiscover(session_, "RFCPING"), nullptr);
   EXPECT_EQ(ErrorGetLast(), kErrorFunctionRemote);
@@ -168,9 +170,9 @@ TEST_F(DiscoverTest, StructuresTheCacheCannotProvideLeaveScalarsAndNoTable) {
     EXPECT_EQ(parameter->type, kRfcTypeChar) << parameter->name;
     EXPECT_GT(parameter->length, 100u) << parameter->name;
   }
-  EXPECT_EQ(SimControlCallCount("RFC_GET_STRUCTURE_DEFINITION"), 0);
+  EXPECT_EQ(TestSystemCallCount("RFC_GET_STRUCTURE_DEFINITION"), 0);
   EXPECT_EQ(FunctionCall(session_, function), 0) << session_->message;
-  EXPECT_EQ(SimControlCallCount("STFC_STRUCTURE"), 1);
+  EXPECT_EQ(TestSystemCallCount("STFC_STRUCTURE"), 1);
   FunctionDestroy(function);
 }
 
@@ -183,7 +185,7 @@ TEST_F(DiscoverTest, WithoutALayoutForPARAMSTheInterfaceIsNotReadAsEmpty) {
   ErrorSet(0);
   EXPECT_EQ(FunctionDiscover(session_, "STFC_CONNECTION"), nullptr);
   EXPECT_EQ(ErrorGetLast(), kErrorFunctionArgument);
-  EXPECT_EQ(SimControlCallCount("RFC_GET_FUNCTION_INTERFACE"), 0);
+  EXPECT_EQ(TestSystemCallCount("RFC_GET_FUNCTION_INTERFACE"), 0);
 }
 
 TEST_F(DiscoverTest, TheInterfaceFunctionItself) {

@@ -8,6 +8,7 @@
 #include "tests/support/process.h"
 #include "tests/support/read_table_call.h"
 #include "tests/support/server_process.h"
+#include "tests/support/sim_file_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -15,6 +15,7 @@
 #include "sim/engine/db.h"
 #include "sim/read_table/read_cursor.h"
 #include "tests/support/read_table_call.h"
+#include "tests/support/sim_file_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
 // Logon, connection parameters, the life of a connection and its failures,
-// through the operations of the RFC library against the embedded system.
-#include "sim/engine/control.h"
+// through the operations of the RFC library against the test system
+// (embedded, or served to the Windows build).
 #include "tests/support/rfc_client.h"
+#include "tests/support/test_system.h"
 
 #include <gtest/gtest.h>
 
@@ -17,14 +18,15 @@ int Ping(RfcHandle handle) {
 }
 
 // A fresh in-memory system for tests that lock users, and again afterwards
-// so that later tests of this process find the seed state.
+// so that later tests of this process find the seed state. A served system
+// is shared by the whole run and cannot start over: such tests skip there.
 class RfcLogonFresh : public ::testing::Test {
 protected:
   void SetUp() override { Fresh(); }
   void TearDown() override { Fresh(); }
   static void Fresh() {
     std::string error;
-    ASSERT_TRUE(SimControlNewSystem("46C", &error)) << error;
+    ASSERT_TRUE(TestSystemUse("46C", &error)) << error;
   }
 };
 
@@ -72,8 +74,11 @@ TEST(RfcLogon, ConnectionParameters) {
        "TIMEOUT must be a number of seconds from 1 to 86400"},
   };
   for (const Case &c : cases) {
+    // Parameters the library refuses never reach a system.
+    const bool checkedHere = c.key != nullptr && std::string(c.key) == "RFC_INVALID_PARAMETER";
+    const std::string connection = checkedHere ? c.connection : TestSystemLogon(c.connection);
     RfcErrorRecord error{};
-    RfcHandle handle = RfcOpenEx(c.connection, &error);
+    RfcHandle handle = RfcOpenEx(connection.c_str(), &error);
     if (c.key == nullptr) {
       EXPECT_NE(handle, 0u) << c.connection << ": " << error.message;
       EXPECT_EQ(Ping(handle), kRfcOk) << c.connection;
@@ -94,12 +99,15 @@ TEST(RfcLogon, ConnectionParameters) {
 TEST(RfcLogon, NullConnectionStringAndNullRecord) {
   EXPECT_EQ(RfcOpenEx(nullptr, nullptr), 0u);
   EXPECT_EQ(LastKey(), "RFC_INVALID_PARAMETER");
-  RfcHandle handle = RfcOpenEx(kDemoLogon, nullptr);
+  RfcHandle handle = RfcOpenEx(TestSystemLogon(kDemoLogon).c_str(), nullptr);
   EXPECT_NE(handle, 0u);
   RfcClose(handle);
 }
 
 TEST_F(RfcLogonFresh, FiveFailedLogonsInARowLockTheUser) {
+  if (TestSystemIsServed())
+    GTEST_SKIP() << "locks the demo user, whom only a new embedded system sets free; "
+                    "the served system is shared by the whole run";
   const std::string wrong = "CLIENT=800 USER=DEMO PASSWD=wrong";
   // Four failures, then a success: the count starts again.
   for (int i = 0; i < 4; ++i)
@@ -123,12 +131,14 @@ TEST_F(RfcLogonFresh, FiveFailedLogonsInARowLockTheUser) {
 }
 
 TEST_F(RfcLogonFresh, DroppedPartnerFailsCallsAndChecks) {
+  if (TestSystemIsServed())
+    GTEST_SKIP() << kTestSystemNoDrop;
   TestConnection dropped;
   TestConnection other;
   ASSERT_NE(dropped.handle, 0u);
   ASSERT_EQ(Ping(dropped.handle), kRfcOk);
   EXPECT_EQ(RfcListen(dropped.handle), 0);
-  SimControlDropConnection(dropped.handle);
+  TestSystemDropConnection(dropped.handle);
   RfcParameter none[] = {{}};
   RfcTable tables[] = {{}};
   EXPECT_EQ(RfcCall(dropped.handle, "STFC_CONNECTION", none, tables), kRfcFailure);
@@ -139,13 +149,15 @@ TEST_F(RfcLogonFresh, DroppedPartnerFailsCallsAndChecks) {
 }
 
 TEST_F(RfcLogonFresh, ANewSystemEndsTheConnectionsToTheOld) {
+  if (TestSystemIsServed())
+    GTEST_SKIP() << "only the embedded system is replaced by a new one; a served system stays";
   TestConnection before;
   ASSERT_EQ(Ping(before.handle), kRfcOk);
   std::string error;
-  ASSERT_TRUE(SimControlNewSystem("31I", &error)) << error;
+  ASSERT_TRUE(TestSystemUse("31I", &error)) << error;
   EXPECT_EQ(Ping(before.handle), kRfcFailure);
   EXPECT_EQ(Ping(TestConnection().handle), kRfcOk);
-  EXPECT_FALSE(SimControlNewSystem("40B", &error));
+  EXPECT_FALSE(TestSystemUse("40B", &error));
 }
 
 TEST(RfcConnection, CallAndReceiveInTwoHalves) {
@@ -180,7 +192,7 @@ TEST(RfcConnection, UnknownHandlesAndNames) {
   // Null lists are empty lists.
   EXPECT_EQ(RfcCallReceive(c.handle, "RFCPING", nullptr, nullptr, nullptr, nullptr), kRfcOk);
   // A closed handle is gone.
-  RfcHandle closed = RfcOpenEx(kDemoLogon, nullptr);
+  RfcHandle closed = RfcOpenEx(TestSystemLogon(kDemoLogon).c_str(), nullptr);
   RfcClose(closed);
   EXPECT_EQ(RfcCall(closed, "RFCPING", none, tables), kRfcFailure);
 }
@@ -200,7 +212,7 @@ TEST(RfcConnection, UnknownFunctionModuleIsASystemException) {
 }
 
 TEST(RfcConnection, RightsToCallFunctionModules) {
-  TestConnection limited("CLIENT=800 USER=LIMITED PASSWD=limited");
+  TestConnection limited(TestSystemLogon("CLIENT=800 USER=LIMITED PASSWD=limited"));
   ASSERT_NE(limited.handle, 0u);
   EXPECT_EQ(Ping(limited.handle), kRfcOk);
   RfcParameter none[] = {{}};
@@ -218,7 +230,7 @@ TEST(RfcConnection, RightsToCallFunctionModules) {
 
 TEST(RfcConnection, CallsAreCountedPerFunctionModule) {
   TestConnection c;
-  SimControlResetCounts();
+  TestSystemResetCounts();
   for (int i = 0; i < 3; ++i)
     ASSERT_EQ(Ping(c.handle), kRfcOk);
   char *exception = nullptr;
@@ -226,18 +238,18 @@ TEST(RfcConnection, CallsAreCountedPerFunctionModule) {
   RfcTable tables[] = {{}};
   RfcCallReceive(c.handle, "rfc_system_info", none, none, tables, &exception);
   RfcCallReceive(c.handle, "Z_NO_SUCH_MODULE", none, none, tables, &exception);
-  EXPECT_EQ(SimControlCallCount("RFCPING"), 3);
-  EXPECT_EQ(SimControlCallCount("RFC_SYSTEM_INFO"), 1);
-  EXPECT_EQ(SimControlCallCount("Z_NO_SUCH_MODULE"), 1);
-  EXPECT_EQ(SimControlCallCount("STFC_CONNECTION"), 0);
-  SimControlResetCounts();
-  EXPECT_EQ(SimControlCallCount("RFCPING"), 0);
+  EXPECT_EQ(TestSystemCallCount("RFCPING"), 3);
+  EXPECT_EQ(TestSystemCallCount("RFC_SYSTEM_INFO"), 1);
+  EXPECT_EQ(TestSystemCallCount("Z_NO_SUCH_MODULE"), 1);
+  EXPECT_EQ(TestSystemCallCount("STFC_CONNECTION"), 0);
+  TestSystemResetCounts();
+  EXPECT_EQ(TestSystemCallCount("RFCPING"), 0);
 }
 
 TEST(RfcConnection, TraceNamesOperationsNeverValues) {
   testing::internal::CaptureStderr();
   {
-    TestConnection c("CLIENT=800 USER=DEMO PASSWD=welcome TRACE=1");
+    TestConnection c(TestSystemLogon("CLIENT=800 USER=DEMO PASSWD=welcome TRACE=1"));
     ASSERT_NE(c.handle, 0u);
     EXPECT_EQ(Ping(c.handle), kRfcOk);
   }

@@ -5,7 +5,7 @@
 #include "core/allocator.h"
 #include "core/error.h"
 #include "core/string.h"
-#include "sim/engine/control.h"
+#include "tests/support/test_system.h"
 
 #include <gtest/gtest.h>
 
@@ -258,18 +258,18 @@ TEST_F(SessionTest, InvalidPasswdxStopsTheLogon) {
 
 constexpr const char *kDemoLogon = "CLIENT=800 USER=DEMO PASSWD=welcome";
 
-// A fresh in-memory system per test, so failed-logon counts never lock the
-// demo user across tests.
+// A fresh in-memory system per test where it is embedded, so failed-logon
+// counts never lock the demo user across tests; a served one sees each
+// failure followed by a successful logon.
 class SessionLogonTest : public SessionTest {
 protected:
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(SimControlNewSystem("46C", &error)) << error;
+    ASSERT_TRUE(TestSystemUse("46C", &error)) << error;
     SessionTest::SetUp();
-    SimControlResetCounts();
   }
   void Logon(const std::string &text) {
-    Connection connection(text);
+    Connection connection(TestSystemLogon(text));
     ASSERT_EQ(SessionOpen(session_, connection.data()), 0) << session_->message;
   }
 };
@@ -280,7 +280,7 @@ TEST_F(SessionLogonTest, LogonReadsTheRelease) {
   Logon(kDemoLogon);
   EXPECT_NE(session_->rfcHandle, 0u);
   EXPECT_STREQ(session_->message, "");
-  EXPECT_EQ(SimControlCallCount("RFC_SYSTEM_INFO"), 1);
+  EXPECT_EQ(TestSystemCallCount("RFC_SYSTEM_INFO"), 1);
   EXPECT_EQ(SessionIsConnected(session_), 1);
   EXPECT_EQ(SessionPing(session_), 1);
   char release[5];
@@ -298,7 +298,7 @@ TEST_F(SessionLogonTest, LogonReadsTheRelease) {
 
 TEST_F(SessionLogonTest, ReleaseThreeSystem) {
   std::string error;
-  ASSERT_TRUE(SimControlNewSystem("31I", &error)) << error;
+  ASSERT_TRUE(TestSystemUse("31I", &error)) << error;
   Logon(kDemoLogon);
   int16_t major = 0, minor = 0;
   char letter = 0;
@@ -325,7 +325,7 @@ TEST_F(SessionLogonTest, RefusedLogons) {
        "RFC_ERROR_LOGON_FAILURE\nClient is not available in this system"},
   };
   for (const Case &c : cases) {
-    Connection connection(c.connection);
+    Connection connection(TestSystemLogon(c.connection));
     ErrorSet(0);
     EXPECT_EQ(SessionOpen(session_, connection.data()), 1) << c.what;
     EXPECT_EQ(ErrorGetLast(), kErrorSessionRemote) << c.what;
@@ -340,9 +340,10 @@ TEST_F(SessionLogonTest, PasswdxLogon) {
   const std::string value = Scramble("welcome", 0x6B);
   ASSERT_FALSE(value.empty());
   for (const std::string &entry : {"PASSWDX=" + value, "passwdx=" + Lower(value)}) {
-    Connection connection("CLIENT=800 USER=DEMO " + entry);
+    Connection connection(TestSystemLogon("CLIENT=800 USER=DEMO " + entry));
     EXPECT_EQ(SessionOpen(session_, connection.data()), 0) << entry << ": " << session_->message;
-    EXPECT_EQ(connection.text(), "CLIENT=800 USER=DEMO PASSWD=welcome" + std::string(10, ' '));
+    EXPECT_EQ(connection.text(),
+              TestSystemLogon("CLIENT=800 USER=DEMO PASSWD=welcome" + std::string(10, ' ')));
     EXPECT_EQ(SessionIsConnected(session_), 1) << entry;
   }
 }

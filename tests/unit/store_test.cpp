@@ -5,6 +5,7 @@
 #include "sim/engine/db.h"
 #include "tests/support/process.h"
 #include "tests/support/rfc_client.h"
+#include "tests/support/sim_file_dir.h"
 
 #include <gtest/gtest.h>
 

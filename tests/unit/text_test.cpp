@@ -7,6 +7,7 @@
 #include "sim/engine/db.h"
 #include "sim/engine/text.h"
 #include "tests/support/rfc_client.h"
+#include "tests/support/sim_file_dir.h"
 
 #include <gtest/gtest.h>
 

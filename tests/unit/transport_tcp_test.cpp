@@ -11,11 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <string>
 #include <thread>
@@ -23,33 +18,31 @@
 
 namespace {
 
-// A socket bound to a free port 3300 + NN on the loopback address; with
-// listening false nobody accepts (a connection is refused), with it true
-// the kernel accepts connections that nobody serves.
+// A free port 3300 + NN on the loopback address. With listening false
+// nobody is there (a connection is refused: the port was free a moment
+// ago); with it true the partner listens, and the system accepts
+// connections that nobody serves until a thread of the test does.
 class FakePartner {
 public:
   explicit FakePartner(bool listening) {
-    for (int nn = 0; nn < 100 && fd_ < 0; ++nn) {
-      int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in address{};
-      address.sin_family = AF_INET;
-      address.sin_port = htons(static_cast<uint16_t>(3300 + (nn + ::getpid()) % 100));
-      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
-          (!listening || ::listen(fd, 8) == 0)) {
-        fd_ = fd;
-        port_ = ntohs(address.sin_port);
-      } else {
-        ::close(fd);
-      }
+    std::string why;
+    const int first = firstNumber();
+    for (int i = 0; i < 100 && listener_ == kNoSocket; ++i) {
+      int nn = (first + i) % 100;
+      if (SocketListen("127.0.0.1", static_cast<uint16_t>(3300 + nn), &listener_, &why))
+        port_ = 3300 + nn;
     }
-    EXPECT_GE(fd_, 0) << "no free port from 3300 to 3399";
+    EXPECT_NE(listener_, kNoSocket) << "no free port from 3300 to 3399: " << why;
+    if (!listening && listener_ != kNoSocket) {
+      SocketClose(listener_);
+      listener_ = kNoSocket;
+    }
   }
   ~FakePartner() {
-    if (fd_ >= 0)
-      ::close(fd_);
+    if (listener_ != kNoSocket)
+      SocketClose(listener_);
   }
-  int fd() const { return fd_; }
+  SocketHandle listener() const { return listener_; }
   std::string where() const { return "127.0.0.1:" + std::to_string(port_); }
   std::string logon(const std::string &more = "") const {
     int nn = port_ - 3300;
@@ -58,21 +51,45 @@ public:
   }
 
 private:
-  int fd_ = -1;
+  // Where to start looking, so that test programs running side by side
+  // spread over the numbers.
+  static int firstNumber() {
+    auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::microseconds>(now).count() % 100);
+  }
+  SocketHandle listener_ = kNoSocket;
   int port_ = 0;
 };
+
+constexpr int kPartnerWaitMs = 20000;
+
+// One client of partner's, accepted within the partner's wait; kNoSocket
+// when none came.
+SocketHandle acceptClient(SocketHandle listener) {
+  SocketHandle client = kNoSocket;
+  std::string peer;
+  return SocketAccept(listener, kPartnerWaitMs, &client, &peer) == SocketStatus::kOk ? client
+                                                                                     : kNoSocket;
+}
+
+// Reads what the client sent (one read, as much as has come); false when
+// it closed or nothing came.
+bool readRequest(SocketHandle client) {
+  char buffer[4096];
+  size_t got = 0;
+  return SocketReadSome(client, buffer, sizeof buffer, kPartnerWaitMs, &got) == SocketStatus::kOk;
+}
 
 // Accepts one client, reads what it sends, then answers with reply (and
 // closes).
 std::thread answerOnce(const FakePartner &partner, std::string reply) {
-  return std::thread([fd = partner.fd(), reply] {
-    int client = ::accept(fd, nullptr, nullptr);
-    if (client < 0)
+  return std::thread([listener = partner.listener(), reply] {
+    SocketHandle client = acceptClient(listener);
+    if (client == kNoSocket)
       return;
-    char buffer[4096];
-    ::recv(client, buffer, sizeof buffer, 0);
-    ::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
-    ::close(client);
+    readRequest(client);
+    SocketWrite(client, reply.data(), reply.size());
+    SocketClose(client);
   });
 }
 
@@ -135,17 +152,16 @@ TEST(TransportTcp, RepliesRefusedOrBrokenOff) {
 // Accepts one client and answers each request it reads with the next of
 // replies; after the last one closes the connection.
 std::thread answerEach(const FakePartner &partner, std::vector<std::string> replies) {
-  return std::thread([fd = partner.fd(), replies] {
-    int client = ::accept(fd, nullptr, nullptr);
-    if (client < 0)
+  return std::thread([listener = partner.listener(), replies] {
+    SocketHandle client = acceptClient(listener);
+    if (client == kNoSocket)
       return;
-    char buffer[4096];
     for (const std::string &reply : replies) {
-      if (::recv(client, buffer, sizeof buffer, 0) <= 0)
+      if (!readRequest(client))
         break;
-      ::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
+      SocketWrite(client, reply.data(), reply.size());
     }
-    ::close(client);
+    SocketClose(client);
   });
 }
 
