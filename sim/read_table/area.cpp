@@ -186,6 +186,10 @@ void selectPage(SimCall &call, const SimAppTable &table, const std::vector<Colum
   data->trimmed = true;
   std::string line(data->layout.length, ' ');
   size_t used = std::min<size_t>(width, line.size());
+  // Room for the rows asked for at once, so that the lines are not moved as
+  // they grow; pages of it that no row reaches are never touched.
+  uint64_t rows = std::min<uint64_t>(page.count, kMaxDataBytes / std::max<size_t>(line.size(), 1));
+  data->rows.reserve(static_cast<size_t>(rows * (4 + used)));
   uint64_t served = 0;
   std::vector<SimSqlValue> last;
   while (select.Row()) {
