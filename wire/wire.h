@@ -24,8 +24,8 @@
 // rows), so a count can never promise more rows than the message's bytes,
 // and a reply table's restored rows stay within kWireMaxBody.
 //
-// Owns: nothing beyond the records it fills; callers own every record and
-// buffer.
+// Owns: nothing beyond the records it fills, and a WirePieceSource the
+// pieces not yet read; callers own every other record and buffer.
 #ifndef VORTEL_WIRE_WIRE_H
 #define VORTEL_WIRE_WIRE_H
 

@@ -39,6 +39,8 @@ constexpr uint32_t kLineLength = 512;
 // DATA of one call stays below this many bytes; more is a runtime error, as
 // an R/3 work process runs out of memory.
 constexpr size_t kMaxDataBytes = size_t{128} << 20;
+// Most room taken for DATA's lines before the first row.
+constexpr uint64_t kReserveBytes = uint64_t{1} << 20;
 
 // One chosen field and its place in the line.
 struct Column {
@@ -186,10 +188,10 @@ void selectPage(SimCall &call, const SimAppTable &table, const std::vector<Colum
   data->trimmed = true;
   std::string line(data->layout.length, ' ');
   size_t used = std::min<size_t>(width, line.size());
-  // Room for the rows asked for at once, so that the lines are not moved as
-  // they grow; pages of it that no row reaches are never touched.
-  uint64_t rows = std::min<uint64_t>(page.count, kMaxDataBytes / std::max<size_t>(line.size(), 1));
-  data->rows.reserve(static_cast<size_t>(rows * (4 + used)));
+  // Room for the rows of a block at once, so that the lines are not moved
+  // as they grow; a larger page grows from there.
+  uint64_t rows = std::min<uint64_t>(page.count, kReserveBytes);
+  data->rows.reserve(static_cast<size_t>(std::min<uint64_t>(rows * (4 + used), kReserveBytes)));
   uint64_t served = 0;
   std::vector<SimSqlValue> last;
   while (select.Row()) {
