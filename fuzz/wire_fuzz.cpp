@@ -18,17 +18,18 @@ SimSystem &loggedOnSystem() {
     std::string error;
     std::shared_ptr<SimSystem> attached = SimSystemAttach("", &error);
     FuzzCheck(attached != nullptr, "the in-memory system opens");
-    std::string reply;
+    WirePieces reply;
     SimSystemServe(*attached, kCallConnection, WireEncodeLogon({"800", "DEMO", "welcome", "E"}), &reply);
     return attached;
   }();
   return *system;
 }
 
-void checkReply(const std::string &reply) {
+void checkReply(const WirePieces &reply) {
   WireMessage message;
   WireError error;
-  FuzzCheck(WireDecode(reply, &message, &error) && message.kind == kWireReply, "the reply decodes");
+  FuzzCheck(WireDecode(WireJoin(reply), &message, &error) && message.kind == kWireReply,
+            "the reply decodes");
 }
 
 } // namespace
@@ -55,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
   bool ownConnection = decoded && message.kind != kWireCall;
   uint32_t connection = ownConnection ? kOtherConnection : kCallConnection;
-  std::string reply;
+  WirePieces reply;
   if (SimSystemServe(system, connection, request, &reply))
     checkReply(reply);
   if (ownConnection)

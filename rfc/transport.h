@@ -9,8 +9,9 @@
 // so that a receiver can decode the reply as it arrives and never hold it
 // whole.
 //
-// Owns: its link to the partner, until destroyed, and at most a bounded
-// buffer of reply bytes.
+// Owns: its link to the partner, until destroyed, and the reply bytes not
+// yet read: a buffer of fixed size (TCP), or the pieces of the system's
+// reply that the receiver has not reached (embedded).
 #ifndef VORTEL_RFC_TRANSPORT_H
 #define VORTEL_RFC_TRANSPORT_H
 

@@ -1,6 +1,8 @@
 // Transport to the simulated system inside this process. The request is
 // encoded and the reply decoded exactly as on a network link; the system
-// answers at once, and its reply is then read from memory.
+// answers at once in pieces, and each piece of its reply is released as
+// soon as the receiver has read it, so a large reply does not stay beside
+// what it is decoded into.
 #include "rfc/transport.h"
 
 #include "sim/engine/server.h"
@@ -16,27 +18,31 @@ public:
   ~EmbeddedTransport() override { SimSystemDisconnect(*system_, connection_); }
 
   bool Send(const std::string &request, std::string *why) override {
-    std::string().swap(reply_);
-    body_ = WireMemorySource();
-    if (SimSystemServe(*system_, connection_, request, &reply_))
+    reply_ = WirePieceSource();
+    WirePieces reply;
+    if (SimSystemServe(*system_, connection_, request, &reply)) {
+      reply_ = WirePieceSource(std::move(reply));
       return true;
+    }
     *why = kBroken;
     return false;
   }
 
   bool ReadHeader(uint8_t *kind, uint32_t *bodyLength, std::string *why) override {
+    char header[kWireHeaderSize];
     std::string problem;
-    if (!WireCheckHeader(reply_, kWireMaxBody, bodyLength, &problem)) {
+    if (!reply_.Read(header, sizeof header, &problem) ||
+        !WireCheckHeader(std::string_view(header, sizeof header), kWireMaxBody, bodyLength,
+                         &problem)) {
       *why = std::string(kBroken) + ": " + problem;
       return false;
     }
-    *kind = static_cast<uint8_t>(reply_[5]);
-    body_ = WireMemorySource(std::string_view(reply_).substr(kWireHeaderSize));
+    *kind = static_cast<uint8_t>(header[5]);
     return true;
   }
 
   bool Read(char *buffer, size_t size, std::string *why) override {
-    return body_.Read(buffer, size, why);
+    return reply_.Read(buffer, size, why);
   }
 
 private:
@@ -44,8 +50,7 @@ private:
 
   std::shared_ptr<SimSystem> system_;
   uint32_t connection_;
-  std::string reply_;     // the system's answer to the request sent last
-  WireMemorySource body_; // what is left of its body
+  WirePieceSource reply_; // what is left of the answer to the request sent last
 };
 
 } // namespace

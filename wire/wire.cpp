@@ -9,9 +9,9 @@ namespace {
 
 constexpr char kMagic[4] = {'V', 'R', 'F', 'C'};
 
-void putU32(std::string *out, uint32_t v) {
+void encodeU32(char *out, uint32_t v) {
   for (int i = 0; i < 4; ++i)
-    out->push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    out[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
 uint32_t getU32(const char *p) {
@@ -21,67 +21,163 @@ uint32_t getU32(const char *p) {
   return v;
 }
 
-void putItem(std::string *out, uint16_t tag, std::string_view bytes) {
-  out->push_back(static_cast<char>(tag & 0xFF));
-  out->push_back(static_cast<char>(tag >> 8));
-  putU32(out, static_cast<uint32_t>(bytes.size()));
-  out->append(bytes.data(), bytes.size());
+// The tag and length of the 6-byte item header at p.
+void itemHeader(const char *p, uint16_t *tag, uint32_t *length) {
+  *tag = static_cast<uint16_t>(static_cast<unsigned char>(p[0]) |
+                               (static_cast<unsigned char>(p[1]) << 8));
+  *length = getU32(p + 2);
 }
 
-void putU32Item(std::string *out, uint16_t tag, uint32_t v) {
-  std::string bytes;
-  putU32(&bytes, v);
-  putItem(out, tag, bytes);
+// The count of a row's bytes up to its last one that is not a blank, in
+// the 4 bytes of count; returns it.
+size_t trimmedCount(const char *row, size_t length, char *count) {
+  while (length > 0 && row[length - 1] == kWireBlank)
+    --length;
+  encodeU32(count, static_cast<uint32_t>(length));
+  return length;
 }
 
-std::string encodeLayout(const WireLayout &layout) {
-  std::string body;
-  putU32Item(&body, kTagType, layout.type);
-  putU32Item(&body, kTagLength, layout.length);
-  putU32Item(&body, kTagDecimals, layout.decimals);
+constexpr size_t kWhole = SIZE_MAX; // a piece size: the message in one piece
+
+// Writes a message straight into its pieces, each item once: an item's
+// header goes out with length 0 and is completed when the item ends, so
+// nothing is built apart and copied in.
+class Writer {
+public:
+  Writer(WireKind kind, size_t pieceSize) : pieceSize_(pieceSize) {
+    char header[kWireHeaderSize] = {kMagic[0], kMagic[1], kMagic[2], kMagic[3],
+                                    static_cast<char>(kWireVersion), static_cast<char>(kind)};
+    put(header, sizeof header);
+  }
+
+  void put(const char *bytes, size_t size) {
+    while (size > 0) {
+      if (pieces_.empty() || pieces_.back().size() == pieceSize_)
+        newPiece();
+      std::string &piece = pieces_.back();
+      size_t room = std::min(size, pieceSize_ - piece.size());
+      piece.append(bytes, room);
+      bytes += room;
+      size -= room;
+      at_ += room;
+    }
+  }
+
+  void putU32(uint32_t v) {
+    char bytes[4];
+    encodeU32(bytes, v);
+    put(bytes, sizeof bytes);
+  }
+
+  // Starts an item; the mark it returns ends it.
+  uint64_t open(uint16_t tag) {
+    char header[6] = {static_cast<char>(tag & 0xFF), static_cast<char>(tag >> 8)};
+    put(header, sizeof header);
+    return at_;
+  }
+  void close(uint64_t mark) { patch(mark - 4, static_cast<uint32_t>(at_ - mark)); }
+
+  void item(uint16_t tag, std::string_view bytes) {
+    uint64_t mark = open(tag);
+    put(bytes.data(), bytes.size());
+    close(mark);
+  }
+  void u32Item(uint16_t tag, uint32_t v) {
+    uint64_t mark = open(tag);
+    putU32(v);
+    close(mark);
+  }
+
+  // The rows of a table as the kind of message carries them.
+  void rows(const WireTable &t, bool trimmed) {
+    uint64_t mark = open(kTagRows);
+    size_t length = t.layout.length;
+    if (!trimmed || length == 0 || t.trimmed) {
+      put(t.rows.data(), t.trimmed ? t.rows.size() : size_t{t.rowCount} * length);
+    } else {
+      for (uint32_t i = 0; i < t.rowCount; ++i) {
+        const char *row = t.rows.data() + size_t{i} * length;
+        char count[4];
+        size_t kept = trimmedCount(row, length, count);
+        put(count, sizeof count);
+        put(row, kept);
+      }
+    }
+    close(mark);
+  }
+
+  WirePieces finish() {
+    patch(8, static_cast<uint32_t>(at_ - kWireHeaderSize));
+    return std::move(pieces_);
+  }
+
+private:
+  void newPiece() {
+    pieces_.emplace_back();
+    starts_.push_back(at_);
+    if (pieceSize_ != kWhole)
+      pieces_.back().reserve(pieceSize_);
+  }
+
+  // Overwrites the 4 bytes at position with v, wherever the pieces split them.
+  void patch(uint64_t position, uint32_t v) {
+    char bytes[4];
+    encodeU32(bytes, v);
+    size_t piece = static_cast<size_t>(std::upper_bound(starts_.begin(), starts_.end(), position) -
+                                       starts_.begin()) - 1;
+    for (char byte : bytes) {
+      while (position - starts_[piece] >= pieces_[piece].size())
+        ++piece;
+      pieces_[piece][static_cast<size_t>(position - starts_[piece])] = byte;
+      ++position;
+    }
+  }
+
+  size_t pieceSize_;
+  WirePieces pieces_;
+  std::vector<uint64_t> starts_; // where each piece starts in the message
+  uint64_t at_ = 0;              // bytes written
+};
+
+void putLayout(Writer &out, const WireLayout &layout) {
+  uint64_t mark = out.open(kTagLayout);
+  out.u32Item(kTagType, layout.type);
+  out.u32Item(kTagLength, layout.length);
+  out.u32Item(kTagDecimals, layout.decimals);
   for (const WireField &f : layout.fields) {
-    std::string field;
-    putItem(&field, kTagName, f.name);
-    putU32Item(&field, kTagType, f.type);
-    putU32Item(&field, kTagOffset, f.offset);
-    putU32Item(&field, kTagLength, f.length);
-    putU32Item(&field, kTagDecimals, f.decimals);
-    putItem(&body, kTagField, field);
+    uint64_t field = out.open(kTagField);
+    out.item(kTagName, f.name);
+    out.u32Item(kTagType, f.type);
+    out.u32Item(kTagOffset, f.offset);
+    out.u32Item(kTagLength, f.length);
+    out.u32Item(kTagDecimals, f.decimals);
+    out.close(field);
   }
-  return body;
+  out.close(mark);
 }
 
-void putValues(std::string *body, const std::vector<WireValue> &values) {
+void putValues(Writer &out, const std::vector<WireValue> &values) {
   for (const WireValue &v : values) {
-    std::string item;
-    putItem(&item, kTagName, v.name);
-    putItem(&item, kTagLayout, encodeLayout(v.layout));
-    putItem(&item, kTagBytes, v.bytes);
-    putItem(body, kTagValue, item);
+    uint64_t mark = out.open(kTagValue);
+    out.item(kTagName, v.name);
+    putLayout(out, v.layout);
+    out.item(kTagBytes, v.bytes);
+    out.close(mark);
   }
 }
 
-void putTables(std::string *body, const std::vector<WireTable> &tables) {
-  for (const WireTable &t : tables) {
-    std::string item;
-    putItem(&item, kTagName, t.name);
-    putItem(&item, kTagLayout, encodeLayout(t.layout));
-    putU32Item(&item, kTagRowCount, t.rowCount);
-    putItem(&item, kTagRows, t.rows);
-    putItem(body, kTagTable, item);
-  }
+// A table; its rows trimmed of trailing blanks when the message kind
+// carries them so.
+void putTable(Writer &out, const WireTable &t, bool trimmed) {
+  uint64_t mark = out.open(kTagTable);
+  out.item(kTagName, t.name);
+  putLayout(out, t.layout);
+  out.u32Item(kTagRowCount, t.rowCount);
+  out.rows(t, trimmed);
+  out.close(mark);
 }
 
-std::string frame(WireKind kind, const std::string &body) {
-  std::string out(kMagic, sizeof kMagic);
-  out.push_back(static_cast<char>(kWireVersion));
-  out.push_back(static_cast<char>(kind));
-  out.push_back(0);
-  out.push_back(0);
-  putU32(&out, static_cast<uint32_t>(body.size()));
-  out += body;
-  return out;
-}
+std::string whole(Writer &out) { return std::move(out.finish().front()); }
 
 // Decoding ------------------------------------------------------------------
 
@@ -99,9 +195,9 @@ bool splitItems(std::string_view run, std::vector<Item> *items, WireError *error
       *error = {kWireProtocolKey, "Truncated item header"};
       return false;
     }
-    uint16_t tag = static_cast<uint16_t>(static_cast<unsigned char>(run[at]) |
-                                         (static_cast<unsigned char>(run[at + 1]) << 8));
-    uint32_t length = getU32(run.data() + at + 2);
+    uint16_t tag = 0;
+    uint32_t length = 0;
+    itemHeader(run.data() + at, &tag, &length);
     at += 6;
     if (length > run.size() - at) {
       *error = {kWireProtocolKey, "Truncated value of item " + std::to_string(tag)};
@@ -289,9 +385,7 @@ public:
       return fail(error, "Truncated item header");
     if (!read(header, sizeof header, error))
       return false;
-    *tag = static_cast<uint16_t>(static_cast<unsigned char>(header[0]) |
-                                 (static_cast<unsigned char>(header[1]) << 8));
-    *length = getU32(header + 2);
+    itemHeader(header, tag, length);
     if (*length > end - at_)
       return fail(error, "Truncated value of item " + std::to_string(*tag));
     return true;
@@ -308,6 +402,13 @@ public:
         return false;
     }
     return true;
+  }
+
+  // The next size bytes into buffer, when they end by end.
+  bool into(char *buffer, size_t size, uint64_t end, WireError *error) {
+    if (size > end - at_)
+      return fail(error, "Truncated rows of a table");
+    return size == 0 || read(buffer, size, error);
   }
 
   // Reads what is left of the body, so that the source stands at its end.
@@ -338,18 +439,50 @@ private:
 };
 
 // A row count must be backed by the rows' bytes; rows of 0 bytes would let
-// any count pass that check, so a layout of 0 bytes holds no rows.
-bool checkRows(const WireTable &head, uint32_t rowsLength, WireError *error) {
+// any count pass that check, so a layout of 0 bytes holds no rows. Trimmed
+// rows take at least their 4-byte count each and at most a whole row more.
+bool checkRows(const WireTable &head, uint32_t rowsLength, bool trimmed, WireError *error) {
   if (head.rowCount > 0 && head.layout.length == 0)
     return fail(error, "Table " + head.name + " has rows of 0 bytes");
-  if (rowsLength != uint64_t{head.rowCount} * head.layout.length)
+  uint64_t least = uint64_t{head.rowCount} * (trimmed ? 4 : head.layout.length);
+  uint64_t most = least + (trimmed ? uint64_t{head.rowCount} * head.layout.length : 0);
+  if (rowsLength < least || rowsLength > most ||
+      (trimmed && uint64_t{head.rowCount} * head.layout.length > kWireMaxBody))
+    return fail(error, "Rows of table " + head.name + " do not match row count and length");
+  return true;
+}
+
+// Reads the table's rows, whose bytes end at end, each into row (the
+// layout's length) and hands it to rows; a trimmed row gets its trailing
+// blanks back.
+bool readRows(BodyReader &reader, uint64_t end, const WireTable &head, bool trimmed,
+              WireRows &rows, WireError *error) {
+  size_t length = head.layout.length;
+  std::string row(head.rowCount > 0 ? length : 0, kWireBlank);
+  for (uint32_t i = 0; i < head.rowCount; ++i) {
+    size_t kept = length;
+    if (trimmed) {
+      char count[4];
+      if (!reader.into(count, sizeof count, end, error))
+        return false;
+      kept = getU32(count);
+      if (kept > length)
+        return fail(error, "A row of table " + head.name + " is longer than its layout");
+    }
+    if (!reader.into(&row[0], kept, end, error))
+      return false;
+    std::fill(row.begin() + static_cast<std::ptrdiff_t>(kept), row.end(), kWireBlank);
+    rows.Row(row.data());
+  }
+  if (reader.at() != end)
     return fail(error, "Rows of table " + head.name + " do not match row count and length");
   return true;
 }
 
 // Decodes the table item that ends at end: name, layout and row count, then
 // the rows, each handed to rows as it arrives.
-bool decodeTable(BodyReader &reader, uint64_t end, WireRows &rows, WireError *error) {
+bool decodeTable(BodyReader &reader, uint64_t end, bool trimmed, WireRows &rows,
+                 WireError *error) {
   WireTable head;
   Seen seen;
   std::string bytes;
@@ -361,14 +494,11 @@ bool decodeTable(BodyReader &reader, uint64_t end, WireRows &rows, WireError *er
     if (tag == kTagRows) {
       if (!seen.has(kTagName) || !seen.has(kTagLayout) || !seen.has(kTagRowCount))
         return fail(error, "Rows before the name, layout or row count of a table");
-      if (!checkRows(head, length, error))
+      if (!checkRows(head, length, trimmed, error))
         return false;
       rows.Begin(head);
-      for (uint32_t i = 0; i < head.rowCount; ++i) {
-        if (!reader.bytes(head.layout.length, &bytes, error))
-          return false;
-        rows.Row(bytes.data());
-      }
+      if (!readRows(reader, reader.at() + length, head, trimmed, rows, error))
+        return false;
       continue;
     }
     if (!reader.bytes(length, &bytes, error))
@@ -467,7 +597,7 @@ bool decodeItems(uint8_t kind, BodyReader &reader, WireMessage *message, WireRow
     if (tag == kTagTable && (kind == kWireCall || kind == kWireReply)) {
       if (kind == kWireReply && !seen.has(kTagStatus))
         return fail(error, "A table before the status of a reply");
-      if (!decodeTable(reader, reader.at() + length, rows, error))
+      if (!decodeTable(reader, reader.at() + length, kind == kWireReply, rows, error))
         return false;
       continue;
     }
@@ -489,8 +619,10 @@ public:
     auto &tables = message_->kind == kWireCall ? message_->call.tables : message_->reply.tables;
     tables.push_back(head);
     table_ = &tables.back();
-    // The rows' bytes are part of the message in memory, so this is bounded.
-    table_->rows.reserve(size_t{head.rowCount} * head.layout.length);
+    // Untrimmed rows' bytes are part of the message in memory, so this is
+    // bounded; trimmed ones grow as they arrive.
+    if (message_->kind == kWireCall)
+      table_->rows.reserve(size_t{head.rowCount} * head.layout.length);
   }
   void Row(const char *row) override { table_->rows.append(row, table_->layout.length); }
 
@@ -502,34 +634,74 @@ private:
 } // namespace
 
 std::string WireEncodeLogon(const WireLogon &logon) {
-  std::string body;
-  putItem(&body, kTagClient, logon.client);
-  putItem(&body, kTagUser, logon.user);
-  putItem(&body, kTagPassword, logon.password);
-  putItem(&body, kTagLanguage, logon.language);
-  std::string out = frame(kWireLogon, body);
-  WireWipe(&body);
-  return out;
+  Writer out(kWireLogon, kWhole);
+  out.item(kTagClient, logon.client);
+  out.item(kTagUser, logon.user);
+  out.item(kTagPassword, logon.password);
+  out.item(kTagLanguage, logon.language);
+  return whole(out);
 }
 
 std::string WireEncodeCall(const WireCall &call) {
-  std::string body;
-  putItem(&body, kTagFunction, call.function);
-  putValues(&body, call.parameters);
-  putTables(&body, call.tables);
-  return frame(kWireCall, body);
+  Writer out(kWireCall, kWhole);
+  out.item(kTagFunction, call.function);
+  putValues(out, call.parameters);
+  for (const WireTable &t : call.tables)
+    putTable(out, t, false);
+  return whole(out);
 }
 
-std::string WireEncodeClose() { return frame(kWireClose, std::string()); }
+std::string WireEncodeClose() {
+  Writer out(kWireClose, kWhole);
+  return whole(out);
+}
+
+namespace {
+
+// Everything of a reply before its tables.
+void putReplyHead(Writer &out, const WireReply &reply) {
+  out.u32Item(kTagStatus, reply.status);
+  out.item(kTagKey, reply.key);
+  out.item(kTagMessage, reply.message);
+  putValues(out, reply.values);
+}
+
+} // namespace
 
 std::string WireEncodeReply(const WireReply &reply) {
-  std::string body;
-  putU32Item(&body, kTagStatus, reply.status);
-  putItem(&body, kTagKey, reply.key);
-  putItem(&body, kTagMessage, reply.message);
-  putValues(&body, reply.values);
-  putTables(&body, reply.tables);
-  return frame(kWireReply, body);
+  Writer out(kWireReply, kWhole);
+  putReplyHead(out, reply);
+  for (const WireTable &t : reply.tables)
+    putTable(out, t, true);
+  return whole(out);
+}
+
+WirePieces WireEncodeReplyPieces(WireReply *reply) {
+  Writer out(kWireReply, kWirePieceSize);
+  putReplyHead(out, *reply);
+  for (WireTable &t : reply->tables) {
+    putTable(out, t, true);
+    std::string().swap(t.rows); // written: a large reply is not held twice
+  }
+  return out.finish();
+}
+
+void WireAppendTrimmedRow(WireTable *table, const char *row) {
+  char count[4];
+  size_t kept = trimmedCount(row, table->layout.length, count);
+  table->rows.append(count, sizeof count).append(row, kept);
+  ++table->rowCount;
+}
+
+std::string WireJoin(const WirePieces &pieces) {
+  size_t size = 0;
+  for (const std::string &piece : pieces)
+    size += piece.size();
+  std::string message;
+  message.reserve(size);
+  for (const std::string &piece : pieces)
+    message += piece;
+  return message;
 }
 
 bool WireCheckHeader(std::string_view header, uint32_t maxBody, uint32_t *bodyLength,
@@ -557,15 +729,22 @@ bool WireCheckHeader(std::string_view header, uint32_t maxBody, uint32_t *bodyLe
 }
 
 bool WireFindItem(std::string_view message, uint16_t tag, std::string_view *bytes) {
-  std::vector<Item> items;
-  WireError error;
-  if (message.size() < kWireHeaderSize || !splitItems(message.substr(kWireHeaderSize), &items, &error))
+  if (message.size() < kWireHeaderSize)
     return false;
-  for (const Item &item : items)
-    if (item.tag == tag) {
-      *bytes = item.bytes;
+  // Item by item, so that a message cut after the item still serves.
+  std::string_view run = message.substr(kWireHeaderSize);
+  while (run.size() >= 6) {
+    uint16_t at = 0;
+    uint32_t length = 0;
+    itemHeader(run.data(), &at, &length);
+    if (length > run.size() - 6)
+      return false;
+    if (at == tag) {
+      *bytes = run.substr(6, length);
       return true;
     }
+    run.remove_prefix(6 + size_t{length});
+  }
   return false;
 }
 
@@ -610,6 +789,26 @@ bool WireMemorySource::Read(char *buffer, size_t size, std::string *why) {
   }
   std::memcpy(buffer, bytes_.data() + at_, size);
   at_ += size;
+  return true;
+}
+
+bool WirePieceSource::Read(char *buffer, size_t size, std::string *why) {
+  while (size > 0) {
+    if (pieces_.empty()) {
+      *why = "Message shorter than its header says";
+      return false;
+    }
+    const std::string &piece = pieces_.front();
+    size_t take = std::min(size, piece.size() - at_);
+    std::memcpy(buffer, piece.data() + at_, take);
+    buffer += take;
+    size -= take;
+    at_ += take;
+    if (at_ == piece.size()) {
+      pieces_.pop_front();
+      at_ = 0;
+    }
+  }
   return true;
 }
 

@@ -16,24 +16,33 @@
 // reads outside a value, a row or the message, whatever the peer sent.
 // A table's rows come last in it, after its name, layout and row count, and
 // a reply's tables come after its status, so that a receiver can place each
-// row as it arrives. A row count must match the rows' bytes (a layout of 0
-// bytes holds no rows), so a count can never promise more rows than the
-// message's bytes.
+// row as it arrives. A call carries each row whole, layout.length bytes. A
+// reply carries each row without its trailing blanks: an unsigned 32-bit
+// count of the bytes up to its last byte that is not a blank (0x20), then
+// those bytes; the receiver restores the blanks up to the layout's length.
+// A row count must match the rows' bytes (a layout of 0 bytes holds no
+// rows), so a count can never promise more rows than the message's bytes,
+// and a reply table's restored rows stay within kWireMaxBody.
 //
-// Owns: nothing beyond the records it fills; callers own every record and
-// buffer.
+// Owns: nothing beyond the records it fills, and a WirePieceSource the
+// pieces not yet read; callers own every other record and buffer.
 #ifndef VORTEL_WIRE_WIRE_H
 #define VORTEL_WIRE_WIRE_H
 
 #include <cstdint>
 #include <string>
+#include <deque>
 #include <string_view>
 #include <vector>
 
-constexpr uint8_t kWireVersion = 1;
+constexpr uint8_t kWireVersion = 2;
 constexpr size_t kWireHeaderSize = 12;
 // Largest body either side accepts.
 constexpr uint32_t kWireMaxBody = 1u << 30;
+// The byte a reply's rows lose at their end on the wire.
+constexpr char kWireBlank = ' ';
+// Bytes per piece of a reply encoded in pieces.
+constexpr size_t kWirePieceSize = 1 << 16;
 // The key of every decoding failure.
 constexpr const char *kWireProtocolKey = "RFC_ERROR_PROTOCOL";
 // A layout whose type is this describes a flat structure by its fields.
@@ -112,6 +121,10 @@ struct WireTable {
   WireLayout layout;
   uint32_t rowCount = 0;
   std::string rows; // rowCount rows of layout.length bytes
+  // Set when rows holds the rows trimmed, as a reply carries them (see
+  // above): a system that fills a large reply table keeps it so from the
+  // start (WireAppendTrimmedRow). Only a reply carries such a table.
+  bool trimmed = false;
 };
 
 struct WireLogon {
@@ -149,6 +162,11 @@ struct WireError {
   bool broken = false; // the bytes stopped coming: message is the source's why
 };
 
+// A message in pieces of at most kWirePieceSize bytes, in order: a reader
+// releases each piece once read, so that a large reply never lies in memory
+// whole beside what it is decoded into.
+using WirePieces = std::deque<std::string>;
+
 // Where a message's body comes from, piece by piece.
 class WireSource {
 public:
@@ -169,6 +187,18 @@ private:
   size_t at_ = 0;
 };
 
+// A message in pieces as a source, from its first byte; each piece is
+// released as soon as it has been read.
+class WirePieceSource : public WireSource {
+public:
+  explicit WirePieceSource(WirePieces pieces = {}) : pieces_(std::move(pieces)) {}
+  bool Read(char *buffer, size_t size, std::string *why) override;
+
+private:
+  WirePieces pieces_;
+  size_t at_ = 0; // bytes of the first piece read so far
+};
+
 // Takes a message's table rows as they are decoded. Begin announces a
 // table (name, layout, row count; rows empty), then Row hands over each of
 // its rows, layout.length bytes, valid only during the call.
@@ -183,6 +213,17 @@ std::string WireEncodeLogon(const WireLogon &logon);
 std::string WireEncodeCall(const WireCall &call);
 std::string WireEncodeClose();
 std::string WireEncodeReply(const WireReply &reply);
+
+// Encodes reply in pieces, releasing each table's rows once they are
+// encoded (the tables keep their names, layouts and counts).
+WirePieces WireEncodeReplyPieces(WireReply *reply);
+
+// Appends one row (layout.length bytes) to a table that keeps its rows
+// trimmed (table->trimmed set).
+void WireAppendTrimmedRow(WireTable *table, const char *row);
+
+// The pieces as one message.
+std::string WireJoin(const WirePieces &pieces);
 
 // Checks a message header (at least kWireHeaderSize bytes): magic,
 // version, kind, flags, and a body length of at most maxBody, stored in
@@ -207,7 +248,8 @@ bool WireDecode(std::string_view bytes, WireMessage *message, WireError *error);
 // Decodes the body (bodyLength bytes, from a checked header) of a message of
 // kind as it comes from source: everything but table rows into *message,
 // the rows through rows (message's tables stay empty). Memory grows only as
-// bytes arrive, by one item or one row at a time. false with error filled:
+// bytes arrive, by one item or one row at a time (a reply's row restored to
+// its layout's length). false with error filled:
 // broken set when source failed (the stream is then lost); otherwise the
 // body was malformed (key kWireProtocolKey) and the rest of it has still
 // been read, so the source stands at the message's end.

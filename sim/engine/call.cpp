@@ -54,6 +54,7 @@ WireTable *SimCallEmptyTable(SimCall &call, std::string_view name) {
   if (table != nullptr) {
     table->rowCount = 0;
     table->rows.clear();
+    table->trimmed = false;
   }
   return table;
 }

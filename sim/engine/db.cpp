@@ -3,6 +3,9 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
+#include <utility>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,8 +42,30 @@ SimDbFileKind SimDbFileKindOf(const std::string &path) {
 }
 
 SimDb::~SimDb() {
+  for (sqlite3_stmt *stmt : kept_)
+    sqlite3_finalize(stmt);
   if (db_ != nullptr)
     sqlite3_close_v2(db_);
+}
+
+sqlite3_stmt *SimDb::takeKept(const char *sql) {
+  for (sqlite3_stmt *&slot : kept_)
+    if (slot != nullptr && std::strcmp(sqlite3_sql(slot), sql) == 0)
+      return std::exchange(slot, nullptr);
+  return nullptr;
+}
+
+void SimDb::keep(sqlite3_stmt *stmt) {
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  for (sqlite3_stmt *&slot : kept_)
+    if (slot == nullptr) {
+      slot = stmt;
+      return;
+    }
+  sqlite3_stmt *&dropped = kept_[nextDropped_];
+  nextDropped_ = (nextDropped_ + 1) % kept_.size();
+  sqlite3_finalize(std::exchange(dropped, stmt));
 }
 
 bool SimDb::Open(const std::string &path, bool create, std::string *error) {
@@ -134,7 +159,10 @@ void SimDb::NoteResult(int rc) {
 }
 
 SimStatement::SimStatement(SimDb &db, const char *sql) : db_(db) {
-  int rc = sqlite3_prepare_v2(db.Handle(), sql, -1, &stmt_, nullptr);
+  stmt_ = db.takeKept(sql);
+  if (stmt_ != nullptr)
+    return;
+  int rc = sqlite3_prepare_v3(db.Handle(), sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr);
   db_.NoteResult(rc);
   if (rc != SQLITE_OK) {
     sqlite3_finalize(stmt_);
@@ -142,7 +170,10 @@ SimStatement::SimStatement(SimDb &db, const char *sql) : db_(db) {
   }
 }
 
-SimStatement::~SimStatement() { sqlite3_finalize(stmt_); }
+SimStatement::~SimStatement() {
+  if (stmt_ != nullptr)
+    db_.keep(stmt_);
+}
 
 SimStatement &SimStatement::Bind(int index, std::string_view text) {
   if (stmt_ != nullptr)

@@ -18,6 +18,7 @@
 #ifndef VORTEL_SIM_ENGINE_DB_H
 #define VORTEL_SIM_ENGINE_DB_H
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -111,9 +112,21 @@ public:
   void NoteResult(int rc);
 
 private:
+  friend class SimStatement;
+  // Statements kept for reuse once their SimStatement ends, found again by
+  // their SQL text, so that a statement run once per call (RFC_READ_TABLE's
+  // select, the interface and dictionary look-ups) is not compiled again
+  // every time. A statement in use is not kept; the store is fixed in size
+  // and never allocates.
+  static constexpr size_t kKeptStatements = 32;
+  sqlite3_stmt *takeKept(const char *sql);
+  void keep(sqlite3_stmt *stmt);
+
   sqlite3 *db_ = nullptr;
   int failure_ = 0;
   std::string failureText_;
+  std::array<sqlite3_stmt *, kKeptStatements> kept_{};
+  size_t nextDropped_ = 0; // the slot a full store gives up next
 };
 
 class SimStatement {

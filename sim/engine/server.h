@@ -5,12 +5,14 @@
 // when new) or, for an empty path, the process's in-memory system, seeded
 // with the demo data on first use and kept until the process ends or a test
 // replaces it (engine/control.h). Requests and replies are whole messages of
-// wire/wire.h. A connection is a number chosen by the transport, unique in
+// wire/wire.h, a reply in pieces. A connection is a number chosen by the transport, unique in
 // the process; the system remembers its logon until the close message.
 //
 // Owns: the systems and their connections. Callers own the message bytes.
 #ifndef VORTEL_SIM_ENGINE_SERVER_H
 #define VORTEL_SIM_ENGINE_SERVER_H
+
+#include "wire/wire.h"
 
 #include <cstdint>
 #include <memory>
@@ -23,10 +25,11 @@ struct SimSystem;
 // when the file cannot be opened or is not a simulated system's database.
 std::shared_ptr<SimSystem> SimSystemAttach(const std::string &path, std::string *error);
 
-// Serves one request of connection into *reply. false when the connection is
-// gone (dropped by a test, or its system replaced): no reply then.
+// Serves one request of connection into *reply, in pieces (see
+// WirePieces). false when the connection is gone (dropped by a test, or its
+// system replaced): no reply then.
 bool SimSystemServe(SimSystem &system, uint32_t connection, std::string_view request,
-                    std::string *reply);
+                    WirePieces *reply);
 
 // Forgets connection (after its close message, or when the transport ends).
 void SimSystemDisconnect(SimSystem &system, uint32_t connection);

@@ -27,12 +27,12 @@ std::map<std::string, std::weak_ptr<SimSystem>> &openFiles() {
   return files;
 }
 
-std::string statusReply(uint32_t status, const std::string &key, const std::string &message) {
+WirePieces statusReply(uint32_t status, const std::string &key, const std::string &message) {
   WireReply reply;
   reply.status = status;
   reply.key = key;
   reply.message = message;
-  return WireEncodeReply(reply);
+  return WireEncodeReplyPieces(&reply);
 }
 
 bool languageInstalled(const std::string &language) { return language == "E" || language == "D"; }
@@ -42,7 +42,7 @@ bool languageInstalled(const std::string &language) { return language == "E" || 
 // stopped at it has only some of the rows.
 constexpr const char *kLogonDbFailureKey = "RFC_ERROR_SYSTEM_FAILURE";
 
-std::string serveLogon(SimSystem &system, SimConnection &connection, const WireLogon &logon) {
+WirePieces serveLogon(SimSystem &system, SimConnection &connection, const WireLogon &logon) {
   if (connection.loggedOn)
     return statusReply(kWireFailure, kWireProtocolKey, "The connection is logged on already");
   std::string language = logon.language.empty() ? "E" : SimUpper(logon.language);
@@ -146,7 +146,7 @@ bool prepare(SimSystem &system, const std::vector<SimInterfaceRow> &rows, const 
   return true;
 }
 
-std::string replyOf(SimCall &call) {
+WirePieces replyOf(SimCall &call) {
   WireReply reply;
   reply.status = call.status;
   reply.key = call.key;
@@ -155,7 +155,7 @@ std::string replyOf(SimCall &call) {
     reply.values = std::move(call.exports);
     reply.tables = std::move(call.tables);
   }
-  return WireEncodeReply(reply);
+  return WireEncodeReplyPieces(&reply);
 }
 
 // Function modules that every user may call, as R/3 exempts its own
@@ -164,7 +164,7 @@ bool exempt(const std::string &function) {
   return function == "RFCPING" || function == "RFC_SYSTEM_INFO";
 }
 
-std::string runCall(SimSystem &system, SimConnection &connection, const WireCall &request) {
+WirePieces runCall(SimSystem &system, SimConnection &connection, const WireCall &request) {
   if (!connection.loggedOn)
     return statusReply(kWireFailure, "RFC_ERROR_LOGON_FAILURE", "The connection is not logged on");
   std::string function = SimUpper(request.function);
@@ -193,14 +193,14 @@ std::string runCall(SimSystem &system, SimConnection &connection, const WireCall
   return replyOf(call);
 }
 
-std::string serveCall(SimSystem &system, SimConnection &connection, const WireCall &request) {
-  std::string reply = runCall(system, connection, request);
+WirePieces serveCall(SimSystem &system, SimConnection &connection, const WireCall &request) {
+  WirePieces reply = runCall(system, connection, request);
   if (system.db.Failed())
     return statusReply(kWireSystemException, kSimCallDbErrorKey, system.db.FailureText());
   return reply;
 }
 
-std::string serveRequest(SimSystem &system, uint32_t id, std::string_view request) {
+WirePieces serveRequest(SimSystem &system, uint32_t id, std::string_view request) {
   WireMessage message;
   WireError error;
   if (!WireDecode(request, &message, &error))
@@ -209,7 +209,7 @@ std::string serveRequest(SimSystem &system, uint32_t id, std::string_view reques
   system.db.ClearFailure();
   switch (message.kind) {
   case kWireLogon: {
-    std::string reply = serveLogon(system, connection, message.logon);
+    WirePieces reply = serveLogon(system, connection, message.logon);
     WireWipe(&message.logon.password);
     return reply;
   }
@@ -269,7 +269,7 @@ std::shared_ptr<SimSystem> SimSystemAttach(const std::string &path, std::string 
 }
 
 bool SimSystemServe(SimSystem &system, uint32_t connection, std::string_view request,
-                    std::string *reply) {
+                    WirePieces *reply) {
   if (system.shutDown || SimControlIsDropped(connection))
     return false;
   try {

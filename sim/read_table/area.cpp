@@ -39,6 +39,8 @@ constexpr uint32_t kLineLength = 512;
 // DATA of one call stays below this many bytes; more is a runtime error, as
 // an R/3 work process runs out of memory.
 constexpr size_t kMaxDataBytes = size_t{128} << 20;
+// Most room taken for DATA's lines before the first row.
+constexpr uint64_t kReserveBytes = uint64_t{1} << 20;
 
 // One chosen field and its place in the line.
 struct Column {
@@ -130,7 +132,7 @@ struct Page {
 // Selects the page's rows into DATA, continuing from a remembered position
 // when there is one at or before the page.
 void selectPage(SimCall &call, const SimAppTable &table, const std::vector<Column> &columns,
-                char delimiter, const SimWhere &where, Page page) {
+                uint64_t width, char delimiter, const SimWhere &where, Page page) {
   std::vector<const SimAppField *> key;
   for (const SimAppField &f : table.fields)
     if (f.key && !(table.clientDependent && f.name == "MANDT"))
@@ -181,6 +183,15 @@ void selectPage(SimCall &call, const SimAppTable &table, const std::vector<Colum
   WireTable *data = SimCallEmptyTable(call, "DATA");
   if (data == nullptr)
     return;
+  // Lines are written into one blank line and kept as the reply carries
+  // them, without their trailing blanks: a block never holds 512 bytes a row.
+  data->trimmed = true;
+  std::string line(data->layout.length, ' ');
+  size_t used = std::min<size_t>(width, line.size());
+  // Room for the rows of a block at once, so that the lines are not moved
+  // as they grow; a larger page grows from there.
+  uint64_t rows = std::min<uint64_t>(page.count, kReserveBytes);
+  data->rows.reserve(static_cast<size_t>(std::min<uint64_t>(rows * (4 + used), kReserveBytes)));
   uint64_t served = 0;
   std::vector<SimSqlValue> last;
   while (select.Row()) {
@@ -189,9 +200,10 @@ void selectPage(SimCall &call, const SimAppTable &table, const std::vector<Colum
                   "No more memory for the rows of " + table.name + ": read them in blocks");
       return;
     }
-    char *line = SimTableAppend(*data);
+    std::fill_n(line.begin(), used, ' ');
     for (size_t i = 0; i < columns.size(); ++i)
-      put(columns[i], select.Cell(static_cast<int>(i)), delimiter, line);
+      put(columns[i], select.Cell(static_cast<int>(i)), delimiter, &line[0]);
+    WireAppendTrimmedRow(data, line.data());
     ++served;
     last.clear(); // the key of the last row is where the next block starts
     for (size_t i = 0; i < key.size(); ++i)
@@ -256,7 +268,7 @@ void readTable(SimCall &call) {
   // Negative numbers count as 0: skip nothing, read every row.
   int64_t skip = SimCallImportInt(call, "ROWSKIPS");
   int64_t count = SimCallImportInt(call, "ROWCOUNT");
-  selectPage(call, table, columns, delimiter, where,
+  selectPage(call, table, columns, width, delimiter, where,
              {static_cast<uint64_t>(skip > 0 ? skip : 0),
               static_cast<uint64_t>(count > 0 ? count : 0)});
 }

@@ -95,7 +95,7 @@ bool serveRequest(Shared &shared, SocketHandle socket, uint32_t id, const std::s
                   const std::string &request, std::string *user, bool *closed) {
   auto start = std::chrono::steady_clock::now();
   uint8_t kind = static_cast<uint8_t>(request[5]);
-  std::string reply;
+  WirePieces reply;
   bool served;
   {
     std::lock_guard<std::mutex> guard(shared.systemLock);
@@ -108,9 +108,13 @@ bool serveRequest(Shared &shared, SocketHandle socket, uint32_t id, const std::s
   if (!served)
     return false;
   std::string who = kind == kWireLogon && user->empty() ? itemText(request, kTagUser) : *user;
-  logLine(shared, peer, who, whatOf(request), resultOf(reply), ms);
+  // Status and key lead the reply, so its first piece holds them.
+  logLine(shared, peer, who, whatOf(request), resultOf(reply.front()), ms);
   *closed = kind == kWireClose;
-  return SocketWrite(socket, reply.data(), reply.size()) && !*closed;
+  for (; !reply.empty(); reply.pop_front())
+    if (!SocketWrite(socket, reply.front().data(), reply.front().size()))
+      return false;
+  return !*closed;
 }
 
 void serveClient(Shared &shared, SocketHandle socket, std::string peer, uint32_t id) {

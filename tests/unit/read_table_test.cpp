@@ -14,7 +14,9 @@
 #include "sim/engine/control.h"
 #include "sim/engine/db.h"
 #include "sim/read_table/read_cursor.h"
+#include "tests/support/process.h"
 #include "tests/support/read_table_call.h"
+#include "tests/support/server_process.h"
 #include "tests/support/sim_file_dir.h"
 
 #include <gtest/gtest.h>
@@ -249,6 +251,39 @@ TEST_F(SimReadTable, PagingReturnsTheSameRowsHoweverTheBlocksAreCut) {
   for (const std::string &line : all)
     narrow.push_back(line.substr(0, 163));
   EXPECT_EQ(joined, narrow);
+}
+
+// Lines travel without their trailing blanks and come back whole, the same
+// embedded and over TCP, whole or in blocks.
+TEST_F(SimReadTable, LinesComeBackWholeEmbeddedAndOverTcp) {
+  ServerProcess server;
+  std::string error;
+  ASSERT_TRUE(server.Start(BuildPath("tools/vortel-sim"), "", testing::TempDir(), &error)) << error;
+  TestConnection embedded, served(std::string(kDemoLogon) + " " + server.ConnectionEntries());
+  ASSERT_NE(served.handle, 0u) << served.error.message;
+  ReadResult whole = ReadTable(embedded.handle, Request("SBOOK"));
+  ASSERT_EQ(whole.result, kRfcOk) << whole.message;
+  ASSERT_GT(whole.lines.size(), 100u);
+  for (const std::string &line : whole.lines) {
+    ASSERT_EQ(line.size(), 512u);
+    EXPECT_EQ(line.find_last_not_of(' '), 162u) << line;
+  }
+  for (RfcHandle handle : {embedded.handle, served.handle})
+    for (int size : {0, 7}) {
+      SCOPED_TRACE((handle == served.handle ? "over TCP, blocks of " : "embedded, blocks of ") +
+                   std::to_string(size));
+      std::vector<std::string> lines;
+      int step = size > 0 ? size : static_cast<int>(whole.lines.size()); // 0: all at once
+      for (int skip = 0; skip < static_cast<int>(whole.lines.size()); skip += step) {
+        ReadRequest r = Request("SBOOK");
+        r.skip = skip;
+        r.count = size;
+        ReadResult read = ReadTable(handle, r);
+        ASSERT_EQ(read.result, kRfcOk) << read.message;
+        lines.insert(lines.end(), read.lines.begin(), read.lines.end());
+      }
+      EXPECT_EQ(lines, whole.lines);
+    }
 }
 
 // A row written between two blocks (by another connection to the file):

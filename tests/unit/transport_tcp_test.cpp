@@ -117,9 +117,10 @@ TEST(TransportTcp, ServerThatNeverAnswersEndsAfterTheTimeout) {
   EXPECT_LT(waited, std::chrono::seconds(10));
 }
 
-// A header is 12 bytes: magic, version 1, kind, two flag bytes, body length.
-std::string replyHeader(uint32_t bodyLength) {
-  std::string header("VRFC\x01\x81\x00\x00", 8);
+// A header is 12 bytes: magic, version, kind, two flag bytes, body length.
+std::string replyHeader(uint32_t bodyLength, uint8_t version = kWireVersion) {
+  std::string header("VRFC");
+  header += {static_cast<char>(version), static_cast<char>(kWireReply), 0, 0};
   for (int i = 0; i < 4; ++i)
     header.push_back(static_cast<char>((bodyLength >> (8 * i)) & 0xFF));
   return header;
@@ -134,6 +135,9 @@ TEST(TransportTcp, RepliesRefusedOrBrokenOff) {
       {"a body larger than any reply a client takes", replyHeader(0xFFFFFFF0u),
        "lost: Message body too long"},
       {"not this protocol", std::string(12, 'x'), "lost: Not a message of this protocol"},
+      {"a reply of the version before",
+       replyHeader(0, kWireVersion - 1),
+       "lost: Unsupported protocol version " + std::to_string(kWireVersion - 1)},
       {"closed inside the body", replyHeader(100) + "abc",
        "lost: The connection broke off inside a message"},
       {"closed inside the header", "VRFC", "lost"},

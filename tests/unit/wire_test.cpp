@@ -71,6 +71,15 @@ std::string LayoutItem(uint32_t type, uint32_t length, const std::string &fields
   return Item(kTagLayout, Item(kTagType, U32(type)) + Item(kTagLength, U32(length)) + fields);
 }
 
+// A reply of one table T: rowCount rows of length bytes, its rows item as
+// given.
+std::string ReplyRows(uint32_t length, uint32_t rowCount, const std::string &rows) {
+  return Frame(kWireReply, Item(kTagStatus, U32(0)) +
+                               Item(kTagTable, Item(kTagName, "T") + LayoutItem(0, length) +
+                                                   Item(kTagRowCount, U32(rowCount)) +
+                                                   Item(kTagRows, rows)));
+}
+
 std::string FieldItem(const char *name, uint32_t type, uint32_t offset, uint32_t length) {
   return Item(kTagField, Item(kTagName, name) + Item(kTagType, U32(type)) +
                              Item(kTagOffset, U32(offset)) + Item(kTagLength, U32(length)));
@@ -171,7 +180,9 @@ TEST(RfcWire, MalformedMessagesAreRejected) {
   } cases[] = {
       {"empty", ""},
       {"wrong magic", "XRFC" + Frame(kWireCall, fn).substr(4)},
-      {"unknown version", Frame(kWireCall, fn, 2)},
+      {"the version before", Frame(kWireCall, fn, kWireVersion - 1)},
+      {"an unknown version", Frame(kWireCall, fn, kWireVersion + 1)},
+      {"a reply of the version before", Frame(kWireReply, Item(kTagStatus, U32(0)), kWireVersion - 1)},
       {"unknown kind", Frame(77, fn)},
       {"flags set", Frame(kWireCall, fn).replace(6, 1, "\x01")},
       {"body longer than header says", Frame(kWireCall, fn) + "x"},
@@ -236,6 +247,16 @@ TEST(RfcWire, MalformedMessagesAreRejected) {
        Frame(kWireReply, Item(kTagTable, Item(kTagName, "T") + LayoutItem(0, 2) +
                                              Item(kTagRowCount, U32(1)) + Item(kTagRows, "ab")) +
                              Item(kTagStatus, U32(0)))},
+      {"a reply row longer than its layout",
+       ReplyRows(2, 1, U32(3) + "abc")},
+      {"reply rows shorter than their counts",
+       ReplyRows(2, 2, U32(0) + "ab")},
+      {"reply rows with bytes after the last row",
+       ReplyRows(4, 1, U32(1) + "ab")},
+      {"a reply row running past its rows",
+       ReplyRows(8, 2, U32(6) + "abcd" + U32(0))},
+      {"reply rows restored beyond the largest body",
+       ReplyRows(kWireMaxBody, 2, U32(0) + U32(0))},
       {"row count times length overflows",
        Frame(kWireCall, fn + Item(kTagTable, Item(kTagName, "T") + LayoutItem(0, 0x10000) +
                                                  Item(kTagRowCount, U32(0x10000)) +
@@ -251,6 +272,70 @@ TEST(RfcWire, MalformedMessagesAreRejected) {
   WireError error;
   EXPECT_TRUE(WireDecode(Frame(kWireCall, fn + Item(kTagValue, good)), &m, &error))
       << error.message;
+}
+
+// A reply's rows travel without their trailing blanks and come back whole,
+// whether the system kept them whole or trimmed, and whether the reply is
+// read whole or piece by piece.
+TEST(RfcWire, ReplyRowsLoseTrailingBlanksOnTheWireOnly) {
+  const std::string line512(512, 'x');
+  std::string lastBlank = line512;
+  lastBlank.back() = ' ';
+  const struct {
+    const char *what;
+    uint32_t length;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"a row of exactly 512 characters", 512, {line512, lastBlank}},
+      {"a row of all blanks", 512, {std::string(512, ' '), line512}},
+      {"a last row with trailing blanks", 6, {"abcdef", "ab    "}},
+      {"leading and inner blanks stay", 6, {"  a b ", std::string(" \0 \0  ", 6)}},
+      {"zero bytes are not blanks", 3, {std::string("a\0\0", 3), std::string(3, '\0')}},
+      {"rows across pieces", 512,
+       std::vector<std::string>(2 * kWirePieceSize / 512 + 3, "row" + std::string(509, ' '))},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    WireTable whole{"T", Scalar(0, c.length), 0, ""};
+    WireTable trimmed{"T", Scalar(0, c.length), 0, ""};
+    trimmed.trimmed = true;
+    for (const std::string &row : c.rows) {
+      whole.rows += row;
+      ++whole.rowCount;
+      WireAppendTrimmedRow(&trimmed, row.data());
+    }
+    WireReply reply;
+    reply.tables = {whole};
+    const std::string encoded = WireEncodeReply(reply);
+    reply.tables = {trimmed};
+    WirePieces pieces = WireEncodeReplyPieces(&reply);
+    EXPECT_TRUE(reply.tables[0].rows.empty()) << "the rows are released once encoded";
+    EXPECT_EQ(WireJoin(pieces), encoded) << "kept trimmed, the rows encode the same";
+    for (const std::string &piece : pieces)
+      EXPECT_LE(piece.size(), kWirePieceSize);
+
+    WireMessage m;
+    WireError error;
+    ASSERT_TRUE(WireDecode(encoded, &m, &error)) << error.message;
+    ASSERT_EQ(m.reply.tables.size(), 1u);
+    EXPECT_EQ(m.reply.tables[0].rowCount, whole.rowCount);
+    EXPECT_EQ(m.reply.tables[0].rows, whole.rows);
+
+    // The same reply read from its pieces in reads of odd sizes.
+    WirePieceSource source(std::move(pieces));
+    std::string read;
+    char buffer[7];
+    for (size_t left = encoded.size(); left > 0;) {
+      size_t size = std::min(left, sizeof buffer);
+      std::string why;
+      ASSERT_TRUE(source.Read(buffer, size, &why)) << why;
+      read.append(buffer, size);
+      left -= size;
+    }
+    EXPECT_EQ(read, encoded);
+    std::string why;
+    EXPECT_FALSE(source.Read(buffer, 1, &why)) << "nothing after the message";
+  }
 }
 
 // A source that counts what is read from it and breaks after limit bytes.
