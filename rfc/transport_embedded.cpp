@@ -5,6 +5,7 @@
 
 #include "sim/engine/server.h"
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -32,20 +33,36 @@ public:
     }
     *kind = static_cast<uint8_t>(reply_[5]);
     body_ = WireMemorySource(std::string_view(reply_).substr(kWireHeaderSize));
+    unread_ = *bodyLength;
+    releaseOnceRead();
     return true;
   }
 
   bool Read(char *buffer, size_t size, std::string *why) override {
-    return body_.Read(buffer, size, why);
+    if (!body_.Read(buffer, size, why))
+      return false;
+    unread_ -= std::min(unread_, size);
+    releaseOnceRead();
+    return true;
   }
 
 private:
   static constexpr const char *kBroken = "Connection to the partner is broken";
 
+  // A reply read to its end is not kept until the next request, which may
+  // come much later or never: a connection holds no reply between calls.
+  void releaseOnceRead() {
+    if (unread_ != 0)
+      return;
+    body_ = WireMemorySource();
+    std::string().swap(reply_);
+  }
+
   std::shared_ptr<SimSystem> system_;
   uint32_t connection_;
   std::string reply_;     // the system's answer to the request sent last
   WireMemorySource body_; // what is left of its body
+  size_t unread_ = 0;     // bytes of the body not read yet
 };
 
 } // namespace
