@@ -4,6 +4,7 @@
 #include "core/error.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 
 int StringHexDigit(char c) {
@@ -96,13 +97,18 @@ char *StringUpperCopy(const char *text) {
 }
 
 int StringCompareNoCase(const char *first, const char *second) {
+  return StringCompareNoCaseAtMost(first, second, SIZE_MAX);
+}
+
+int StringCompareNoCaseAtMost(const char *first, const char *second, size_t size) {
   const auto *a = reinterpret_cast<const unsigned char *>(first);
   const auto *b = reinterpret_cast<const unsigned char *>(second);
-  for (;; ++a, ++b) {
+  for (size_t i = 0; i < size; ++i, ++a, ++b) {
     unsigned char ua = upper(*a), ub = upper(*b);
     if (ua != ub)
       return static_cast<int>(ub) - static_cast<int>(ua);
     if (*a == '\0')
       return 0;
   }
+  return 0;
 }

@@ -64,4 +64,8 @@ int StringHexDigit(char c);
 // 0 when both texts are equal without regard to case (ASCII letters only).
 int StringCompareNoCase(const char *first, const char *second);
 
+// StringCompareNoCase over at most size characters of each text, which
+// need not be terminated beyond them (a part of a longer text).
+int StringCompareNoCaseAtMost(const char *first, const char *second, size_t size);
+
 #endif

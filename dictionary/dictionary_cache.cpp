@@ -198,7 +198,15 @@ Structure *readDefinition(Session *session, const char *name, const DefinitionWi
     ErrorSet(kErrorDictionaryCacheArgument);
     return nullptr;
   }
-  DictionaryCacheInstall(structure); // a refused one is still cached, handle 0
+  // A refused one is still cached, handle 0; one refused for lack of memory
+  // is no answer about the structure, and read as no structure at all.
+  long failures = AllocatorFailures();
+  DictionaryCacheInstall(structure);
+  if (AllocatorFailures() != failures) {
+    StructureDestroy(structure);
+    ErrorSet(kErrorDictionaryCacheArgument);
+    return nullptr;
+  }
   return structure;
 }
 
@@ -351,6 +359,9 @@ RfcTypeHandle DictionaryCacheInstall(Structure *structure) {
   int result = RfcInstallStructure(structure->name, entries, static_cast<uint32_t>(count), &handle);
   AllocatorFree(entries);
   if (result != 0) {
+    RfcErrorRecord error{};
+    RfcLastErrorEx(&error);
+    SessionCountMemoryFailure(&error);
     ErrorSet(kErrorDictionaryCacheRemote);
     return kDictionaryCacheInstallRefused;
   }

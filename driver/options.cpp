@@ -282,13 +282,13 @@ OptionsOutcome OptionsScan(int argc, char *const argv[], Settings *settings, FIL
   settings->delimiter = ' ';
   Scan scan{settings, out, err};
   for (int i = 1; i < argc; ++i) {
-    const char *word = argv[i];
+    char *word = argv[i];
     // A word that is not consumed as an option's value has no meaning.
     if (word[0] != '-')
       continue;
     char letter = word[1];
     const OptionEntry *entry = findOption(letter);
-    const char *value = nullptr;
+    char *value = nullptr;
     if (!entry || entry->needsValue) {
       // A lone letter (or a lone '-') takes the next word, whatever it is.
       if (letter == '\0' || word[2] == '\0') {
@@ -302,6 +302,11 @@ OptionsOutcome OptionsScan(int argc, char *const argv[], Settings *settings, FIL
     if (!entry)
       continue; // an unknown letter is ignored together with its value
     OptionsOutcome outcome = entry->handler(scan, value);
+    // The connection string may hold a password: once copied, the command
+    // line's text of it is overwritten, so that the process's argument list
+    // (ps, /proc/<pid>/cmdline) shows it no longer.
+    if (entry->handler == setConnection)
+      StringWipe(value, std::strlen(value));
     if (outcome != kOptionsRun)
       return outcome;
   }

@@ -52,7 +52,8 @@ void RequestDestroy(Request *request);
 
 // Scans argv[1..argc-1] into settings (which need not be initialised). The
 // usage text goes to out; every message ("Format error: %s\n",
-// "No memory.\n") goes to err.
+// "No memory.\n") goes to err. The text of each -c or -C value in argv is
+// overwritten with zero bytes once it has been copied (or could not be).
 OptionsOutcome OptionsScan(int argc, char *const argv[], Settings *settings, FILE *out, FILE *err);
 
 // Releases every text and request of settings and leaves it empty; the

@@ -2,7 +2,7 @@
 
 #include "core/allocator.h"
 #include "core/replacing_file.h"
-#include "driver/platform.h"
+#include "core/platform.h"
 
 #include <cstdarg>
 #include <cstring>

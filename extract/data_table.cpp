@@ -254,9 +254,30 @@ bool moveHandle(Table *from, Table *to) {
   return itab && TableAttachHandle(to, itab);
 }
 
+// Fills fields with one row per element of group naming it; false when a
+// name cannot be stored.
+bool nameFields(Table *fields, Structure *group) {
+  TableClear(fields);
+  uint32_t row = 0;
+  LinkedListRewind(group->elements);
+  while (auto *element = static_cast<Element *>(LinkedListNext(group->elements)))
+    if (!TableSetFieldText(fields, element->name, ++row, "FIELDNAME"))
+      return false;
+  return true;
+}
+
 // One call of RFC_READ_TABLE for chunk's fields, with the chunk's internal
 // tables lent to the function for the call and taken back whatever happens.
+// The answer refills FIELDS, so a failed call may leave them emptied or cut
+// short: they are cleared then, and named again before the next call (any
+// other count of rows would ask R/3 for other fields).
 bool fetchChunk(DataTable *dataTable, DataChunks *chunk) {
+  Structure *group = chunk->linesTable->structure;
+  if (TableGetRowCount(chunk->fieldsTable) != static_cast<uint32_t>(LinkedListCount(group->elements)) &&
+      !nameFields(chunk->fieldsTable, group)) {
+    TableClear(chunk->fieldsTable);
+    return false;
+  }
   if (!moveHandle(chunk->fieldsTable, dataTable->fieldsTable) ||
       !moveHandle(chunk->linesTable, dataTable->linesTable))
     return false;
@@ -264,6 +285,8 @@ bool fetchChunk(DataTable *dataTable, DataChunks *chunk) {
   int result = FunctionCall(dataTable->session, dataTable->function);
   bool back = moveHandle(dataTable->fieldsTable, chunk->fieldsTable);
   back = moveHandle(dataTable->linesTable, chunk->linesTable) && back;
+  if (result != 0)
+    TableClear(chunk->fieldsTable);
   return result == 0 && back;
 }
 
@@ -419,10 +442,7 @@ DataChunks *DataTableBuildChunk(DataTable *dataTable, Structure *group) {
   chunk->fieldsTable->typeHandle = fieldLayout->typeHandle;
   chunk->linesTable->structure = group;
   chunk->linesTable->typeHandle = group->typeHandle;
-  uint32_t row = 0;
-  LinkedListRewind(group->elements);
-  while (auto *element = static_cast<Element *>(LinkedListNext(group->elements)))
-    if (!TableSetFieldText(chunk->fieldsTable, element->name, ++row, "FIELDNAME"))
-      return failChunk(kErrorDataTableAlloc);
+  if (!nameFields(chunk->fieldsTable, group))
+    return failChunk(kErrorDataTableAlloc);
   return chunk;
 }

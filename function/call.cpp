@@ -54,8 +54,7 @@ int reportFailure(Session *session, int result) {
     RfcErrorRecord error{};
     RfcLastErrorEx(&error);
     SessionSetErrorMessage(session, &error);
-    if (std::strncmp(error.key, kRfcKeyMemory, sizeof error.key) == 0)
-      AllocatorCountFailure();
+    SessionCountMemoryFailure(&error);
   }
   return result;
 }

@@ -23,14 +23,7 @@ constexpr size_t kScrambledMaxDigits = 2 + 2 * kScrambleMaxPassword;
 bool isEntryBlank(char c) { return c == ' ' || c == '\t'; }
 
 bool equalNoCase(std::string_view text, std::string_view key) {
-  if (text.size() != key.size())
-    return false;
-  for (size_t i = 0; i < key.size(); ++i) {
-    char c = text[i];
-    if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != key[i])
-      return false;
-  }
-  return true;
+  return text.size() == key.size() && StringCompareNoCaseAtMost(text.data(), key.data(), key.size()) == 0;
 }
 
 // The PASSWDX entry of a connection string, as positions in the text.
@@ -154,15 +147,23 @@ void setMessageFromLastError(Session *session) {
 
 // RfcCall of function without parameters, then RfcReceive into receiving;
 // an exception text goes to exceptionText.
+// A failure for lack of memory, in the library or in R/3, counts as the
+// allocator's: a connection check that failed so must not pass for a lost
+// connection to a caller that degrades on "not found" (a dictionary look-up).
 int callAndReceive(RfcHandle handle, const char *function, RfcParameter *receiving, char *exceptionText) {
   RfcParameter noParameters[1] = {};
   RfcTable noTables[1] = {};
-  if (RfcCall(handle, function, noParameters, noTables) != kRfcOk)
-    return kRfcFailure;
   char *exception = nullptr;
-  int result = RfcReceive(handle, receiving, noTables, &exception);
+  int result = RfcCall(handle, function, noParameters, noTables);
+  if (result == kRfcOk)
+    result = RfcReceive(handle, receiving, noTables, &exception);
   if ((result == kRfcException || result == kRfcSysException) && exceptionText)
     SessionCopyMessage(exceptionText, exception);
+  if (result != kRfcOk && result != kRfcException) {
+    RfcErrorRecord error{};
+    RfcLastErrorEx(&error);
+    SessionCountMemoryFailure(&error);
+  }
   return result;
 }
 
@@ -183,6 +184,13 @@ void SessionSetErrorMessage(Session *session, const RfcErrorRecord *error) {
   int messageLength = static_cast<int>(strnlen(error->message, sizeof error->message));
   std::snprintf(session->message, kSessionMessageSize, "%.*s\n%.*s", keyLength, error->key, messageLength,
                 error->message);
+}
+
+void SessionCountMemoryFailure(const RfcErrorRecord *error) {
+  // SYSTEM_NO_ROLL: R/3's runtime error when it has no memory left for the call.
+  for (const char *key : {kRfcKeyMemory, "SYSTEM_NO_ROLL"})
+    if (std::strncmp(error->key, key, sizeof error->key) == 0)
+      AllocatorCountFailure();
 }
 
 Session *SessionCreate(const char *name) {

@@ -122,6 +122,12 @@ int SessionGetReleaseNumbers(Session *session, int16_t *major, int16_t *minor, c
 // session (the logon, the calls of a function module).
 void SessionSetErrorMessage(Session *session, const RfcErrorRecord *error);
 
+// Counts the failure that error records as the allocator's
+// (AllocatorCountFailure) when memory ran out: in the RFC library
+// (kRfcKeyMemory) or in R/3 (the system exception SYSTEM_NO_ROLL), so that
+// a caller telling "not found" from "no memory" by AllocatorFailures sees it.
+void SessionCountMemoryFailure(const RfcErrorRecord *error);
+
 // Copies text into a kSessionMessageSize buffer, cut to 511 characters and a
 // terminator. Null text leaves an empty buffer.
 void SessionCopyMessage(char *destination, const char *text);

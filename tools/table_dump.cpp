@@ -25,7 +25,8 @@ const char kTableDumpHelpText[] =
     "                    [--format delimited|csv|jsonl] [--line-end lf|crlf]\n"
     "\n"
     "Writes the rows of an R/3 database table, read with RFC_READ_TABLE, one line\n"
-    "per row: the fields' texts joined by the delimiter, in the table's key order.\n"
+    "per row in the table's key order: the fields' texts joined by the delimiter\n"
+    "(the default), RFC 4180 CSV (--format csv) or a JSON object (--format jsonl).\n"
     "\n"
     "  -c, --connection CONNECTION  connection parameters, ID=value words as for vortel\n"
     "  -t, --table TABLE            the database table (SBOOK, SCARR, ...)\n"
@@ -65,8 +66,9 @@ const char kTableDumpHelpText[] =
     "\n"
     "Exit codes: 0 every row was written; 1 nothing was extracted (logon,\n"
     "unknown table or field, invalid condition, not authorised: the message\n"
-    "says which); 2 stopped part-way (the output holds only whole rows, and the\n"
-    "message says how many).\n";
+    "says which, or an output file that cannot be created); 2 stopped part-way\n"
+    "(the output holds only whole rows, and the message says how many), or the\n"
+    "output file could not be written whole (it is left as it was).\n";
 
 namespace {
 
@@ -259,11 +261,14 @@ TableDumpOutcome TableDumpScan(int argc, char *const argv[], TableDumpSettings *
     if (!entry->handler)
       return kTableDumpScanHelp;
     std::string value;
+    char *source = nullptr; // the value's text in argv
     if (entry->needsValue) {
       if (hasInline) {
         value = std::string(inlineValue);
+        source = argv[i] + (inlineValue.data() - argv[i]);
       } else if (i + 1 < argc) {
-        value = argv[++i];
+        source = argv[++i];
+        value = source;
       } else {
         std::fprintf(err, "vortel-table: %s needs a value\n", argv[i]);
         return kTableDumpScanRefused;
@@ -273,7 +278,16 @@ TableDumpOutcome TableDumpScan(int argc, char *const argv[], TableDumpSettings *
       std::fprintf(err, "vortel-table: %s takes no value\n", name.c_str());
       return kTableDumpScanRefused;
     }
-    if (const char *problem = entry->handler(settings, value.c_str())) {
+    const char *problem = entry->handler(settings, value.c_str());
+    // The connection string may hold a password: once copied into the
+    // settings, the command line's text of it and the working copy are
+    // overwritten, so that the process's argument list (ps,
+    // /proc/<pid>/cmdline) shows it no longer.
+    if (entry->handler == setConnection) {
+      StringWipe(source, std::strlen(source));
+      StringWipe(value.data(), value.size());
+    }
+    if (problem) {
       std::fprintf(err, "vortel-table: %s\n", problem);
       return kTableDumpScanRefused;
     }
@@ -532,22 +546,20 @@ public:
     if (session_)
       SessionDestroy(session_);
   }
-  // Memory ran out somewhere in the run: the rows written whole stay, as
-  // for any other stop; the messages are fixed texts, built without memory.
+  // Memory ran out somewhere in the run: it ends as any other stop does
+  // (settleStop), without the last row, which may be half built; the
+  // messages are fixed texts, built without memory.
   int noMemory() {
     output_.discardPending();
-    if (output_.writtenRows() == 0 || output_.failed()) {
-      output_.abandon();
+    int code = settleStop();
+    if (output_.fileFailed())
+      std::fputs("vortel-table: no memory, and the output file cannot be written (it is left as it was)\n", err_);
+    else if (code == kTableDumpNothing)
       std::fputs("vortel-table: nothing extracted: no memory\n", err_);
-      return kTableDumpNothing;
-    }
-    if (!output_.finish()) {
-      std::fputs("vortel-table: no memory, and the rows read cannot be written\n", err_);
-      return kTableDumpPartial;
-    }
-    std::fprintf(err_, "vortel-table: stopped after %llu rows: no memory\n",
-                 static_cast<unsigned long long>(output_.writtenRows()));
-    return kTableDumpPartial;
+    else
+      std::fprintf(err_, "vortel-table: stopped after %llu rows: no memory\n",
+                   static_cast<unsigned long long>(output_.writtenRows()));
+    return code;
   }
 
   // A condition no OPTIONS lines can carry is refused before the logon.
@@ -676,24 +688,36 @@ private:
     return text;
   }
 
-  // Rows written so far stay; without any, nothing was extracted (and an
-  // older file stays as it was). A file that could not be written is left
-  // as it was, which is no clean end whatever the rows.
-  int stopped(const std::string &reason) {
-    if (output_.fileFailed()) {
-      std::fprintf(err_, "vortel-table: %s\n", reason.c_str());
-      return kTableDumpPartial;
-    }
+  // How a stopped run ends, whatever stopped it: the rows written whole
+  // stay; without any, nothing was extracted (kTableDumpNothing) and an
+  // older file stays as it was; with some, it stopped part-way
+  // (kTableDumpPartial). A file that could not be written is left as it
+  // was, which is no clean end whatever the rows (kTableDumpPartial).
+  int settleStop() {
     if (!output_.failed() && output_.flush(true) && output_.writtenRows() == 0)
       output_.abandon();
-    if (!output_.failed() && !output_.finish())
-      return stopped(output_.failure());
-    uint64_t rows = output_.writtenRows();
-    if (rows == 0)
-      return nothing(reason);
-    std::fprintf(err_, "vortel-table: stopped after %llu rows: %s\n", static_cast<unsigned long long>(rows),
-                 reason.c_str());
-    return kTableDumpPartial;
+    if (!output_.failed())
+      output_.finish();
+    if (output_.fileFailed())
+      return kTableDumpPartial;
+    return output_.writtenRows() == 0 ? kTableDumpNothing : kTableDumpPartial;
+  }
+
+  // Ends a stopped run (settleStop) and says why: reason, or the output's
+  // failure when writing out the rows failed on the way.
+  int stopped(const std::string &reason) {
+    bool failedBefore = output_.failed();
+    int code = settleStop();
+    const std::string why = output_.failed() && !failedBefore ? output_.failure() : reason;
+    if (output_.fileFailed()) {
+      std::fprintf(err_, "vortel-table: %s\n", why.c_str());
+      return code;
+    }
+    if (code == kTableDumpNothing)
+      return nothing(why);
+    std::fprintf(err_, "vortel-table: stopped after %llu rows: %s\n",
+                 static_cast<unsigned long long>(output_.writtenRows()), why.c_str());
+    return code;
   }
 
   TableDumpSettings &settings_;

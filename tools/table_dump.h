@@ -82,7 +82,8 @@ enum TableDumpOutcome {
 // The help option ends the scan at once; an error before it wins. A word
 // that is no option is refused without being shown (it may hold a
 // password), as is the text after "=" of an unknown option. -c and -t are
-// required.
+// required. The text of each -c value in argv is overwritten with zero
+// bytes once the settings hold its copy.
 TableDumpOutcome TableDumpScan(int argc, char *const argv[], TableDumpSettings *settings, std::FILE *err);
 
 // Writes the help text to out; kTableDumpDone, or kTableDumpNothing when it

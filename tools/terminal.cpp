@@ -92,15 +92,6 @@ int TerminalIsInteractive(std::FILE *stream) {
 #endif
 }
 
-int TerminalBinaryOutput(std::FILE *stream) {
-#ifdef _WIN32
-  return _setmode(_fileno(stream), _O_BINARY) != -1 ? 1 : 0;
-#else
-  (void)stream;
-  return 1;
-#endif
-}
-
 long TerminalReadLine(char *buffer, size_t size, int *cut) {
   size_t length = 0;
   int c = EOF;

@@ -10,11 +10,6 @@
 // 1 when stream is connected to a terminal (console), else 0.
 int TerminalIsInteractive(std::FILE *stream);
 
-// Switches stream to binary mode, where text and binary mode differ
-// (Windows): a line feed is then written as it is, not as a carriage return
-// and a line feed. 1, or 0 when the switch failed.
-int TerminalBinaryOutput(std::FILE *stream);
-
 // Reads one line from standard input into buffer (size bytes, always
 // terminated), without its line end ("\n" or "\r\n"). A longer line is cut
 // and *cut set to 1 (0 otherwise); the rest of the line is read and dropped.

@@ -133,6 +133,10 @@ void serveClient(Shared &shared, SocketHandle socket, std::string peer, uint32_t
                             : ready;
     if (read == SocketStatus::kOk) {
       open = serveRequest(shared, socket, id, peer, request, &user, &closed);
+      // A logon request holds the password: it is not kept until the next
+      // request replaces it.
+      if (static_cast<uint8_t>(request[5]) == kWireLogon)
+        WireWipe(&request);
       continue;
     }
     if (!why.empty()) {

@@ -25,16 +25,15 @@ TEST_F(DataTableQueryFaultTest, AllocationFailuresWhileStoringTheCondition) {
   ASSERT_NE(table, nullptr) << session_->message;
   FaultSweep<int> sweep;
   sweep.what = "DataTableSetCondition";
-  // Still to be found: after some failed runs a block of operator new stays
-  // behind until a later run (the sweep named the position); until then
-  // only the allocator's blocks are failed here.
-  sweep.failOperatorNew = false;
   sweep.prepare = [&] { ASSERT_EQ(DataTableSetCondition(table, "CARRID = 'AA'"), 1); };
   sweep.attempt = [&] { return DataTableSetCondition(table, condition.c_str()); };
   sweep.accept = [&](const int &stored, const FaultRun &run) {
     std::vector<std::string> lines = ConditionLines(table);
     return stored ? lines == expected : run.injected && run.code == kErrorDataTableAlloc && lines.empty();
   };
+  // The lines a run stored are the table's until the next condition: an
+  // empty one releases them.
+  sweep.cleanup = [&](int &) { ASSERT_EQ(DataTableSetCondition(table, ""), 1); };
   SweepFaults(sweep);
   DataTableDestroy(table);
 }

@@ -68,10 +68,6 @@ TEST_F(DataTableFaultTest, AllocationFailuresWhileFetching) {
     DataTable *table = nullptr;
     FaultSweep<char *> sweep;
     sweep.what = std::string("DataTableGetRow ") + name;
-    // Still to be found: after some failed runs a block of operator new stays
-    // behind until a later run (the sweep named the position); until then
-    // only the allocator's blocks are failed here.
-    sweep.failOperatorNew = false;
     sweep.prepare = [&] {
       table = DataTableCreate(session_, name, nullptr, 0);
       ASSERT_NE(table, nullptr) << session_->message;
@@ -88,10 +84,12 @@ TEST_F(DataTableFaultTest, AllocationFailuresWhileFetching) {
       char *again = DataTableGetRow(table, 1);
       return failed && again && std::string(again, DataTableRowWidth(table)) == reference[0];
     };
+    // The system remembers where a block ended for the connection's next
+    // read: a new connection for each run leaves nothing of the run behind.
     sweep.cleanup = [&](char *&) {
       if (table)
         DataTableDestroy(table);
-      Reconnect();
+      NewConnection();
     };
     SweepFaults(sweep);
   }

@@ -48,9 +48,10 @@ TEST_F(DiscoverFaultTest, ScalarParameters) {
   }, 0));
 }
 
-// Structured rows: when the cache cannot read RFCTEST for lack of memory,
-// the parameters stay scalars and the table is left out, as for any
-// structure the cache cannot provide. A clean run records only the unknown
+// Structured rows: when the cache cannot read RFCTEST for lack of memory
+// (its own, or the RFC library's in the connection check before the read),
+// discovery fails: the structure exists in R/3, and a scalar in its place
+// would send and receive wrong bytes. A clean run records only the unknown
 // letter of the structured rows.
 TEST_F(DiscoverFaultTest, StructuredParameters) {
   SweepFaults(Discovery("STFC_STRUCTURE", [](Function *function) {
@@ -59,7 +60,8 @@ TEST_F(DiscoverFaultTest, StructuredParameters) {
     EXPECT_TRUE(import && echo && FunctionFindExport(function, "RESPTEXT"));
     bool whole = import && import->type > kRfcTypeLastScalar && echo && echo->type > kRfcTypeLastScalar &&
                  LinkedListCount(function->tables) == 1;
-    return whole ? FaultResult::kWhole : FaultResult::kDegraded;
+    EXPECT_TRUE(whole) << "a structure made a scalar";
+    return FaultResult::kWhole;
   }, kErrorUtilNotFound));
 }
 

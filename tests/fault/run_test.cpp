@@ -47,6 +47,11 @@ struct RunCase {
   // built-in layouts could not be installed at logon reads R/3's own and
   // writes one column more; on release 3 both are the same.
   const char *release;
+  // Whether operator new fails too. A run with field texts takes more than
+  // kFaultSweepLimit allocations once operator new counts, too many to run
+  // each position of in a test; its steps' operator new failures are swept
+  // one operation at a time (discovery, dictionary cache, tables, calls).
+  bool failOperatorNew;
 };
 
 // text with every structure description line cut after its sixth comma.
@@ -84,11 +89,11 @@ const RunCase kCases[] = {
     {"scalars and a table of a built-in layout",
      {"-c", kLogon, "-F", "RFC_GET_FUNCTION_INTERFACE", "-I", "FUNCNAME=STFC_CONNECTION", "-T",
       "PARAMS,s=-,w=-", "-D", ";"},
-     "", false, "31I"},
+     "", false, "31I", true},
     {"structured import, input table, structured and scalar exports",
      {"-c", kLogon + " LANG=E", "-F", "Z_VORTEL_ALL_TYPES", "-I", "IMPORTSTRUCT.RFCCHAR4=IMPO", "-T",
       "RFCTABLE,r=-,s=-,w=-", "-O", "ECHOSTRUCT,w=-", "-O", "RESPTEXT,s=-,w=-", "-D", ";"},
-     "RFCCHAR4 RFCDATA1\nAB\nfirst\nCD\nsecond\n", true, "46C"},
+     "RFCCHAR4 RFCDATA1\nAB\nfirst\nCD\nsecond\n", true, "46C", false},
 };
 
 TEST_F(RunFault, EveryAllocationOfAWholeRun) {
@@ -101,24 +106,25 @@ TEST_F(RunFault, EveryAllocationOfAWholeRun) {
     // The module named by -F is called once; RFC_GET_FUNCTION_INTERFACE is
     // also called by the discovery before.
     const long calls = SimControlCallCount(function);
+    SimControlResetCounts();
     ASSERT_EQ(clean.exitCode, 0) << clean.stderrText;
     std::optional<InProcessRun> run;
     FaultSweep<DriverRunResult> sweep;
     sweep.what = c.title;
-    // Still to be found: after some failed runs a block of operator new stays
-    // behind until a later run (the sweep named the position); until then
-    // only the allocator's blocks are failed here.
-    sweep.failOperatorNew = false;
-    sweep.prepare = [&] {
-      SimControlResetCounts();
-      run.emplace(c.words, c.input);
-    };
+    sweep.failOperatorNew = c.failOperatorNew;
+    sweep.prepare = [&] { run.emplace(c.words, c.input); };
     sweep.attempt = [&] { return run->Run(); };
     sweep.accept = [&](const DriverRunResult &r, const FaultRun &fault) {
       // 1 only when the function module was not called (or its call failed
-      // before it was sent), 0 and 2 only after the call.
+      // before it was sent), or when the call itself failed for lack of
+      // memory on either side (the answer could not be read, or the system
+      // had none to run the module); 0 and 2 only after the call.
       if (r.exitCode == 1) {
-        EXPECT_LT(SimControlCallCount(function), calls) << r.stderrText;
+        bool callRanOutOfMemory =
+            r.stderrText.rfind("RFC_ERROR_MEMORY", 0) == 0 || r.stderrText.rfind("SYSTEM_NO_ROLL", 0) == 0;
+        if (!callRanOutOfMemory) {
+          EXPECT_LT(SimControlCallCount(function), calls) << r.stderrText;
+        }
       } else {
         EXPECT_EQ(SimControlCallCount(function), calls) << r.stderrText;
       }
@@ -141,7 +147,12 @@ TEST_F(RunFault, EveryAllocationOfAWholeRun) {
       }
       return r.exitCode == 0 || (fault.injected && (r.exitCode == 1 || r.exitCode == 2));
     };
-    sweep.cleanup = [&](DriverRunResult &) { run.reset(); };
+    // The simulated system counts the calls of a run in blocks of its own,
+    // taken during the run: they go once accept has read them.
+    sweep.cleanup = [&](DriverRunResult &) {
+      run.reset();
+      SimControlResetCounts();
+    };
     FaultSweepSummary summary = SweepFaults(sweep);
     EXPECT_GT(summary.once.positions, 50);
   }

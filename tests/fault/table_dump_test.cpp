@@ -50,10 +50,6 @@ TEST_F(TableDumpFault, EveryAllocationOfAWholeRun) {
   std::optional<TableDumpSettings> settings;
   FaultSweep<DumpResult> sweep;
   sweep.what = "vortel-table run";
-  // Still to be found: after some failed runs a block of operator new stays
-  // behind until a later run (the sweep named the position); until then
-  // only the allocator's blocks are failed here.
-  sweep.failOperatorNew = false;
   sweep.prepare = [&] {
     out.emplace();
     err.emplace();

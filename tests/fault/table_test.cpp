@@ -105,10 +105,6 @@ TEST_F(TableFaultTest, TableOperations) {
 TEST_F(TableFaultTest, TableCreateForStructure) {
   FaultSweep<Table *> sweep;
   sweep.what = "TableCreateForStructure";
-  // Still to be found: after some failed runs a block of operator new stays
-  // behind until a later run (the sweep named the position); until then
-  // only the allocator's blocks are failed here.
-  sweep.failOperatorNew = false;
   sweep.prepare = [&] { MarkCache(); };
   sweep.attempt = [&] { return TableCreateForStructure(session_, "RFCTABLE", "RFCTEST"); };
   sweep.accept = [](Table *const &table, const FaultRun &run) {
@@ -121,6 +117,7 @@ TEST_F(TableFaultTest, TableCreateForStructure) {
     if (table)
       TableDestroy(table);
     RestoreCache();
+    Reconnect(); // a reply cut off for lack of memory broke the connection
   };
   SweepFaults(sweep);
 }

@@ -25,10 +25,22 @@ thread_local long liveNewBlocks = 0;
 // production, from the RFC library's answers.
 thread_local long newFailures = 0;
 
-// Each block starts with a header that says whether an attempt took it, so
-// that releasing it later (in cleanup, or in a later attempt) is counted
-// only for blocks that were counted when taken.
+// The attempt now running, counted from 1; blocks it takes carry its number.
+thread_local unsigned long attemptNumber = 0;
+// The attempt whose blocks are watched, and how many of them are live: a
+// run that leaves blocks behind is watched through its repeat.
+thread_local unsigned long watchedAttempt = 0;
+thread_local long watchedLive = 0;
+
+// Each block starts with a header that says whether an attempt took it, and
+// which, so that releasing it later (in cleanup, or in a later attempt) is
+// counted only for blocks that were counted when taken.
+struct BlockHeader {
+  unsigned mark;
+  unsigned long attempt;
+};
 constexpr size_t kHeader = alignof(std::max_align_t);
+static_assert(sizeof(BlockHeader) <= kHeader, "the header fits before the block's alignment");
 constexpr unsigned kMarked = 0x5eed0001u, kUnmarked = 0x5eed0000u;
 
 void *newBlock(size_t size) {
@@ -39,10 +51,12 @@ void *newBlock(size_t size) {
   auto *raw = static_cast<unsigned char *>(std::malloc(size + kHeader));
   if (!raw)
     throw std::bad_alloc();
-  unsigned mark = injectNew ? kMarked : kUnmarked;
-  std::memcpy(raw, &mark, sizeof mark);
-  if (injectNew)
+  BlockHeader header{injectNew ? kMarked : kUnmarked, attemptNumber};
+  std::memcpy(raw, &header, sizeof header);
+  if (injectNew) {
     ++liveNewBlocks;
+    watchedLive += attemptNumber == watchedAttempt ? 1 : 0;
+  }
   return raw + kHeader;
 }
 
@@ -58,10 +72,12 @@ void deleteBlock(void *block) noexcept {
   if (!block)
     return;
   unsigned char *raw = static_cast<unsigned char *>(block) - kHeader;
-  unsigned mark;
-  std::memcpy(&mark, raw, sizeof mark);
-  if (mark == kMarked)
+  BlockHeader header;
+  std::memcpy(&header, raw, sizeof header);
+  if (header.mark == kMarked) {
     --liveNewBlocks;
+    watchedLive -= header.attempt == watchedAttempt ? 1 : 0;
+  }
   std::free(raw);
 }
 
@@ -119,7 +135,11 @@ struct RunVerdict {
   bool accepted;
   long leaked; // blocks left behind (negative: released beyond what the run took)
   bool checksFailed;
+  long ownLive; // operator new blocks this attempt took and nothing released
   bool good() const { return !escaped && accepted && leaked == 0 && !checksFailed; }
+  // Whether every block left behind is one the attempt took with operator
+  // new, on a run that is good otherwise.
+  bool leftOnlyOwnBlocks() const { return !escaped && accepted && !checksFailed && leaked > 0 && leaked == ownLive; }
   std::string reasons() const {
     std::string text;
     if (escaped)
@@ -134,7 +154,9 @@ struct RunVerdict {
   }
 };
 
-RunVerdict runAt(const FaultSteps &steps, FaultMode mode, long position) {
+// watch: count the blocks this attempt takes that stay live (watchedLive)
+// until the next watched attempt.
+RunVerdict runAt(const FaultSteps &steps, FaultMode mode, long position, bool watch) {
   SCOPED_TRACE(steps.what + ": allocation " + std::to_string(position) + " " + modeName(mode));
   int checksBefore = failedChecks();
   long live = FaultLiveBlocks();
@@ -143,6 +165,11 @@ RunVerdict runAt(const FaultSteps &steps, FaultMode mode, long position) {
   ErrorSet(0);
   long failures = AllocatorFailures() + newFailures;
   bool escaped = false;
+  ++attemptNumber;
+  if (watch) {
+    watchedAttempt = attemptNumber;
+    watchedLive = 0;
+  }
   arm(mode, position);
   injectNew = steps.failOperatorNew;
   try {
@@ -156,7 +183,24 @@ RunVerdict runAt(const FaultSteps &steps, FaultMode mode, long position) {
   bool accepted = !escaped && steps.accept(run);
   if (steps.cleanup)
     steps.cleanup();
-  return {run, escaped, accepted, FaultLiveBlocks() - live, failedChecks() != checksBefore};
+  return {run, escaped, accepted, FaultLiveBlocks() - live, failedChecks() != checksBefore,
+          watch ? watchedLive : 0};
+}
+
+// A run that left behind only blocks of its own may have taken, for the
+// first time in the process, a path on which the code makes something once
+// and keeps it for good (a type installed in the RFC library's registry
+// for the layout that path reads): the warm-up before the sweep could not
+// take every path. The same position is run again: when the repeat is good
+// and none of the first run's blocks was released, they are kept for good,
+// not lost, and the first run counts as good. A leak leaks again on the
+// repeat; a block that a later call replaces (a buffer kept between calls)
+// is released by it.
+bool keptForGood(const FaultSteps &steps, FaultMode mode, long position, const RunVerdict &first) {
+  if (!first.leftOnlyOwnBlocks())
+    return false;
+  RunVerdict repeat = runAt(steps, mode, position, false);
+  return repeat.good() && watchedLive == first.ownLive;
 }
 
 // One run with nothing armed before the sweep, so that what the code under
@@ -177,7 +221,11 @@ FaultModeSummary sweepMode(const FaultSteps &steps, FaultMode mode) {
   FaultModeSummary summary;
   while (summary.positions < steps.limit) {
     long position = ++summary.positions;
-    RunVerdict verdict = runAt(steps, mode, position);
+    RunVerdict verdict = runAt(steps, mode, position, true);
+    if (keptForGood(steps, mode, position, verdict)) {
+      ++summary.keptForGood;
+      verdict.leaked = 0;
+    }
     summary.escapes += verdict.escaped ? 1 : 0;
     summary.leaks += verdict.leaked != 0 ? 1 : 0;
     if (!verdict.good()) {
@@ -230,10 +278,10 @@ public:
   void TearDown() override {
     for (const FaultSweepRecordLine &line : FaultSweepRecords()) {
       const FaultModeSummary &once = line.summary.once, &persistent = line.summary.persistent;
-      std::printf("fault sweep: %s%s | once %ld%s | from then on %ld%s | escapes %ld | leaks %ld\n",
+      std::printf("fault sweep: %s%s | once %ld%s | from then on %ld%s | escapes %ld | leaks %ld | kept for good %ld\n",
                   line.what.c_str(), line.failOperatorNew ? "" : " (allocator only)", once.positions, once.clean ? "" : " (not clean)", persistent.positions,
                   persistent.clean ? "" : " (not clean)", once.escapes + persistent.escapes,
-                  once.leaks + persistent.leaks);
+                  once.leaks + persistent.leaks, once.keptForGood + persistent.keptForGood);
     }
     std::fflush(stdout);
   }

@@ -16,7 +16,14 @@
 // The live blocks after cleanup must equal those before prepare.
 //
 // Before the first position the steps run once with nothing armed, so that
-// what the code makes once per process is not taken for a leak.
+// what the code makes once per process is not taken for a leak. A failure
+// can lead the code onto a path that warm-up did not take, where it makes
+// such a thing for the first time (a type installed for the layout that
+// path reads): a run that leaves behind only operator new blocks of its own
+// is run again at the same position, and when the repeat is good and none
+// of the first run's blocks was released, they are kept for good, not lost.
+// A leak leaks again on the repeat, and a block that a later call replaces
+// is released by it, so both are still reported.
 //
 // Each mode ends at the first run in which no allocation failed: the armed
 // position lay beyond the operation's allocations, so that run is the
@@ -59,6 +66,7 @@ struct FaultModeSummary {
   bool clean = false;    // a run without an injected failure was reached
   long escapes = 0;      // runs an exception escaped from
   long leaks = 0;        // runs that left blocks behind
+  long keptForGood = 0;  // runs whose blocks left behind the code keeps for good (see SweepFaults)
 };
 
 struct FaultSweepSummary {

@@ -76,8 +76,14 @@ protected:
   // lost); the old one is closed. The session keeps its dictionary cache,
   // so that what points into it stays valid. For the cleanup of a sweep.
   void Reconnect() {
-    if (SessionIsConnected(session_))
-      return;
+    if (!SessionIsConnected(session_))
+      NewConnection();
+  }
+  // Closes the connection and opens a new one whatever its state: what the
+  // partner keeps for a connection between calls (where RFC_READ_TABLE's
+  // blocks ended) goes with the old one. For the cleanup of a sweep whose
+  // runs leave such state behind.
+  void NewConnection() {
     RfcClose(session_->rfcHandle);
     RfcErrorRecord error{};
     session_->rfcHandle = RfcOpenEx(TestSystemLogon(kSimLogon).c_str(), &error);

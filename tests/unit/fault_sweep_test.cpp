@@ -258,6 +258,61 @@ TEST_F(FaultSweepTest, CountsOperatorNewBlocksLeftBehind) {
   kept.clear();
 }
 
+// What an operation does with a text of operator new on the path a failed
+// allocation leads it onto, which a run without failures never takes.
+enum class OnFailure {
+  kMakeOnce, // makes it the first time and keeps it for good, as a registry does
+  kReplace,  // releases the one made before and keeps a new one until next time
+  kLose,     // makes a new one each time and loses it
+};
+
+// A block made once for the process on a path first taken in a failed run
+// is no leak: the run is repeated, which leaves nothing and releases none of
+// it. A block the next call releases and one lost every time are leaks.
+TEST_F(FaultSweepTest, BlocksMadeOnceOnAPathFirstTakenAreKeptForGood) {
+  static std::vector<std::string *> texts;
+  texts.reserve(8);
+  const struct {
+    const char *what;
+    OnFailure onFailure;
+    std::vector<std::string> reported;
+    long keptForGood;
+  } kCases[] = {
+      {"made once", OnFailure::kMakeOnce, {}, 1},
+      {"replaced",
+       OnFailure::kReplace,
+       {"replaced: allocation 1 failing once: 1 block(s) left behind;",
+        "replaced: allocation 1 failing from then on: -1 block(s) left behind;"},
+       0},
+      {"lost", OnFailure::kLose, {"lost: allocation 1 failing once: 1 block(s) left behind;"}, 0},
+  };
+  for (const auto &c : kCases) {
+    FaultSweep<int> sweep;
+    sweep.what = c.what;
+    sweep.attempt = [&] {
+      void *block = AllocatorAlloc(8);
+      AllocatorFreeOptional(block);
+      if (block || (c.onFailure == OnFailure::kMakeOnce && !texts.empty()))
+        return block ? 1 : 0;
+      if (c.onFailure == OnFailure::kReplace && !texts.empty()) {
+        delete texts.back();
+        texts.pop_back();
+      }
+      if (auto *text = new (std::nothrow) std::string("made"))
+        texts.push_back(text);
+      return 0;
+    };
+    sweep.accept = [](const int &, const FaultRun &) { return true; };
+    Reported reported;
+    FaultSweepSummary summary = SweepCaught(sweep, &reported);
+    EXPECT_EQ(reported.Messages(), c.reported) << c.what;
+    EXPECT_EQ(summary.once.keptForGood + summary.persistent.keptForGood, c.keptForGood) << c.what;
+    for (std::string *text : texts)
+      delete text;
+    texts.clear();
+  }
+}
+
 // An operation that allocates until it is refused never runs clean; the
 // limit ends the sweep.
 TEST_F(FaultSweepTest, StopsAtTheLimit) {

@@ -46,6 +46,7 @@ struct ScanResult {
   char delimiter;
   bool commit;
   std::vector<std::string> imports, outputs, tables;
+  std::vector<std::string> wordsAfter; // the command line's words after the scan
 };
 
 ScanResult scan(std::vector<std::string> words) {
@@ -68,6 +69,7 @@ ScanResult scan(std::vector<std::string> words) {
   result.imports = describeList(settings.importRequests);
   result.outputs = describeList(settings.outputRequests);
   result.tables = describeList(settings.tableRequests);
+  result.wordsAfter.assign(words.begin() + 1, words.end());
   OptionsDestroy(&settings);
   EXPECT_EQ(AllocatorLiveBlocks(), liveBefore) << "the scan leaked";
   EXPECT_EQ(settings.connectionString, nullptr);
@@ -255,9 +257,27 @@ TEST(OptionsConnection, CopyIsWritableAndOwned) {
   ASSERT_EQ(OptionsScan(2, argv, &settings, out.file(), err.file()), kOptionsRun);
   ASSERT_NE(settings.connectionString, nullptr);
   EXPECT_NE(settings.connectionString, word.data() + 2);
-  settings.connectionString[0] = 'X';
-  EXPECT_EQ(word, "-cPASSWDX=0102");
+  EXPECT_STREQ(settings.connectionString, "PASSWDX=0102");
   OptionsDestroy(&settings);
+}
+
+// The connection string may hold a password: the process's argument list
+// keeps none of its text once the scan has copied it, whatever the scan's
+// end; every other word stays as it was.
+TEST(OptionsConnection, CommandLineTextIsWipedOnceCopied) {
+  auto zeros = [](size_t n) { return std::string(n, '\0'); };
+  const struct {
+    const char *title;
+    std::vector<std::string> words, after;
+  } kCases[] = {
+      {"separate value", {"-c", "USER=DEMO PASSWD=welcome", "-F", "F"}, {"-c", zeros(24), "-F", "F"}},
+      {"attached value", {"-CPASSWD=welcome", "-F", "F"}, {"-C" + zeros(14), "-F", "F"}},
+      {"given twice", {"-c", "PASSWD=one", "-cPASSWD=two"}, {"-c", zeros(10), "-c" + zeros(10)}},
+      {"scan ends with a format error", {"-c", "PASSWD=one", "-O", "P,s"}, {"-c", zeros(10), "-O", "P,s"}},
+      {"no other option touched", {"-F", "PASSWD=one", "-I", "A=B"}, {"-F", "PASSWD=one", "-I", "A=B"}},
+  };
+  for (const auto &c : kCases)
+    EXPECT_EQ(scan(c.words).wordsAfter, c.after) << c.title;
 }
 
 TEST(OptionsDestroy, ReleasesFieldTextsSetAfterTheScan) {

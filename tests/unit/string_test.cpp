@@ -97,6 +97,17 @@ TEST(StringCompareNoCase, FoldsAsciiLettersOnly) {
   }
 }
 
+// Parts of longer texts: only the first size characters count, and nothing
+// beyond them is read.
+TEST(StringCompareNoCase, AtMostSizeCharacters) {
+  const char passwd[] = {'p', 'a', 's', 's', 'w', 'd'}; // not terminated
+  EXPECT_EQ(StringCompareNoCaseAtMost(passwd, "PASSWD", 6), 0);
+  EXPECT_EQ(StringCompareNoCaseAtMost("PASSWDX=1", "passwd=", 6), 0);
+  EXPECT_NE(StringCompareNoCaseAtMost("PASSWDX=1", "passwd=", 7), 0);
+  EXPECT_EQ(StringCompareNoCaseAtMost("LANG", "LANGU", 5), 'U');
+  EXPECT_EQ(StringCompareNoCaseAtMost("a", "b", 0), 0);
+}
+
 // Two hexadecimal digits for a byte value, in either case.
 std::string hexPair(unsigned value, bool lower) {
   const char *digits = lower ? "0123456789abcdef" : "0123456789ABCDEF";

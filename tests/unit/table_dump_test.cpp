@@ -34,6 +34,8 @@ struct Argv {
   }
   int argc() const { return static_cast<int>(words_.size()); }
   char *const *argv() const { return pointers_.data(); }
+  // The words after the program name as they are now.
+  Words words() const { return Words(words_.begin() + 1, words_.end()); }
 
 private:
   Words words_;
@@ -195,9 +197,11 @@ TEST_P(TableDumpScanCase, SettingsMessagesAndExitCode) {
     EXPECT_EQ(Describe(settings), c.settings);
     return;
   }
-  // The whole command ends here, with the same messages.
+  // The whole command ends here, with the same messages (on a command line
+  // of its own: the scan wiped the connection text of this one).
+  Argv again(c.words);
   StreamCapture mainOut, mainErr;
-  EXPECT_EQ(TableDumpMain(argv.argc(), argv.argv(), mainOut.file(), mainErr.file()), c.exitCode);
+  EXPECT_EQ(TableDumpMain(again.argc(), again.argv(), mainOut.file(), mainErr.file()), c.exitCode);
   EXPECT_EQ(mainOut.text(), c.outcome == kTableDumpScanHelp ? kTableDumpHelpText : "");
   EXPECT_EQ(mainErr.text(), c.err);
 }
@@ -220,6 +224,31 @@ TEST(TableDumpScan, StartsFromTheDefaults) {
   ASSERT_EQ(TableDumpScan(argv.argc(), argv.argv(), &settings, err.file()), kTableDumpScanRun);
   EXPECT_EQ(Describe(settings), "c=A=1 t=T f= w= D=| o= n=- header=0 budget=0");
   EXPECT_EQ(Describe(TableDumpSettings{}), kDefaults);
+}
+
+// The connection string may hold a password: the process's argument list
+// keeps none of its text once the settings hold it, in every form of -c and
+// whatever the scan's end; every other word stays as it was.
+TEST(TableDumpScan, ConnectionTextIsWipedFromTheCommandLine) {
+  auto zeros = [](size_t n) { return std::string(n, '\0'); };
+  const struct {
+    const char *title;
+    Words words, after;
+  } kCases[] = {
+      {"separate value", {"-c", "PASSWD=welcome", "-t", "T"}, {"-c", zeros(14), "-t", "T"}},
+      {"attached value", {"-cPASSWD=welcome", "-t", "T"}, {"-c" + zeros(14), "-t", "T"}},
+      {"long form with =", {"--connection=PASSWD=welcome", "-t", "T"}, {"--connection=" + zeros(14), "-t", "T"}},
+      {"long form", {"--connection", "PASSWD=welcome", "-t", "T"}, {"--connection", zeros(14), "-t", "T"}},
+      {"scan refused later", {"-c", "PASSWD=welcome", "-n", "x"}, {"-c", zeros(14), "-n", "x"}},
+      {"no other option touched", {"-t", "PASSWD=welcome", "-c", "A=1"}, {"-t", "PASSWD=welcome", "-c", zeros(3)}},
+  };
+  for (const auto &c : kCases) {
+    Argv argv(c.words);
+    TableDumpSettings settings;
+    StreamCapture err;
+    TableDumpScan(argv.argc(), argv.argv(), &settings, err.file());
+    EXPECT_EQ(argv.words(), c.after) << c.title;
+  }
 }
 
 // ---------------------------------------------------------------------------

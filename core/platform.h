@@ -1,8 +1,9 @@
-// Platform: the one call of the command that differs between systems.
+// Platform: the mode of an open stream, where systems differ, for both
+// commands (vortel's data files on standard output, vortel-table's rows).
 //
 // Owns nothing; the caller keeps its streams.
-#ifndef VORTEL_DRIVER_PLATFORM_H
-#define VORTEL_DRIVER_PLATFORM_H
+#ifndef VORTEL_CORE_PLATFORM_H
+#define VORTEL_CORE_PLATFORM_H
 
 #include <cstdio>
 

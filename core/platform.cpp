@@ -1,4 +1,4 @@
-#include "driver/platform.h"
+#include "core/platform.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
