@@ -349,9 +349,9 @@ std::unique_ptr<Transport> openTransport(const ConnectionSettings &settings, Rfc
 
 RfcHandle openConnection(const char *connection, RfcErrorRecord *error) {
   ConnectionSettings settings;
+  WireWipeGuard wipeSettings(settings.password);
   std::string message;
   auto fail = [&](int32_t group, const char *key, const std::string &text) -> RfcHandle {
-    WireWipe(&settings.password);
     RfcErrorStore(group, key, text);
     RfcErrorCopy(error);
     return 0;
@@ -367,9 +367,14 @@ RfcHandle openConnection(const char *connection, RfcErrorRecord *error) {
   if (!c->transport)
     return fail(kRfcGroupCommunication, kRfcKeyCommunication, message);
   ++nextHandle();
+  // Every copy of the password is wiped on the way out, memory running out
+  // in the encoder included; none outlives the logon.
   WireLogon logon{settings.client, settings.user, settings.password, settings.language};
+  WireWipeGuard wipeLogon(logon.password);
   WireWipe(&settings.password);
-  std::string request = WireEncodeLogon(logon);
+  std::string request;
+  WireWipeGuard wipeRequest(request);
+  request = WireEncodeLogon(logon);
   WireWipe(&logon.password);
   bool sent = send(*c, request);
   WireWipe(&request);

@@ -264,4 +264,17 @@ bool WireLayoutValid(const WireLayout &layout, std::string *why);
 // before it is released.
 void WireWipe(std::string *text);
 
+// Wipes a text when its scope ends, on every path out of it: a return, a
+// failure, an exception such as memory running out.
+class WireWipeGuard {
+public:
+  explicit WireWipeGuard(std::string &text) : text_(text) {}
+  ~WireWipeGuard() { WireWipe(&text_); }
+  WireWipeGuard(const WireWipeGuard &) = delete;
+  WireWipeGuard &operator=(const WireWipeGuard &) = delete;
+
+private:
+  std::string &text_;
+};
+
 #endif

@@ -200,22 +200,11 @@ WirePieces serveCall(SimSystem &system, SimConnection &connection, const WireCal
   return reply;
 }
 
-// Wipes a logon's password when the request is done with, on every path out
-// of it: an answer, a message that did not decode whole, memory running out.
-class PasswordWipe {
-public:
-  explicit PasswordWipe(std::string &password) : password_(password) {}
-  ~PasswordWipe() { WireWipe(&password_); }
-  PasswordWipe(const PasswordWipe &) = delete;
-  PasswordWipe &operator=(const PasswordWipe &) = delete;
-
-private:
-  std::string &password_;
-};
-
 WirePieces serveRequest(SimSystem &system, uint32_t id, std::string_view request) {
   WireMessage message;
-  PasswordWipe wipe(message.logon.password);
+  // The logon's password goes on every path out: an answer, a message that
+  // did not decode whole, memory running out.
+  WireWipeGuard wipe(message.logon.password);
   WireError error;
   if (!WireDecode(request, &message, &error))
     return statusReply(kWireFailure, error.key, error.message);
