@@ -10,6 +10,11 @@
 #   invocation runs the .exe under wine, against a Linux `vortel-sim serve`
 #   started for it on a loopback port.
 #
+# The windows test preset runs one test at a time: with two wine programs
+# started together, a command's output now and then never reached its pipes
+# (it ended 1 with empty standard output and error), which one at a time
+# has not shown.
+#
 # wine keeps its state in a prefix inside this build tree, made once before
 # the first test (its first start takes a while), so a fresh build starts
 # clean.
