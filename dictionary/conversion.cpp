@@ -446,6 +446,36 @@ ConversionTextCheck checkText(uint32_t type, uint32_t length, const char *text) 
   return valid ? ConversionTextCheck::kTaken : ConversionTextCheck::kInvalid;
 }
 
+// Whether a number text that checkText takes keeps its value in the field
+// once rounded as fromText rounds it; fromText would clamp it otherwise.
+bool numberFits(uint32_t type, uint32_t length, uint32_t decimals, const char *text) {
+  Decimal number = parseDecimal(text);
+  std::string digits;
+  switch (type) {
+  case kRfcTypePacked:
+    return length > 0 &&
+           roundToInteger(number, static_cast<long long>(decimals), 2 * static_cast<uint64_t>(length) - 1,
+                          digits);
+  case kRfcTypeInt:
+  case kRfcTypeInt2:
+  case kRfcTypeInt1: {
+    if (!roundToInteger(number, 0, 10, digits))
+      return false;
+    long long value = digits.empty() ? 0 : std::stoll(digits);
+    if (number.negative)
+      value = -value;
+    long long low = -2147483648LL, high = 2147483647LL;
+    if (type == kRfcTypeInt2)
+      low = -32768, high = 32767;
+    else if (type == kRfcTypeInt1)
+      low = 0, high = 255;
+    return value >= low && value <= high;
+  }
+  default: // float: checkText refuses what lies beyond the double range
+    return true;
+  }
+}
+
 } // namespace
 
 char *ConversionToText(const void *value, uint32_t type, uint32_t length, uint32_t decimals) {
@@ -526,4 +556,11 @@ int32_t ConversionIntFromBytes(const void *bytes, uint32_t type, uint32_t length
   default:
     return 0;
   }
+}
+
+int ConversionFitsField(uint32_t type, uint32_t length, uint32_t decimals, const char *text) {
+  if (!text)
+    return 0;
+  return AllocatorContainNoMemory(-1, kErrorAllocatorAlloc,
+                                  [&] { return numberFits(type, length, decimals, text) ? 1 : 0; });
 }

@@ -58,6 +58,15 @@ ConversionTextCheck ConversionCheckText(uint32_t type, uint32_t length, const ch
 // have no bound of their field's.
 uint64_t ConversionTextLimit(uint32_t type, uint32_t length);
 
+// Whether a number text that ConversionCheckText takes keeps its value in a
+// field of this type, length and decimals, once rounded to the field's
+// decimals (halves away from zero) as ConversionFromText rounds it: 1, or 0
+// where ConversionFromText would clamp it (integers beyond -2147483648 to
+// 2147483647, -32768 to 32767 or 0 to 255; a packed number of more than
+// 2 x length - 1 digits); -1 when memory ran out (kErrorAllocatorAlloc). Other
+// types and floats: 1. A null text: 0.
+int ConversionFitsField(uint32_t type, uint32_t length, uint32_t decimals, const char *text);
+
 // Writes text into the length bytes at destination; 1, or 0:
 // kErrorConversionArgument for a null destination or text; kErrorAllocatorAlloc
 // when memory runs out (the destination may then be half written); no code for a text

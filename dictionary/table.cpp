@@ -56,13 +56,16 @@ bool growTo(Table *table, uint32_t rowNumber) {
 
 // Writes a scratch value of the field's type over the field of row
 // rowNumber, growing the table first. The scratch is released.
+int writeBytes(Table *table, const Element *element, uint32_t rowNumber, const void *bytes) {
+  if (!growTo(table, rowNumber))
+    return 0;
+  auto *row = static_cast<char *>(ItGetLine(table->itab, rowNumber));
+  std::memcpy(row + element->offset, bytes, element->length);
+  return 1;
+}
+
 int writeField(Table *table, const Element *element, uint32_t rowNumber, Parameter *scratch) {
-  int result = 0;
-  if (growTo(table, rowNumber)) {
-    auto *row = static_cast<char *>(ItGetLine(table->itab, rowNumber));
-    std::memcpy(row + element->offset, scratch->value, element->length);
-    result = 1;
-  }
+  int result = writeBytes(table, element, rowNumber, scratch->value);
   ParameterDestroy(scratch);
   return result;
 }
@@ -245,6 +248,17 @@ int TableSetFieldText(Table *table, const char *text, uint32_t rowNumber, const 
     return 0;
   }
   return writeField(table, element, rowNumber, scratch);
+}
+
+int TableSetFieldBytes(Table *table, const void *bytes, uint32_t rowNumber, const char *fieldName) {
+  const Element *element = writableField(table, rowNumber, fieldName);
+  if (!element)
+    return 0;
+  if (!bytes) {
+    ErrorSet(kErrorTableArgument);
+    return 0;
+  }
+  return writeBytes(table, element, rowNumber, bytes);
 }
 
 int TableSetFieldInt(Table *table, int32_t value, uint32_t rowNumber, const char *fieldName) {

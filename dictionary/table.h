@@ -97,6 +97,13 @@ int32_t TableGetFieldInt(Table *table, uint32_t rowNumber, const char *fieldName
 int TableSetFieldText(Table *table, const char *text, uint32_t rowNumber, const char *fieldName);
 int TableSetFieldInt(Table *table, int32_t value, uint32_t rowNumber, const char *fieldName);
 
+// Copies the field's length bytes from bytes over the named field of row
+// rowNumber, appending initialised rows first as TableSetFieldText does: for
+// a value its caller has checked and converted already, with no scratch
+// parameter. 1, or 0 with TableSetFieldText's codes (kErrorTableArgument for
+// null bytes too); nothing outside the field changes.
+int TableSetFieldBytes(Table *table, const void *bytes, uint32_t rowNumber, const char *fieldName);
+
 // Gives the table the internal table itab, deleting the one it held; the table
 // owns itab from then on. 1, or 0 after recording kErrorTableArgument for a
 // null table or handle.

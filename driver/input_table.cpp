@@ -1,8 +1,7 @@
 #include "driver/input_table.h"
 
 #include "core/allocator.h"
-#include "dictionary/conversion.h"
-#include "driver/value_text.h"
+#include "driver/value_check.h"
 
 #include <cstring>
 #include <utility>
@@ -122,38 +121,63 @@ int fail(std::FILE *err, const char *format, const char *name = "") {
   return 0;
 }
 
-// The field a value line fills, for its bound and its messages; null when
-// the table has no such field (storing the value then reports it).
-const Element *fieldNamed(Table *table, const char *name) {
-  return table->structure ? StructureFindElement(table->structure, name) : nullptr;
+// The fields the header names, found once when it is read, and one buffer
+// wide enough for the bytes of any of them.
+class HeaderFields {
+public:
+  // false after the message: a name the table lacks, or no memory.
+  bool find(Table *table, const HeaderNames &names, const char *readFile, std::FILE *err) {
+    fields_.reset(static_cast<const Element **>(AllocatorAlloc((names.count() + 1) * sizeof(Element *))));
+    if (!fields_)
+      return fail(err, "No memory.\n");
+    uint32_t widest = 1;
+    for (size_t i = 0; i < names.count(); ++i) {
+      fields_[i] = table->structure ? StructureFindElement(table->structure, names[i]) : nullptr;
+      if (!fields_[i]) {
+        std::fprintf(err, "ERROR: The header of file %s names %s, which is no field of table %s.\n",
+                     readFile, names[i], table->name);
+        return false;
+      }
+      widest = fields_[i]->length > widest ? fields_[i]->length : widest;
+    }
+    bytes_.reset(static_cast<unsigned char *>(AllocatorAlloc(widest)));
+    return bytes_ ? true : fail(err, "No memory.\n");
+  }
+
+  const Element *operator[](size_t index) const { return fields_[index]; }
+  unsigned char *bytes() const { return bytes_.get(); }
+
+private:
+  AllocatorPtr<const Element *[]> fields_;
+  AllocatorPtr<unsigned char[]> bytes_;
+};
+
+// A field of a table row: a type without an initial byte of its own starts
+// blank, as a new row's fields do.
+ValueField valueField(const Element *field) {
+  return ValueField{field->type, field->length, field->decimals, ' '};
 }
 
-// Stores one value line into the named field of row; 0 after the message
-// when the text is not one the field takes whole or the field is unknown.
-int storeValue(Table *table, const Element *field, const char *text, uint32_t row, const char *name,
-               std::FILE *err) {
-  if (field) {
-    const ValuePlace place{"table", table->name, name};
-    switch (ConversionCheckText(field->type, field->length, text)) {
-    case ConversionTextCheck::kTooLong:
-      ValueTextReportTooLong(err, place, ConversionTextLimit(field->type, field->length));
-      return 0;
-    case ConversionTextCheck::kInvalid:
-      ValueTextReport(err, place, "is no valid value of its type");
-      return 0;
-    case ConversionTextCheck::kNoMemory:
-      return fail(err, "ERROR: Error initializing input table parameters.\n");
-    case ConversionTextCheck::kTaken:
-      break;
-    }
-  }
-  if (TableSetFieldText(table, text, row, name) != 1)
-    return fail(err, "ERROR: Error initializing input table parameters.\n");
+// Checks one value line once and stores it into the field of row; 0 after
+// the message.
+int storeValue(Table *table, const Element *field, unsigned char *bytes, const char *text,
+               uint32_t row, const ValueInput &input) {
+  const ValuePlace place{"table", table->name, field->name};
+  if (!ValueCheckConvert(input, place, valueField(field), text, bytes))
+    return 0;
+  if (TableSetFieldBytes(table, bytes, row, field->name) != 1)
+    return fail(input.err, "ERROR: Error initializing input table parameters.\n");
   return 1;
 }
 
+// The limit of a value line for field: what its check can take.
+size_t lineLimit(const Element *field) {
+  return static_cast<size_t>(ValueCheckByteLimit(valueField(field)));
+}
+
 // Reads the header and the value lines from stream into table.
-int readRows(Table *table, std::FILE *stream, const char *readFile, std::FILE *err) {
+int readRows(Table *table, std::FILE *stream, const char *readFile, const ValueInput &input) {
+  std::FILE *err = input.err;
   LineReader reader(stream);
   LineResult result = reader.next(kHeaderMost);
   if (result == LineResult::kEnd)
@@ -163,26 +187,33 @@ int readRows(Table *table, std::FILE *stream, const char *readFile, std::FILE *e
   if (result == LineResult::kNulByte)
     return fail(err, "ERROR: The header of file %s holds a NUL byte.\n", readFile);
   HeaderNames names;
-  if (result == LineResult::kLine && !names.split(reader.text()))
-    result = LineResult::kNoMemory;
+  HeaderFields fields;
+  if (result == LineResult::kLine) {
+    if (!names.split(reader.text()))
+      return fail(err, "No memory.\n");
+    if (!fields.find(table, names, readFile, err))
+      return 0;
+  }
   uint32_t row = 1;
   size_t column = 0;
   while (result == LineResult::kLine) {
-    const char *name = column < names.count() ? names[column] : nullptr;
-    const Element *field = name ? fieldNamed(table, name) : nullptr;
-    result = reader.next(field ? ValueTextLimit(field->type, field->length) : kHeaderMost);
-    if (name && field && (result == LineResult::kTooLong || result == LineResult::kNulByte)) {
-      const ValuePlace place{"table", table->name, name};
+    const Element *field = column < names.count() ? fields[column] : nullptr;
+    result = reader.next(field ? lineLimit(field) : kHeaderMost);
+    if (field && (result == LineResult::kTooLong || result == LineResult::kNulByte)) {
+      const ValuePlace place{"table", table->name, field->name};
       if (result == LineResult::kNulByte)
-        ValueTextReport(err, place, "holds a NUL byte");
+        ValueCheckReport(err, place, "holds a NUL byte");
       else
-        ValueTextReportTooLong(err, place, ValueTextLimit(field->type, field->length));
+        ValueCheckReportTooLong(err, place, valueField(field));
       return 0;
     }
     if (result != LineResult::kLine)
       break;
-    if (name) {
-      if (!storeValue(table, field, reader.text(), row, name, err))
+    if (names.count() == 0)
+      return fail(err, "ERROR: The header of file %s names no field, yet value lines follow.\n",
+                  readFile);
+    if (field) {
+      if (!storeValue(table, field, fields.bytes(), reader.text(), row, input))
         return 0;
       ++column;
     }
@@ -200,19 +231,27 @@ int readRows(Table *table, std::FILE *stream, const char *readFile, std::FILE *e
   case LineResult::kNulByte:
     return fail(err, "ERROR: A line of file %s is too long or holds a NUL byte.\n", readFile);
   default:
-    return 1;
+    break;
   }
+  // A row cut short would reach R/3 with its last fields blank.
+  if (column != 0) {
+    std::fprintf(err, "ERROR: File %s ends within row %lu of table %s: no value for field %s.\n",
+                 readFile, static_cast<unsigned long>(row), table->name, fields[column]->name);
+    return 0;
+  }
+  return 1;
 }
 
 } // namespace
 
-int InputTableRead(Table *table, const char *readFile, std::FILE *standardInput, std::FILE *err) {
+int InputTableRead(Table *table, const char *readFile, std::FILE *standardInput,
+                   const ValueInput &input) {
   if (readFile[0] == '-')
-    return readRows(table, standardInput, readFile, err);
+    return readRows(table, standardInput, readFile, input);
   std::FILE *stream = std::fopen(readFile, "r");
   if (!stream)
-    return fail(err, "ERROR: Cannot open file %s.\n", readFile);
-  int read = readRows(table, stream, readFile, err);
+    return fail(input.err, "ERROR: Cannot open file %s.\n", readFile);
+  int read = readRows(table, stream, readFile, input);
   std::fclose(stream);
   return read;
 }

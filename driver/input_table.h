@@ -19,27 +19,28 @@
 #define VORTEL_DRIVER_INPUT_TABLE_H
 
 #include "dictionary/table.h"
+#include "driver/value_check.h"
 
 #include <cstdio>
 
 // Reads readFile into table; a name beginning with '-' reads
-// standardInput. 1 when the file was read to its end, else 0 after writing
-// to err:
+// standardInput. Every value goes through ValueCheckConvert with input (its
+// character set and its stream for messages). 1 when the file was read to
+// its end, else 0 after writing to input.err:
 //   "ERROR: Cannot open file %s.\n"       the file cannot be opened;
 //   "ERROR: Cannot read file %s.\n"       reading failed before the end;
-//   "ERROR: Error initializing input table parameters.\n"
-//                                         a header name is no field of the
-//                                         table (found with its first value);
-//   "ERROR: Value for table %s field %s is longer than %u characters.\n"
+//   "ERROR: The header of file %s names %s, which is no field of table %s.\n"
+//   "ERROR: File %s ends within row %lu of table %s: no value for field %s.\n"
+//                                         the values do not fill the last row;
+//   ValueCheckConvert's messages           a value the field would cut,
+//                                         clamp or misread;
 //   "ERROR: Value for table %s field %s holds a NUL byte.\n"
-//   "ERROR: Value for table %s field %s is no valid value of its type.\n"
-//                                         a value line the field would cut or
-//                                         misread (ConversionCheckText);
 //   "ERROR: The header of file %s is too long.\n",
 //   "ERROR: The header of file %s holds a NUL byte.\n",
 //   "ERROR: A line of file %s is too long or holds a NUL byte.\n"
 //                                         (a line no named field takes);
 //   "No memory.\n"                        a line or the names cannot be held.
-int InputTableRead(Table *table, const char *readFile, std::FILE *standardInput, std::FILE *err);
+int InputTableRead(Table *table, const char *readFile, std::FILE *standardInput,
+                   const ValueInput &input);
 
 #endif

@@ -16,7 +16,7 @@ namespace {
 class Sink {
 public:
   Sink(const char *name, bool binary, const OutputFileContext &context)
-      : standard_(name[0] == '-'), binary_(binary) {
+      : charset_(context.charset), standard_(name[0] == '-'), binary_(binary) {
     if (standard_) {
       stream_ = context.standardOutput;
       if (binary_ && !PlatformSetBinaryMode(stream_, 1))
@@ -39,6 +39,27 @@ public:
       failed_ = true;
   }
   void write(const char *text) { write(text, std::strlen(text)); }
+
+  // A text in the system's code page, written in the user's character set.
+  // One that the user's character set cannot hold is not written: the file
+  // is then not whole, and unconvertible() says why.
+  void writeText(const char *text) {
+    if (CharsetIsIdentity(charset_)) {
+      write(text);
+      return;
+    }
+    CharsetStatus status = CharsetStatus::kDone;
+    size_t size = 0;
+    AllocatorText converted(CharsetToUser(charset_, text, std::strlen(text), &size, &status));
+    if (converted)
+      write(converted.get(), size);
+    else if (status == CharsetStatus::kNoMemory)
+      failed_ = true;
+    else
+      unconvertible_ = failed_ = true;
+  }
+
+  bool unconvertible() const { return unconvertible_; }
 
   __attribute__((format(printf, 2, 3))) void print(const char *format, ...) {
     va_list arguments;
@@ -67,10 +88,12 @@ public:
 
 private:
   ReplacingFile file_;
+  const Charset *charset_;
   std::FILE *stream_ = nullptr;
   bool standard_;
   bool binary_;
   bool failed_ = false;
+  bool unconvertible_ = false;
 };
 
 // What one request writes from: a table parameter or an export parameter.
@@ -105,12 +128,12 @@ long long number(uint32_t value) { return static_cast<long long>(value); }
 void writeElementLabel(Sink &sink, const Element *element, const Request *request,
                        FieldText *fieldText) {
   if (element->text) {
-    sink.write(element->text);
+    sink.writeText(element->text);
     return;
   }
   AllocatorText label(FieldTextLookup(fieldText, request->dictTable, element->name));
   if (label)
-    sink.write(label.get());
+    sink.writeText(label.get());
 }
 
 void writeDescription(Sink &sink, const Source &source, const Request *request,
@@ -135,7 +158,7 @@ void writeDescription(Sink &sink, const Source &source, const Request *request,
   if (request->dictField && request->dictField[0] != '\0') {
     AllocatorText label(FieldTextLookup(fieldText, request->dictTable, request->dictField));
     if (label)
-      sink.write(label.get());
+      sink.writeText(label.get());
   }
   sink.write("\n");
 }
@@ -188,7 +211,9 @@ char *readText(Sink &sink, uint32_t type, uint32_t length, Read read) {
 
 // One field of a delimited line: an absent or empty text is a blank, so two
 // delimiters never stand side by side. Texts are not quoted.
-void writeField(Sink &sink, const AllocatorText &text) { sink.write(hasText(text) ? text.get() : " "); }
+void writeField(Sink &sink, const AllocatorText &text) {
+  sink.writeText(hasText(text) ? text.get() : " ");
+}
 
 template <typename Read>
 void writeDelimitedLine(Sink &sink, const Structure *structure, char delimiter, Read read) {
@@ -233,6 +258,17 @@ int report(const char *format, const char *name, const OutputFileContext &contex
   return 0;
 }
 
+// Closes sink; 0 after the message when the file is not whole.
+int finish(Sink &sink, const char *name, const OutputFileContext &context) {
+  if (sink.close())
+    return 1;
+  if (!sink.unconvertible())
+    return report("ERROR: Cannot write file %s.\n", name, context);
+  std::fprintf(context.err, "ERROR: A text for file %s holds a character that %s cannot hold.\n",
+               name, CharsetUserName(context.charset));
+  return 0;
+}
+
 int writeRequest(const Request *request, const Source &source, const OutputFileContext &context) {
   int written = 1;
   if (request->structureFile) {
@@ -240,8 +276,7 @@ int writeRequest(const Request *request, const Source &source, const OutputFileC
     if (!sink.isOpen())
       return report("ERROR: Cannot open file %s.\n", request->structureFile, context);
     writeDescription(sink, source, request, context.fieldText);
-    if (!sink.close())
-      written = report("ERROR: Cannot write file %s.\n", request->structureFile, context);
+    written = finish(sink, request->structureFile, context);
   }
   if (request->dataFile) {
     bool binary = context.delimiter == ' ';
@@ -252,8 +287,8 @@ int writeRequest(const Request *request, const Source &source, const OutputFileC
       writeBinary(sink, source);
     else
       writeDelimited(sink, source, context.delimiter);
-    if (!sink.close())
-      written = report("ERROR: Cannot write file %s.\n", request->dataFile, context);
+    if (!finish(sink, request->dataFile, context))
+      written = 0;
   }
   return written;
 }

@@ -8,7 +8,9 @@
 // text, one line per row, or, when the delimiter is a blank, the raw bytes of
 // the RFC layout. A file name beginning with '-' stands for standard output,
 // which is flushed after each file and stays open, so that several files of
-// one run may all go there in the order they are written.
+// one run may all go there in the order they are written. Labels and
+// delimited values are written in the user's character set; the binary form
+// keeps the system's bytes.
 //
 // Owns: nothing after a call returns; every file it opens it closes. The
 // caller keeps the request, the table or parameter, the field texts and the
@@ -16,6 +18,7 @@
 #ifndef VORTEL_DRIVER_OUTPUT_FILE_H
 #define VORTEL_DRIVER_OUTPUT_FILE_H
 
+#include "core/charset.h"
 #include "dictionary/table.h"
 #include "driver/field_text.h"
 #include "driver/options.h"
@@ -26,6 +29,7 @@
 struct OutputFileContext {
   char delimiter;            // a blank selects the binary data form
   FieldText *fieldText;      // labels in the logon language; null for none
+  const Charset *charset;    // texts from the system's code page to the user's; null: unchanged
   std::FILE *standardOutput; // where the file name "-" writes
   std::FILE *err;            // messages
 };

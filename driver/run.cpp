@@ -1,12 +1,13 @@
 #include "driver/run.h"
 
 #include "core/allocator.h"
+#include "core/charset.h"
 #include "core/string.h"
 #include "driver/commit.h"
 #include "driver/field_text.h"
 #include "driver/input_table.h"
 #include "driver/output_file.h"
-#include "driver/value_text.h"
+#include "driver/value_check.h"
 #include "function/call.h"
 #include "function/discover.h"
 #include "session/session.h"
@@ -24,8 +25,10 @@ struct Run {
   Session *session = nullptr;
   Function *function = nullptr;
   FieldText fieldText{};
+  Charset *charset = nullptr; // the user's character set against the system's
 
   ~Run() {
+    CharsetDestroy(charset);
     FieldTextRelease(&fieldText);
     if (function)
       FunctionDestroy(function);
@@ -37,21 +40,35 @@ struct Run {
     std::fprintf(err, format, text);
     return kExitFailure;
   }
-  int stopWithSessionMessage() { return stop("%s\n", session->message); }
+  // R/3's message, in the user's character set where it can be; else as
+  // R/3 wrote it, since a message is better seen in the wrong characters
+  // than not at all.
+  int stopWithSessionMessage() {
+    CharsetStatus status = CharsetStatus::kDone;
+    const char *message = session->message;
+    AllocatorText converted(
+        CharsetToUser(charset, message, std::strlen(message), nullptr, &status));
+    return stop("%s\n", converted ? converted.get() : message);
+  }
 };
 
-// Whether value fits the parameter, or its element when one is named; an
-// element the structure lacks is left to ParameterSetElementText to refuse.
-bool importFits(Run &run, Parameter *parameter, const char *elementName, const char *value) {
-  const ValuePlace place{"parameter", parameter->name, elementName};
-  if (!elementName)
-    return ValueTextFits(run.err, place, value, parameter->type, parameter->length);
-  const Element *element = StructureFindElement(parameter->structure, elementName);
-  return !element || ValueTextFits(run.err, place, value, element->type, element->length);
+// The field of a structured parameter that an element part names, or null
+// after the message: one that the structure lacks or that does not lie
+// inside the parameter's value.
+const Element *importElement(Run &run, Parameter *parameter, const char *name) {
+  const Element *element = StructureFindElement(parameter->structure, name);
+  if (!element || element->offset > parameter->length ||
+      element->length > parameter->length - element->offset) {
+    std::fprintf(run.err, "ERROR: Parameter %s has no field %s.\n", parameter->name, name);
+    return nullptr;
+  }
+  return element;
 }
 
 // parameter=value or parameter.element=value. An element part only counts
-// for a parameter typed by a structure; a scalar takes the value whole.
+// for a parameter typed by a structure; a scalar takes the value whole. The
+// value replaces the whole field, so that an earlier, longer value for it
+// leaves nothing behind.
 int applyImport(Run &run, const Request *request) {
   const char *dot = std::strchr(request->name, '.');
   size_t partLength = dot ? static_cast<size_t>(dot - request->name) : std::strlen(request->name);
@@ -65,21 +82,37 @@ int applyImport(Run &run, const Request *request) {
   AllocatorFree(part);
   if (unknown)
     return unknown;
-  bool element = dot && ParameterIsStructured(parameter);
-  if (!importFits(run, parameter, element ? dot + 1 : nullptr, request->value))
-    return kExitFailure;
-  int accepted = element ? ParameterSetElementText(parameter, dot + 1, request->value)
-                         : ParameterSetText(parameter, request->value);
-  if (accepted != 1)
-    return run.stop("ERROR: Error initializing parameter %s.\n", request->name);
-  return kExitSuccess;
+  const ValueInput input{run.err, run.charset};
+  if (dot && ParameterIsStructured(parameter)) {
+    const Element *element = importElement(run, parameter, dot + 1);
+    if (!element)
+      return kExitFailure;
+    const ValuePlace place{"parameter", parameter->name, element->name};
+    const ValueField field{element->type, element->length, element->decimals, 0x00};
+    auto *bytes = reinterpret_cast<unsigned char *>(parameter->value) + element->offset;
+    return ValueCheckConvert(input, place, field, request->value, bytes) ? kExitSuccess : kExitFailure;
+  }
+  const ValuePlace place{"parameter", parameter->name, nullptr};
+  const ValueField field{parameter->type, parameter->length, parameter->decimals, 0x00};
+  if (ParameterIsStructured(parameter)) {
+    // The whole structure as one text over its fields' initial values.
+    AllocatorText text(ValueCheckText(input, place, field, request->value));
+    if (!text)
+      return kExitFailure;
+    if (ParameterSetText(parameter, text.get()) != 1)
+      return run.stop("ERROR: Error initializing parameter %s.\n", request->name);
+    return kExitSuccess;
+  }
+  auto *bytes = reinterpret_cast<unsigned char *>(parameter->value);
+  return ValueCheckConvert(input, place, field, request->value, bytes) ? kExitSuccess : kExitFailure;
 }
 
 int loadInputTable(Run &run, const Request *request) {
   Table *table = FunctionFindTable(run.function, request->name);
   if (!table)
     return run.stop("ERROR: Unknown table parameter %s.\n", request->name);
-  return InputTableRead(table, request->readFile, run.in, run.err) ? kExitSuccess : kExitFailure;
+  const ValueInput input{run.err, run.charset};
+  return InputTableRead(table, request->readFile, run.in, input) ? kExitSuccess : kExitFailure;
 }
 
 // Steps up to and including the call; exit code 1 from any of them means
@@ -99,6 +132,9 @@ int callFunction(Run &run) {
   OptionsWipeConnection(settings);
   if (failed)
     return run.stopWithSessionMessage();
+  run.charset = CharsetCreate(run.session->systemInfo + kSessionCodePageOffset);
+  if (!run.charset)
+    return run.stop("%s", "No memory.\n");
   FieldTextPrepare(&run.fieldText, run.session, language[0] ? languageEntry : "", settings->functionName,
                    settings->tableRequests, settings->outputRequests);
   run.function = FunctionDiscover(run.session, settings->functionName);
@@ -119,7 +155,8 @@ int callFunction(Run &run) {
 // Table outputs, then export outputs, each list newest first. Every request
 // is tried; a failed one makes the exit code 2, since the call has run.
 int writeOutputs(Run &run) {
-  const OutputFileContext context{run.settings->delimiter, &run.fieldText, run.out, run.err};
+  const OutputFileContext context{run.settings->delimiter, &run.fieldText, run.charset, run.out,
+                                  run.err};
   bool whole = true;
   for (const Request *request = run.settings->tableRequests; request; request = request->next) {
     Table *table = FunctionFindTable(run.function, request->name);

@@ -51,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     TableDestroy(table);
     return 0;
   }
-  InputTableRead(table, "-", file, FuzzSink());
+  // A null character set passes the file's bytes as the C locale does.
+  InputTableRead(table, "-", file, ValueInput{FuzzSink(), nullptr});
   std::fclose(file);
   size_t lines = 0;
   for (size_t i = 0; i < size; ++i)

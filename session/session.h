@@ -33,6 +33,10 @@ constexpr size_t kSessionSystemInfoSize = 200;
 // digit, release letter, one more not interpreted).
 constexpr size_t kSessionReleaseOffset = 111;
 
+// Offset of the four digits of the system's SAP code page (RFCCHARTYP) in
+// RFCSI_EXPORT.
+constexpr size_t kSessionCodePageOffset = 3;
+
 struct Session {
   RfcHandle rfcHandle;                // 0 while no connection is open
   char *name;                         // stored only

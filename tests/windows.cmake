@@ -30,8 +30,9 @@ find_program(VORTEL_WINE NAMES wine wine64 REQUIRED)
 find_program(VORTEL_WINESERVER NAMES wineserver REQUIRED
   HINTS /usr/lib/wine /usr/lib/x86_64-linux-gnu/wine)
 set(VORTEL_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
-# No debug output; no prompts to install wine's Mono and Gecko.
-set(vortel_wine_environment WINEDEBUG=-all WINEPREFIX=${VORTEL_WINE_PREFIX} WINEDLLOVERRIDES=mscoree,mshtml=)
+# The C locale (outputs are compared byte for byte); no debug output; no
+# prompts to install wine's Mono and Gecko.
+set(vortel_wine_environment LC_ALL=C WINEDEBUG=-all WINEPREFIX=${VORTEL_WINE_PREFIX} WINEDLLOVERRIDES=mscoree,mshtml=)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env ${vortel_wine_environment} ${VORTEL_WINE})
 
 add_custom_command(OUTPUT ${VORTEL_WINE_PREFIX}/system.reg

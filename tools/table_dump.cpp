@@ -1,6 +1,7 @@
 #include "tools/table_dump.h"
 
 #include "core/allocator.h"
+#include "core/charset.h"
 #include "core/error.h"
 #include "core/replacing_file.h"
 #include "core/string.h"
@@ -541,6 +542,7 @@ public:
   Run(const Run &) = delete;
   Run &operator=(const Run &) = delete;
   ~Run() {
+    CharsetDestroy(charset_);
     if (dataTable_)
       DataTableDestroy(dataTable_);
     if (session_)
@@ -591,7 +593,48 @@ private:
     // anything else happens.
     StringWipe(connection.data(), connection.size());
     TableDumpWipeConnection(settings_);
-    return failed ? nothing("logon failed: " + remoteText(session_)) : kTableDumpDone;
+    if (failed)
+      return nothing("logon failed: " + remoteText(session_));
+    charset_ = CharsetCreate(session_->systemInfo + kSessionCodePageOffset);
+    if (!charset_)
+      throw std::bad_alloc();
+    return kTableDumpDone;
+  }
+
+  // text in the system's code page made into the user's character set, or
+  // false when the user's character set cannot hold one of its characters
+  // (or it is no text in the system's code page). JSON lines are UTF-8
+  // whatever the user's character set: their writer converts.
+  bool toUser(std::string_view text, std::string &converted) {
+    CharsetStatus status = CharsetStatus::kDone;
+    size_t size = 0;
+    AllocatorText user(CharsetToUser(charset_, text.data(), text.size(), &size, &status));
+    if (status == CharsetStatus::kNoMemory)
+      throw std::bad_alloc();
+    if (!user)
+      return false;
+    converted.assign(user.get(), size);
+    return true;
+  }
+
+  // The condition in the system's code page; false after the message.
+  bool conditionToSystem(std::string &condition) {
+    CharsetStatus status = CharsetStatus::kDone;
+    size_t size = 0;
+    const std::string &where = settings_.where;
+    AllocatorText converted(CharsetToSystem(charset_, where.data(), where.size(), &size, &status));
+    if (status == CharsetStatus::kNoMemory)
+      throw std::bad_alloc();
+    if (converted) {
+      condition.assign(converted.get(), size);
+      return true;
+    }
+    nothing(status == CharsetStatus::kInvalid
+                ? std::string("the condition is no valid text in the character set ") +
+                      CharsetUserName(charset_)
+                : std::string("the condition holds a character that the system's code page ") +
+                      CharsetSystemName(charset_) + " cannot hold");
+    return false;
   }
 
   int open() {
@@ -604,7 +647,10 @@ private:
                                  settings_.budget);
     if (!dataTable_)
       return nothing(createFailure());
-    if (!DataTableSetCondition(dataTable_, settings_.where.c_str()))
+    std::string condition;
+    if (!conditionToSystem(condition))
+      return kTableDumpNothing;
+    if (!DataTableSetCondition(dataTable_, condition.c_str()))
       return nothing(ErrorGetLast() == kErrorDataTableNotFound
                          ? "RFC_READ_TABLE has no OPTIONS table for the condition"
                          : "the condition cannot be stored in OPTIONS");
@@ -645,7 +691,8 @@ private:
       }
       if (!row)
         break;
-      appendRow(row);
+      if (!appendRow(row))
+        return stopped(unwritableText(n));
       ++rows;
       if (!output_.flush(false))
         return stopped(output_.failure());
@@ -672,12 +719,31 @@ private:
     return kTableDumpDone;
   }
 
-  void appendRow(const char *row) {
+  // Appends the row's line; false, with nothing appended, when a text
+  // cannot be written in the user's character set (unwritableColumn_ names
+  // its field).
+  bool appendRow(const char *row) {
+    bool convert = settings_.format != kRowFormatJsonl && !CharsetIsIdentity(charset_);
+    if (convert) {
+      converted_.resize(columns_.size());
+      for (size_t i = 0; i < columns_.size(); ++i)
+        if (!toUser(fieldText(row, columns_[i]), converted_[i])) {
+          unwritableColumn_ = i;
+          return false;
+        }
+    }
     std::string &line = output_.buffer();
     for (size_t i = 0; i < columns_.size(); ++i)
-      RowWriterAppendField(writer_, i, fieldText(row, columns_[i]), line);
+      RowWriterAppendField(writer_, i, convert ? converted_[i] : fieldText(row, columns_[i]), line);
     RowWriterEndRow(writer_, line);
     output_.endRow();
+    return true;
+  }
+
+  std::string unwritableText(uint32_t row) {
+    return "the text of field " + std::string(columns_[unwritableColumn_].name) + " in row " +
+           std::to_string(row) + " holds a character that " + CharsetUserName(charset_) +
+           " cannot hold";
   }
 
   std::string remoteOrCode() {
@@ -725,6 +791,9 @@ private:
   Session *session_ = nullptr;
   DataTable *dataTable_ = nullptr;
   std::vector<Column> columns_;
+  Charset *charset_ = nullptr;         // the user's character set against the system's
+  std::vector<std::string> converted_; // a row's texts in the user's character set
+  size_t unwritableColumn_ = 0;
   RowWriter writer_{};
   Output output_;
 };

@@ -2,7 +2,7 @@
 // console blocks runs in one working directory, in order (files written by
 // one are there for the next), with the built commands first on the path,
 // and prints exactly what the README shows after it (standard output and
-// standard error together).
+// standard error together), on a UTF-8 terminal.
 #include "tests/support/vortel_process.h"
 
 #include <cstdlib>
@@ -64,8 +64,10 @@ TEST(Readme, GuideExamplesRunAsShown) {
   const std::string search = CommandSearchPath() + ":" + (path ? path : "");
   for (const Example &example : examples) {
     SCOPED_TRACE(example.command);
+    // The guide shows a UTF-8 terminal.
     ProcessResult r = RunProcess(
-        {"env", "PATH=" + search, "sh", "-c", "{ " + example.command + "\n} 2>&1"}, std::nullopt,
+        {"env", "PATH=" + search, "LC_ALL=C.UTF-8", "sh", "-c", "{ " + example.command + "\n} 2>&1"},
+        std::nullopt,
         dir.path().string());
     EXPECT_EQ(r.stdoutText, example.output);
     EXPECT_EQ(r.stderrText, "");

@@ -4,6 +4,7 @@
 // call ran but an output failed).
 #include "tests/support/vortel_process.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -24,16 +25,16 @@ const VortelCase kStops[] = {
     {"unknown import names the parameter part alone",
      {"-c", kLogon, "-F", "STFC_STRUCTURE", "-I", "S.F=1"}, {}, {}, 1, "",
      "ERROR: Unknown parameter S.\n", {}},
-    {"value rejected by an element names the whole name",
+    {"value rejected by an element names the parameter and the field",
      {"-c", kLogon, "-F", "STFC_STRUCTURE", "-I", "IMPORTSTRUCT.RFCHEX3=zz"}, {}, {}, 1, "",
-     "ERROR: Error initializing parameter IMPORTSTRUCT.RFCHEX3.\n", {}},
+     "ERROR: Value for parameter IMPORTSTRUCT field RFCHEX3 is no valid value of its type.\n", {}},
     {"element the structure lacks",
      {"-c", kLogon, "-F", "STFC_STRUCTURE", "-I", "importstruct.NOSUCH=1"}, {}, {}, 1, "",
-     "ERROR: Error initializing parameter importstruct.NOSUCH.\n", {}},
+     "ERROR: Parameter IMPORTSTRUCT has no field NOSUCH.\n", {}},
     {"a rejected import stops before any input file is opened",
      {"-c", kLogon, "-F", "STFC_STRUCTURE", "-T", "RFCTABLE,r=missing.txt", "-I",
       "IMPORTSTRUCT.RFCHEX3=zz"},
-     {}, {}, 1, "", "ERROR: Error initializing parameter IMPORTSTRUCT.RFCHEX3.\n", {}},
+     {}, {}, 1, "", "ERROR: Value for parameter IMPORTSTRUCT field RFCHEX3 is no valid value of its type.\n", {}},
     {"input for a table the function module lacks stops before the call",
      {"-c", kLogon, "-F", "STFC_STRUCTURE", "-T", "NOSUCH,r=in.txt", "-T", "OTHER,w=o.txt"},
      {{"in.txt", "RFCCHAR4\nABCD\n"}}, {}, 1, "", "ERROR: Unknown table parameter NOSUCH.\n", {}},
@@ -43,7 +44,7 @@ const VortelCase kStops[] = {
     {"input header names no field of the table",
      {"-c", kLogon, "-F", "STFC_STRUCTURE", "-T", "RFCTABLE,r=in.txt,w=t.txt"},
      {{"in.txt", "RFCCHAR4 NOSUCH\nABCD\nx\n"}}, {}, 1, "",
-     "ERROR: Error initializing input table parameters.\n", {}},
+     "ERROR: The header of file in.txt names NOSUCH, which is no field of table RFCTABLE.\n", {}},
     {"the call ends in an exception",
      {"-c", kLogon, "-F", "Z_RAISE_EXCEPTION", "-I", "MESSAGE=went wrong", "-O", "X,w=x.txt"}, {},
      {}, 1, "", "EXAMPLE\nwent wrong\n", {}},
@@ -79,13 +80,13 @@ const VortelCase kValuesRefused[] = {
      {}, {}, 1, "", "ERROR: Value for parameter QUERY_TABLE is longer than 30 characters.\n", {}},
     {"an integer import that is no number",
      {"-c", kLogon, "-F", "RFC_READ_TABLE", "-I", "QUERY_TABLE=SCARR", "-I", "ROWCOUNT=abc"}, {}, {},
-     1, "", "ERROR: Error initializing parameter ROWCOUNT.\n", {}},
+     1, "", "ERROR: Value for parameter ROWCOUNT is no valid value of its type.\n", {}},
     {"an integer import with more after the number",
      {"-c", kLogon, "-F", "RFC_READ_TABLE", "-I", "QUERY_TABLE=SCARR", "-I", "ROWSKIPS=1x"}, {}, {}, 1,
-     "", "ERROR: Error initializing parameter ROWSKIPS.\n", {}},
+     "", "ERROR: Value for parameter ROWSKIPS is no valid value of its type.\n", {}},
     {"an integer import in hexadecimal",
      {"-c", kLogon, "-F", "RFC_READ_TABLE", "-I", "QUERY_TABLE=SCARR", "-I", "ROWCOUNT=0x10"}, {}, {},
-     1, "", "ERROR: Error initializing parameter ROWCOUNT.\n", {}},
+     1, "", "ERROR: Value for parameter ROWCOUNT is no valid value of its type.\n", {}},
     {"an input line longer than its field",
      {"-c", kLogon, "-F", "RFC_READ_TABLE", "-I", "QUERY_TABLE=SCARR", "-T", "OPTIONS,r=o.txt", "-T",
       "DATA,w=-"},
@@ -107,6 +108,90 @@ const VortelCase kValuesRefused[] = {
 TEST(VortelRun, ValuesTheFieldWouldCutOrMisreadStopBeforeTheCall) {
   for (const VortelCase &c : kValuesRefused)
     ExpectVortelCase(c);
+}
+
+// A number its field cannot hold is refused before the call, naming the
+// field and what it holds, whichever way it comes in; rounding to the
+// field's decimals stays, and a value that fits once rounded is taken.
+std::vector<std::string> AllTypes(const std::string &element, const std::string &value) {
+  return {"-c", kLogon, "-F", "Z_VORTEL_ALL_TYPES", "-I", "IMPORTSTRUCT." + element + "=" + value, "-O",
+          "ECHOSTRUCT,w=-", "-D", ";"};
+}
+std::string OutOfRange(const std::string &field, const std::string &range) {
+  return "ERROR: Value for parameter IMPORTSTRUCT field " + field +
+         " is out of range: the field holds " + range + ".\n";
+}
+const std::string kInt2 = "-32768 to 32767";
+const std::string kPacked = "-9999999999999.99 to 9999999999999.99";
+
+const VortelCase kNumbersThatDoNotFit[] = {
+    {"a 2-byte integer above its range", AllTypes("RFCINT2", "40000"), {}, {}, 1, "",
+     OutOfRange("RFCINT2", kInt2), {}},
+    {"a 2-byte integer below its range", AllTypes("RFCINT2", "-32769"), {}, {}, 1, "",
+     OutOfRange("RFCINT2", kInt2), {}},
+    {"a 2-byte integer that rounds beyond it", AllTypes("RFCINT2", "32767.5"), {}, {}, 1, "",
+     OutOfRange("RFCINT2", kInt2), {}},
+    {"a trailing minus counts", AllTypes("RFCINT2", "32769-"), {}, {}, 1, "",
+     OutOfRange("RFCINT2", kInt2), {}},
+    {"a 4-byte integer above its range", AllTypes("RFCINT4", "3000000000"), {}, {}, 1, "",
+     OutOfRange("RFCINT4", "-2147483648 to 2147483647"), {}},
+    {"a 1-byte integer holds no sign", AllTypes("RFCINT1", "-1"), {}, {}, 1, "",
+     OutOfRange("RFCINT1", "0 to 255"), {}},
+    {"a 1-byte integer above 255", AllTypes("RFCINT1", "256"), {}, {}, 1, "",
+     OutOfRange("RFCINT1", "0 to 255"), {}},
+    {"a packed number with one digit too many", AllTypes("RFCPACKED", "99999999999999.99"), {}, {},
+     1, "", OutOfRange("RFCPACKED", kPacked), {}},
+    {"a packed number that rounds up beyond its digits", AllTypes("RFCPACKED", "9999999999999.995"),
+     {}, {}, 1, "", OutOfRange("RFCPACKED", kPacked), {}},
+    {"an integer import parameter",
+     {"-c", kLogon, "-F", "RFC_READ_TABLE", "-I", "QUERY_TABLE=SCARR", "-I", "ROWCOUNT=3000000000"},
+     {}, {}, 1, "",
+     "ERROR: Value for parameter ROWCOUNT is out of range: the field holds -2147483648 to "
+     "2147483647.\n",
+     {}},
+    {"a value of an input table file",
+     {"-c", kLogon, "-F", "STFC_STRUCTURE", "-T", "RFCTABLE,r=in.txt"},
+     {{"in.txt", "RFCINT2\n40000\n"}}, {}, 1, "",
+     "ERROR: Value for table RFCTABLE field RFCINT2 is out of range: the field holds " + kInt2 + ".\n",
+     {}},
+};
+
+TEST(VortelRun, NumbersTheirFieldCannotHoldStopBeforeTheCall) {
+  for (const VortelCase &c : kNumbersThatDoNotFit)
+    ExpectVortelCase(c);
+}
+
+// The edges of each range are taken, and so is a value that fits once
+// rounded to the field's decimals; the echo shows what R/3 received.
+TEST(VortelRun, NumbersThatFitOnceRoundedAreSent) {
+  const struct {
+    const char *element;
+    const char *value;
+    size_t position; // of the element in the echoed line
+    const char *echoed;
+  } kCases[] = {
+      {"RFCINT2", "32767", 2, "32767"},
+      {"RFCINT2", "-32768", 2, "-32768"},
+      {"RFCINT2", "32766.5", 2, "32767"},
+      {"RFCINT1", "255", 3, "255"},
+      {"RFCINT4", "2147483648-", 5, "-2147483648"},
+      {"RFCPACKED", "9999999999999.99", 13, "9999999999999.990000"},
+      {"RFCPACKED", "-1.234", 13, "-1.230000"},
+  };
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(std::string(c.element) + "=" + c.value);
+    TempDir dir;
+    ProcessResult r = RunVortel(AllTypes(c.element, c.value), dir);
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    std::vector<std::string> fields;
+    std::string line = r.stdoutText.substr(0, r.stdoutText.find_first_of("\r\n"));
+    for (size_t start = 0, end; start <= line.size(); start = end + 1) {
+      end = std::min(line.find(';', start), line.size());
+      fields.push_back(line.substr(start, end - start));
+    }
+    ASSERT_GT(fields.size(), c.position);
+    EXPECT_EQ(fields[c.position], c.echoed);
+  }
 }
 
 // After the call every output request is tried; one that fails is reported

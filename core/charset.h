@@ -1,0 +1,64 @@
+// Charset: texts between the user's character set and the system's code
+// page, at the commands' edge.
+//
+// R/3 holds texts in its code page, which its logon reports as an SAP code
+// page number (RFCSI's RFCCHARTYP, "1100" for ISO-8859-1). The user's side
+// is the locale's character set on POSIX systems (LC_ALL, LC_CTYPE, LANG, as
+// every Unix tool reads them) and the process's ANSI code page on Windows.
+// The C or POSIX locale, and a user character set equal to the system's,
+// pass bytes unchanged. Conversion is the platform's (iconv on POSIX, the
+// Win32 code page functions on Windows): no table of our own.
+//
+// A character that the target cannot hold is an error, never replaced by a
+// stand-in such as "?": a wrong value must not reach R/3 or a file.
+//
+// Owns: the Charset record and its converters (CharsetDestroy releases
+// them). Every text a conversion returns is new and belongs to the caller
+// (AllocatorFree); the caller keeps the texts it passes in.
+#ifndef VORTEL_CORE_CHARSET_H
+#define VORTEL_CORE_CHARSET_H
+
+#include <cstddef>
+
+struct Charset;
+
+enum class CharsetStatus {
+  kDone,
+  kNotHeld,   // a character the target character set cannot hold
+  kInvalid,   // bytes that are no text in the source character set
+  kNoMemory,  // memory ran out (kErrorAllocatorAlloc recorded)
+};
+
+// The converter between the user's character set and the system's code page
+// named by its SAP number (at most the first four characters of sapCodePage
+// are read, so a field inside a record serves; blanks and an empty text count
+// as 1100, the code page of R/3 3.1I and 4.6C in
+// Western Europe). An SAP code page this module does not know converts only
+// ASCII: any other byte, either way, is kNotHeld. Null when memory runs out.
+Charset *CharsetCreate(const char *sapCodePage);
+
+// Releases charset and its converters; null is ignored.
+void CharsetDestroy(Charset *charset);
+
+// Whether texts pass both ways unchanged (the C or POSIX locale, or the
+// same character set on both sides); a null charset passes them too.
+bool CharsetIsIdentity(const Charset *charset);
+
+// The user's character set as messages name it ("UTF-8", "ISO-8859-1").
+const char *CharsetUserName(const Charset *charset);
+
+// The system's code page as messages name it ("ISO-8859-1").
+const char *CharsetSystemName(const Charset *charset);
+
+// text (size bytes, NUL bytes included) from the user's character set into
+// the system's code page, as a new NUL-terminated text whose length goes to
+// *converted when it is not null; null with *status saying why. A null
+// charset copies the bytes.
+char *CharsetToSystem(const Charset *charset, const char *text, size_t size, size_t *converted,
+                      CharsetStatus *status);
+
+// The same from the system's code page into the user's character set.
+char *CharsetToUser(const Charset *charset, const char *text, size_t size, size_t *converted,
+                    CharsetStatus *status);
+
+#endif
