@@ -39,9 +39,9 @@ protected:
     EXPECT_EQ(FunctionCall(session, f.get()), 0) << session->message;
     return f;
   }
-  static int Finish(Session *session, Function *function, std::string *err) {
+  static CommitOutcome Finish(Session *session, Function *function, std::string *err) {
     StreamCapture capture;
-    int kept = CommitFinish(session, function, capture.file());
+    CommitOutcome kept = CommitFinish(session, function, capture.file());
     *err = capture.text();
     return kept;
   }
@@ -83,19 +83,20 @@ TEST_F(Commit, ReturnReportsAnErrorOfTypeEOrA) {
 TEST_F(Commit, KeptWorkIsSeenByAnotherSession) {
   FunctionPtr booking = Book(session_, "20250215", "Y");
   std::string err;
-  EXPECT_EQ(Finish(session_, booking.get(), &err), 1);
+  EXPECT_EQ(Finish(session_, booking.get(), &err), kCommitKept);
   EXPECT_EQ(err, "");
   EXPECT_EQ(TestSystemCallCount("BAPI_TRANSACTION_COMMIT"), 1);
   EXPECT_EQ(TestSystemCallCount("BAPI_TRANSACTION_ROLLBACK"), 0);
   // Committing again keeps nothing more and reports nothing.
-  EXPECT_EQ(Finish(session_, booking.get(), &err), 1);
+  EXPECT_EQ(Finish(session_, booking.get(), &err), kCommitKept);
 }
 
 TEST_F(Commit, AnErrorInReturnRollsBack) {
   FunctionPtr full = Book(session_, "20250315", "Y", "2402");
   std::string err;
-  EXPECT_EQ(Finish(session_, full.get(), &err), 0);
-  EXPECT_EQ(err, "ERROR: RETURN reports an error; the work was rolled back.\n");
+  EXPECT_EQ(Finish(session_, full.get(), &err), kCommitNotKept);
+  EXPECT_EQ(err, "ERROR: RETURN reports an error; the work was rolled back.\n"
+                 "E BC_IBF 009: Flight LH 2402 on 20250315 is fully booked in class Y\n");
   EXPECT_EQ(TestSystemCallCount("BAPI_TRANSACTION_ROLLBACK"), 1);
   EXPECT_EQ(TestSystemCallCount("BAPI_TRANSACTION_COMMIT"), 0);
 }
@@ -114,10 +115,10 @@ TEST_F(Commit, ACommitThatNoLongerFitsIsReported) {
     ASSERT_LT(theirs.size(), 100u);
   }
   theirs.pop_back();
-  EXPECT_EQ(Finish(other.get(), theirs.back().get(), &err), 1) << err;
-  EXPECT_EQ(Finish(session_, mine.get(), &err), 0);
-  EXPECT_EQ(err, "ERROR: Commit failed: Posting could not be carried out: the data changed since "
-                 "the work was done\n");
+  EXPECT_EQ(Finish(other.get(), theirs.back().get(), &err), kCommitKept) << err;
+  EXPECT_EQ(Finish(session_, mine.get(), &err), kCommitNotKept);
+  EXPECT_EQ(err, "ERROR: Commit failed; nothing was kept.\n"
+                 "E S& 101: Posting could not be carried out: the data changed since the work was done\n");
 }
 
 // R/3 refuses the commit (the user may call only RFC modules): the work is
@@ -127,7 +128,7 @@ TEST_F(Commit, ARefusedCommitKeepsNothing) {
   FunctionPtr info(FunctionDiscover(limited.get(), "RFC_SYSTEM_INFO"));
   ASSERT_NE(info, nullptr);
   std::string err;
-  EXPECT_EQ(Finish(limited.get(), info.get(), &err), 0);
+  EXPECT_EQ(Finish(limited.get(), info.get(), &err), kCommitNotKept);
   EXPECT_EQ(err, "ERROR: The work was not committed.\nRFC_NO_AUTHORITY\n"
                  "No RFC authorization for function module BAPI_TRANSACTION_COMMIT\n");
 }
