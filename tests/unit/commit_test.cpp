@@ -4,17 +4,13 @@
 #include "driver/commit.h"
 
 #include "function/discover.h"
+#include "tests/support/flight_booking.h"
 #include "tests/support/logged_on_session.h"
 #include "tests/support/stream_capture.h"
 
 #include <memory>
 
 namespace {
-
-struct FunctionDeleter {
-  void operator()(Function *function) const { FunctionDestroy(function); }
-};
-using FunctionPtr = std::unique_ptr<Function, FunctionDeleter>;
 
 struct SessionDeleter {
   void operator()(Session *session) const { SessionDestroy(session); }
@@ -23,22 +19,6 @@ using SessionPtr = std::unique_ptr<Session, SessionDeleter>;
 
 class Commit : public LoggedOnTest {
 protected:
-  // A booking of LH 0400 (or flight) on date in class, made in session and
-  // left uncommitted.
-  static FunctionPtr Book(Session *session, const char *date, const char *bookingClass,
-                          const char *flight = "0400") {
-    FunctionPtr f(FunctionDiscover(session, "BAPI_FLBOOKING_CREATEFROMDATA"));
-    EXPECT_NE(f, nullptr) << session->message;
-    if (!f)
-      return f;
-    Parameter *data = FunctionFindImport(f.get(), "BOOKING_DATA");
-    const char *fields[][2] = {{"AIRLINEID", "LH"}, {"CONNECTID", flight}, {"FLIGHTDATE", date},
-                               {"CUSTOMERID", "1"}, {"CLASS", bookingClass}, {"PASSNAME", "Kay"}};
-    for (const auto &field : fields)
-      EXPECT_EQ(ParameterSetElementText(data, field[0], field[1]), 1) << field[0];
-    EXPECT_EQ(FunctionCall(session, f.get()), 0) << session->message;
-    return f;
-  }
   static CommitOutcome Finish(Session *session, Function *function, std::string *err) {
     StreamCapture capture;
     CommitOutcome kept = CommitFinish(session, function, capture.file());
@@ -81,7 +61,7 @@ TEST_F(Commit, ReturnReportsAnErrorOfTypeEOrA) {
 }
 
 TEST_F(Commit, KeptWorkIsSeenByAnotherSession) {
-  FunctionPtr booking = Book(session_, "20250215", "Y");
+  FunctionPtr booking = BookFlight(session_, "20250215", "Y");
   std::string err;
   EXPECT_EQ(Finish(session_, booking.get(), &err), kCommitKept);
   EXPECT_EQ(err, "");
@@ -92,7 +72,7 @@ TEST_F(Commit, KeptWorkIsSeenByAnotherSession) {
 }
 
 TEST_F(Commit, AnErrorInReturnRollsBack) {
-  FunctionPtr full = Book(session_, "20250315", "Y", "2402");
+  FunctionPtr full = BookFlight(session_, "20250315", "Y", "2402");
   std::string err;
   EXPECT_EQ(Finish(session_, full.get(), &err), kCommitNotKept);
   EXPECT_EQ(err, "ERROR: RETURN reports an error; the work was rolled back.\n"
@@ -104,12 +84,12 @@ TEST_F(Commit, AnErrorInReturnRollsBack) {
 // Another session takes every first-class seat left and commits first:
 // this session's commit no longer fits, and R/3 says so in RETURN.
 TEST_F(Commit, ACommitThatNoLongerFitsIsReported) {
-  FunctionPtr mine = Book(session_, "20250315", "F");
+  FunctionPtr mine = BookFlight(session_, "20250315", "F");
   SessionPtr other = Other();
   std::vector<FunctionPtr> theirs;
   std::string err;
   for (;;) {
-    theirs.push_back(Book(other.get(), "20250315", "F"));
+    theirs.push_back(BookFlight(other.get(), "20250315", "F"));
     if (CommitReturnReportsError(theirs.back().get()))
       break; // the class is full in the other session's view
     ASSERT_LT(theirs.size(), 100u);
