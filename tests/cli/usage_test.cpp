@@ -114,8 +114,14 @@ TEST(VortelOptions, DocumentedFormsRun) {
 // each `-X` in code quotes at the start of a table row, for the README.
 std::set<char> usageLetters(const std::string &usage) {
   std::set<char> letters;
-  std::istringstream lines(usage.substr(usage.find("\nOptions:\n")));
+  std::istringstream lines(usage);
+  bool options = false;
   for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back(); // the Windows build's text mode
+    options = options || line == "Options:";
+    if (!options)
+      continue;
     for (size_t at = 0; at + 2 < line.size() && line.compare(at, 2, " -") == 0 && line[at + 2] != '-';) {
       letters.insert(line[at + 2]);
       at = line.find(", ", at);
@@ -130,6 +136,8 @@ std::set<char> usageLetters(const std::string &usage) {
 std::set<char> readmeLetters(const std::string &readme) {
   std::set<char> letters;
   size_t start = readme.find("\n## Usage\n");
+  if (start == std::string::npos)
+    return letters;
   std::istringstream lines(readme.substr(start, readme.find("\n### ", start) - start));
   for (std::string line; std::getline(lines, line);) {
     if (line.rfind("| `-", 0) != 0)
