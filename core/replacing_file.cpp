@@ -80,6 +80,12 @@ void followLink(std::string &target) {
 
 bool ReplacingFile::Open(const char *path, bool binary) {
   Abandon();
+  // No file has the empty name: opening it must fail as fopen does, not
+  // make a temporary beside nothing that no rename can place.
+  if (path[0] == '\0') {
+    errno = ENOENT;
+    return false;
+  }
   try {
     target_ = path;
     struct stat status;

@@ -26,7 +26,7 @@ public:
   // Opens the temporary file for path (text mode unless binary; a file that
   // exists keeps its permissions, a new one gets those a plain create
   // gives). false when it cannot be made (errno tells), also for lack of
-  // memory.
+  // memory and for the empty path.
   bool Open(const char *path, bool binary);
 
   // Where the bytes go; null when not open.

@@ -8,6 +8,7 @@
 #include "function/parameter.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 
 namespace {
@@ -26,22 +27,61 @@ template <typename Read> bool typeIsError(Read read) {
   return !type || errorType(type.get());
 }
 
-bool exportReportsError(Function *function) {
+// Where RETURN's first message of type E or A lies: the export structure,
+// or a row of the table; neither when there is none.
+struct ErrorMessage {
+  Parameter *parameter = nullptr;
+  Table *table = nullptr;
+  uint32_t row = 0;
+
+  bool found() const { return parameter != nullptr || table != nullptr; }
+};
+
+ErrorMessage findErrorMessage(Function *function) {
+  ErrorMessage at;
   Parameter *parameter = FunctionFindExport(function, kReturn);
-  if (!parameter || !ParameterIsStructured(parameter))
-    return false;
-  return typeIsError([&] { return ParameterGetElementText(parameter, "TYPE"); });
+  if (parameter && ParameterIsStructured(parameter) &&
+      typeIsError([&] { return ParameterGetElementText(parameter, "TYPE"); })) {
+    at.parameter = parameter;
+    return at;
+  }
+  Table *table = FunctionFindTable(function, kReturn);
+  uint32_t rows = table ? TableGetRowCount(table) : 0;
+  for (uint32_t row = 1; row <= rows; ++row)
+    if (typeIsError([&] { return TableGetFieldText(table, row, "TYPE"); })) {
+      at.table = table;
+      at.row = row;
+      return at;
+    }
+  return at;
 }
 
-bool tableReportsError(Function *function) {
-  Table *table = FunctionFindTable(function, kReturn);
-  if (!table)
-    return false;
-  uint32_t rows = TableGetRowCount(table);
-  for (uint32_t row = 1; row <= rows; ++row)
-    if (typeIsError([&] { return TableGetFieldText(table, row, "TYPE"); }))
-      return true;
-  return false;
+bool hasText(const AllocatorText &text) { return text && text.get()[0] != '\0'; }
+
+// One message as a line: its type, message class and number (BAPIRET2's ID
+// and NUMBER, or the CODE of the older BAPIRETURN), then its text, e.g.
+// "E BC_IBF 009: Flight LH 2402 on 20250315 is fully booked in class Y".
+// Fields the message lacks or that cannot be read are left out.
+template <typename Read> void writeMessage(std::FILE *err, Read read) {
+  bool first = true;
+  for (const char *field : {"TYPE", "ID", "NUMBER", "CODE"}) {
+    AllocatorText text(read(field));
+    if (hasText(text)) {
+      std::fprintf(err, first ? "%s" : " %s", text.get());
+      first = false;
+    }
+  }
+  AllocatorText message(read("MESSAGE"));
+  if (hasText(message))
+    std::fprintf(err, "%s%s", first ? "" : ": ", message.get());
+  std::fputs("\n", err);
+}
+
+void writeErrorMessage(const ErrorMessage &at, std::FILE *err) {
+  if (at.parameter)
+    writeMessage(err, [&](const char *field) { return ParameterGetElementText(at.parameter, field); });
+  else
+    writeMessage(err, [&](const char *field) { return TableGetFieldText(at.table, at.row, field); });
 }
 
 struct FunctionDeleter {
@@ -74,42 +114,58 @@ Outcome callTransaction(Session *session, const char *name, FunctionPtr *functio
   return answered ? Outcome::kRefused : Outcome::kLost;
 }
 
-// The message of the commit's RETURN, for the line that says it failed.
-void reportCommitError(Function *commit, std::FILE *err) {
+constexpr const char *kUnknown =
+    "ERROR: The outcome of the commit is unknown: check R/3 before you run it again.\n";
+
+// The commit's verdict from its RETURN: a message of type E or A means that
+// nothing was posted. A type that cannot be read (memory ran out) tells
+// nothing either way, so the outcome is unknown.
+CommitOutcome commitVerdict(Function *commit, std::FILE *err) {
   Parameter *result = FunctionFindExport(commit, kReturn);
-  AllocatorText message(result ? ParameterGetElementText(result, "MESSAGE") : nullptr);
-  std::fprintf(err, "ERROR: Commit failed: %s\n", message ? message.get() : "");
+  if (!result || !ParameterIsStructured(result))
+    return kCommitKept;
+  AllocatorText type(ParameterGetElementText(result, "TYPE"));
+  if (!type) {
+    std::fprintf(err, "%sNo memory.\n", kUnknown);
+    return kCommitUnknown;
+  }
+  if (!errorType(type.get()))
+    return kCommitKept;
+  std::fputs("ERROR: Commit failed; nothing was kept.\n", err);
+  ErrorMessage at;
+  at.parameter = result;
+  writeErrorMessage(at, err);
+  return kCommitNotKept;
 }
 
 } // namespace
 
 int CommitReturnReportsError(Function *function) {
-  return function && (exportReportsError(function) || tableReportsError(function)) ? 1 : 0;
+  return function && findErrorMessage(function).found() ? 1 : 0;
 }
 
-int CommitFinish(Session *session, Function *function, std::FILE *err) {
+CommitOutcome CommitFinish(Session *session, Function *function, std::FILE *err) {
   FunctionPtr transaction;
-  if (CommitReturnReportsError(function)) {
+  ErrorMessage error = findErrorMessage(function);
+  if (error.found()) {
     std::fputs("ERROR: RETURN reports an error; the work was rolled back.\n", err);
+    writeErrorMessage(error, err);
     // A failed rollback keeps nothing either: the end of the session
     // discards the work.
     if (callTransaction(session, "BAPI_TRANSACTION_ROLLBACK", &transaction) != Outcome::kDone)
       std::fprintf(err, "%s\n", session->message);
-    return 0;
+    return kCommitNotKept;
   }
   switch (callTransaction(session, "BAPI_TRANSACTION_COMMIT", &transaction)) {
   case Outcome::kRefused:
     std::fprintf(err, "ERROR: The work was not committed.\n%s\n", session->message);
-    return 0;
+    return kCommitNotKept;
   case Outcome::kLost:
-    std::fprintf(err, "ERROR: The outcome of the commit is unknown.\n%s\n", session->message);
-    return 0;
+    // R/3 may have posted the work before the connection failed.
+    std::fprintf(err, "%s%s\n", kUnknown, session->message);
+    return kCommitUnknown;
   case Outcome::kDone:
     break;
   }
-  if (CommitReturnReportsError(transaction.get())) {
-    reportCommitError(transaction.get(), err);
-    return 0;
-  }
-  return 1;
+  return commitVerdict(transaction.get(), err);
 }

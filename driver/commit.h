@@ -22,10 +22,18 @@
 // E or A; 0 when it holds none or the module has no RETURN.
 int CommitReturnReportsError(Function *function);
 
-// Commits or rolls back the work of function's call on session and says so
-// on err when nothing was kept. 1 when the work was committed; 0 when it was
-// rolled back, the commit reported E or A, or its outcome is unknown (the
-// connection failed during it).
-int CommitFinish(Session *session, Function *function, std::FILE *err);
+// What became of the work of the call.
+enum CommitOutcome {
+  kCommitKept,    // committed: R/3 reported no error
+  kCommitNotKept, // rolled back, or the commit was refused or reported E or A
+  kCommitUnknown, // the connection failed after the commit was sent: R/3 may
+                  // or may not have posted the work
+};
+
+// Commits or rolls back the work of function's call on session and says on
+// err what went wrong when the work was not kept for certain. A rollback
+// names RETURN's first message of type E or A on a line of its own (type,
+// message class, number, text), as does a commit that reports one.
+CommitOutcome CommitFinish(Session *session, Function *function, std::FILE *err);
 
 #endif

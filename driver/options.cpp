@@ -15,6 +15,10 @@ const char kOptionsUsageText[] =
     " vortel -c \"[connection_parameters]\" <options>\n"
     "\n"
     "Options:\n"
+    " -c \"[connection_parameters]\"\n"
+    " -C \"[connection_parameters]\"\n"
+    "      the connection parameters (see below). -c and -F must be given.\n"
+    "\n"
     " -F RfcFunction\n"
     "      where RfcFunction is an RFC enabled function module in R/3.\n"
     "\n"
@@ -40,12 +44,18 @@ const char kOptionsUsageText[] =
     " -D delimiter\n"
     "      where delimiter is used in the output data files to separate the fields.\n"
     "      If no delimiter is specified the data is written in binary format.\n"
+    "      The delimiter is exactly one character; a blank means binary format.\n"
     "\n"
     " -K\n"
     "      commits the work of the function module after a successful call with\n"
     "      BAPI_TRANSACTION_COMMIT, unless its RETURN holds a message of type E\n"
     "      or A: then the work is rolled back with BAPI_TRANSACTION_ROLLBACK.\n"
-    "      When nothing was kept, the exit code is 3.\n"
+    "      When nothing was kept, the exit code is 3. When the connection failed\n"
+    "      after the commit was sent, the exit code is 4: the outcome is unknown:\n"
+    "      check R/3 before you run it again.\n"
+    "\n"
+    " -h, -H, -?, --help\n"
+    "      prints this text.\n"
     "\n"
     "Connection parameters:\n"
     " The connection options are used directly as parameters\n"
@@ -58,6 +68,9 @@ const char kOptionsUsageText[] =
     " client=... user=... passwd=... lang=...\n";
 
 namespace {
+
+// The one long option: the word users try first.
+constexpr const char *kLongHelp = "--help";
 
 struct Scan {
   Settings *settings;
@@ -115,14 +128,24 @@ OptionsOutcome setFunction(Scan &scan, const char *value) {
   return replaceText(&scan.settings->functionName, value) ? kOptionsRun : noMemory(scan);
 }
 
-// An empty value names no delimiter, which is what the blank stands for:
-// taking its terminator would put NUL bytes between the fields.
+// Exactly one character: of "||" or "\\t" only the first would be used, and
+// an empty value (an unset shell variable) would silently mean binary. A
+// blank is the one way to ask for the binary form.
 OptionsOutcome setDelimiter(Scan &scan, const char *value) {
-  scan.settings->delimiter = value[0] != '\0' ? value[0] : ' ';
+  if (value[0] == '\0' || value[1] != '\0') {
+    std::fprintf(scan.err, "ERROR: Option -D takes exactly one character, not \"%s\".\n", value);
+    return kOptionsExit;
+  }
+  scan.settings->delimiter = value[0];
   return kOptionsRun;
 }
 
-OptionsOutcome setCommit(Scan &scan, const char *) {
+// value is the text glued to the letter: -KD; is a typo, not a commit.
+OptionsOutcome setCommit(Scan &scan, const char *value) {
+  if (value[0] != '\0') {
+    std::fprintf(scan.err, "ERROR: Option -K takes no value: -K%s.\n", value);
+    return kOptionsExit;
+  }
   scan.settings->commit = true;
   return kOptionsRun;
 }
@@ -249,6 +272,35 @@ constexpr OptionEntry kOptionTable[] = {
     {'h', false, showUsage},    {'?', false, showUsage},
 };
 
+// The letter of an option word as the user typed it, for a message: "-i",
+// or the whole word when its second byte is no plain ASCII character
+// ("--help", a lone "-", the first byte of a UTF-8 letter).
+std::string_view optionName(const char *word) {
+  unsigned char letter = static_cast<unsigned char>(word[1]);
+  bool plain = letter > ' ' && letter < 0x7F && letter != '-';
+  return std::string_view(word, plain ? 2 : std::strlen(word));
+}
+
+// A typo must not be dropped with the value after it: the run would go on
+// without what the user meant (a test run flag, an import value).
+OptionsOutcome unknownOption(Scan &scan, const char *word) {
+  std::string_view name = optionName(word);
+  std::fprintf(scan.err, "ERROR: Unknown option %.*s.\n", static_cast<int>(name.size()), name.data());
+  return kOptionsExit;
+}
+
+OptionsOutcome missingValue(Scan &scan, char letter) {
+  std::fprintf(scan.err, "ERROR: Option -%c needs a value.\n", letter);
+  return kOptionsExit;
+}
+
+// A word where an option was expected, such as REQUTEXT=a where -I
+// REQUTEXT=a was meant.
+OptionsOutcome strayWord(Scan &scan, const char *word) {
+  std::fprintf(scan.err, "ERROR: \"%s\" is neither an option nor the value of one.\n", word);
+  return kOptionsExit;
+}
+
 const OptionEntry *findOption(char letter) {
   for (const OptionEntry &entry : kOptionTable)
     if (entry.letter == letter)
@@ -283,24 +335,22 @@ OptionsOutcome OptionsScan(int argc, char *const argv[], Settings *settings, FIL
   Scan scan{settings, out, err};
   for (int i = 1; i < argc; ++i) {
     char *word = argv[i];
-    // A word that is not consumed as an option's value has no meaning.
+    if (std::strcmp(word, kLongHelp) == 0)
+      return showUsage(scan, "");
     if (word[0] != '-')
-      continue;
+      return strayWord(scan, word);
     char letter = word[1];
-    const OptionEntry *entry = findOption(letter);
-    char *value = nullptr;
-    if (!entry || entry->needsValue) {
-      // A lone letter (or a lone '-') takes the next word, whatever it is.
-      if (letter == '\0' || word[2] == '\0') {
-        if (i + 1 >= argc)
-          return kOptionsRun; // no value: the scan ends with what it has
-        value = argv[++i];
-      } else {
-        value = word + 2;
-      }
-    }
+    const OptionEntry *entry = letter != '\0' ? findOption(letter) : nullptr;
     if (!entry)
-      continue; // an unknown letter is ignored together with its value
+      return unknownOption(scan, word);
+    // A value glued to its letter, or else the next word, whatever it
+    // begins with. An option without a value gets the glued text, if any.
+    char *value = word + 2;
+    if (entry->needsValue && value[0] == '\0') {
+      if (i + 1 >= argc)
+        return missingValue(scan, letter);
+      value = argv[++i];
+    }
     OptionsOutcome outcome = entry->handler(scan, value);
     // The connection string may hold a password: once copied, the command
     // line's text of it is overwritten, so that the process's argument list
@@ -311,6 +361,21 @@ OptionsOutcome OptionsScan(int argc, char *const argv[], Settings *settings, FIL
       return outcome;
   }
   return kOptionsRun;
+}
+
+int OptionsIsKnownLetter(char letter) { return letter != '\0' && findOption(letter) ? 1 : 0; }
+
+int OptionsCheckComplete(const Settings *settings, FILE *err) {
+  bool connection = settings->connectionString && settings->connectionString[0] != '\0';
+  bool function = settings->functionName && settings->functionName[0] != '\0';
+  if (!connection)
+    std::fputs("ERROR: No connection parameters given (-c).\n", err);
+  if (!function)
+    std::fputs("ERROR: No function module given (-F).\n", err);
+  if (connection && function)
+    return 1;
+  std::fputs("vortel -h prints the usage.\n", err);
+  return 0;
 }
 
 void OptionsWipeConnection(Settings *settings) {

@@ -31,7 +31,7 @@ struct Request {
 struct Settings {
   char *connectionString; // last -c/-C; null when none was given
   char *functionName;     // last -F; null when none was given
-  char delimiter;         // first character of the last -D; blank by default
+  char delimiter;         // the one character of the last -D; blank by default
   bool commit;            // -K: commit the call's work (BAPI_TRANSACTION_COMMIT)
   Request *importRequests;
   Request *outputRequests;
@@ -51,10 +51,24 @@ Request *RequestCreate(void);
 void RequestDestroy(Request *request);
 
 // Scans argv[1..argc-1] into settings (which need not be initialised). The
-// usage text goes to out; every message ("Format error: %s\n",
-// "No memory.\n") goes to err. The text of each -c or -C value in argv is
-// overwritten with zero bytes once it has been copied (or could not be).
+// usage text goes to out (for -h, -H, -? and --help); every message goes to
+// err and ends the scan with kOptionsExit: "Format error: %s\n",
+// "No memory.\n", "ERROR: Unknown option -%c.\n" (a letter the table lacks;
+// the whole word when its second byte is no plain character),
+// "ERROR: \"%s\" is neither an option nor the value of one.\n",
+// "ERROR: Option -%c needs a value.\n" (the last word), and those of -D
+// (not exactly one character) and -K (a value glued to it). The text of
+// each -c or -C value in argv is overwritten with zero bytes once it has
+// been copied (or could not be).
 OptionsOutcome OptionsScan(int argc, char *const argv[], Settings *settings, FILE *out, FILE *err);
+
+// 1 when settings name both the connection parameters and the function
+// module (neither empty); otherwise 0 after writing to err which of them
+// is missing and that vortel -h prints the usage.
+int OptionsCheckComplete(const Settings *settings, FILE *err);
+
+// 1 when letter is an option of vortel's option table, else 0.
+int OptionsIsKnownLetter(char letter);
 
 // Releases every text and request of settings and leaves it empty; the
 // connection string is wiped first (OptionsWipeConnection).

@@ -119,6 +119,8 @@ int loadInputTable(Run &run, const Request *request) {
 // the function module was not called or its call failed.
 int callFunction(Run &run) {
   Settings *settings = run.settings;
+  if (!OptionsCheckComplete(settings, run.err))
+    return kExitFailure;
   run.session = SessionCreate(nullptr);
   if (!run.session)
     return run.stop("%s", "No memory.\n");
@@ -182,14 +184,23 @@ int writeOutputs(Run &run) {
 } // namespace
 
 // With -K, the work is committed (or rolled back) in the call's session
-// before the outputs are written; the outputs are the same either way. That
-// nothing was kept outranks a failed output: a script that sees 3 knows
-// that running the call again books nothing twice.
+// before the outputs are written; the outputs are the same either way. What
+// became of the work outranks a failed output: a script that sees 3 knows
+// that running the call again books nothing twice, and one that sees 4 must
+// look in R/3 first.
 int RunInvocation(Settings *settings, std::FILE *in, std::FILE *out, std::FILE *err) {
   Run run{settings, in, out, err};
   if (int code = callFunction(run))
     return code;
-  bool kept = !settings->commit || CommitFinish(run.session, run.function, err);
+  CommitOutcome kept = settings->commit ? CommitFinish(run.session, run.function, err) : kCommitKept;
   int written = writeOutputs(run);
-  return kept ? written : kExitNotKept;
+  switch (kept) {
+  case kCommitNotKept:
+    return kExitNotKept;
+  case kCommitUnknown:
+    return kExitOutcomeUnknown;
+  case kCommitKept:
+    break;
+  }
+  return written;
 }

@@ -22,8 +22,11 @@ enum RunExitCode {
   kExitFailure = 1,      // the run stopped before or at the call: command line, logon,
                          // interface, import value, input table, the call itself
   kExitOutputFailed = 2, // the call ran, but an output could not be written whole
-  kExitNotKept = 3,      // -K: the call ran and its outputs were written, but its work
-                         // was rolled back, or its commit failed or has no known outcome
+  kExitNotKept = 3,      // -K: the call ran and its outputs were written, but nothing
+                         // of its work was kept: rolled back, or the commit failed
+  kExitOutcomeUnknown = 4, // -K: the call ran and its outputs were written, but the
+                           // connection failed after the commit was sent: the work
+                           // may have been kept
 };
 
 // Runs the call that settings describe and returns the exit code. Input

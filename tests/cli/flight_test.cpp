@@ -77,7 +77,8 @@ TEST(VortelFlight, BookingRoundTripAgainstASimdbFile) {
   ExpectVortelCase({"no seat taken without -K", readFlights, flights, {}, 0, Seats(4), "", {}});
   ExpectVortelCase(
       {"a full flight with -K", Booking(logon, "2402", "20250315", {"-K"}), {}, {}, 3, "00000000\n",
-       "ERROR: RETURN reports an error; the work was rolled back.\n",
+       "ERROR: RETURN reports an error; the work was rolled back.\n"
+       "E BC_IBF 009: Flight LH 2402 on 20250315 is fully booked in class Y\n",
        {{"return.txt", "E;BC_IBF;009;Flight LH 2402 on 20250315 is fully booked in class Y; ;000000;"
                        "LH;2402;20250315;Y;BOOKING_DATA;0;CLASS;SIMCLNT800\n"}}});
   ExpectVortelCase({"nothing more kept", readBookings, booking, {}, 0, kept, "", {}});

@@ -13,12 +13,14 @@ namespace {
 // Each failure of the road, in order; outputs requested with them must not
 // appear when the run stops before or at the call.
 const VortelCase kStops[] = {
-    {"no connection parameters", {"-F", "STFC_CONNECTION"}, {}, {}, 1, "", "\n", {}},
+    {"no connection parameters", {"-F", "STFC_CONNECTION"}, {}, {}, 1, "",
+     "ERROR: No connection parameters given (-c).\nvortel -h prints the usage.\n", {}},
     {"logon refused",
      {"-c", "CLIENT=800 USER=DEMO PASSWD=wrong", "-F", "STFC_CONNECTION", "-O", "ECHOTEXT,w=e.txt"},
      {}, {}, 1, "",
      "RFC_ERROR_LOGON_FAILURE\nName or password is incorrect (repeat logon)\n", {}},
-    {"no function module named", {"-c", kLogon, "-O", "ECHOTEXT,w=e.txt"}, {}, {}, 1, "", "\n", {}},
+    {"no function module named", {"-c", kLogon, "-O", "ECHOTEXT,w=e.txt"}, {}, {}, 1, "",
+     "ERROR: No function module given (-F).\nvortel -h prints the usage.\n", {}},
     {"no such function module",
      {"-c", kLogon, "-F", "NO_SUCH_FUNCTION"}, {}, {}, 1, "",
      "FU_NOT_FOUND\nFunction module NO_SUCH_FUNCTION not found\n", {}},
@@ -222,6 +224,25 @@ const VortelCase kOutputFailures[] = {
 
 TEST(VortelRun, OutputFailuresAfterTheCallGiveExitCode2) {
   for (const VortelCase &c : kOutputFailures)
+    ExpectVortelCase(c);
+}
+
+// No file has the empty name: it cannot be opened, so its request's data
+// file is not written either, as for any other name that cannot be opened.
+const VortelCase kEmptyNames[] = {
+    {"an empty structure description name skips the data",
+     {"-c", kLogon, "-F", "STFC_CONNECTION", "-I", "REQUTEXT=hi", "-D", ";", "-O", "ECHOTEXT,s=,w=-"}, {}, {},
+     2, "", "ERROR: Cannot open file .\n", {}},
+    {"an empty data file name, binary form",
+     {"-c", kLogon, "-F", "STFC_CONNECTION", "-I", "REQUTEXT=hi", "-O", "ECHOTEXT,w=", "-O", "RESPTEXT,s=r.txt"},
+     {}, {}, 2, "", "ERROR: Cannot open file .\n", {{"r.txt", "RESPTEXT,255,0,0,0,255,\n"}}},
+    {"an empty data file name of a table, delimited",
+     {"-c", kLogon, "-F", "STFC_STRUCTURE", "-D", ";", "-T", "RFCTABLE,w="}, {}, {}, 2, "",
+     "ERROR: Cannot open file .\n", {}},
+};
+
+TEST(VortelRun, AnEmptyOutputFileNameCannotBeOpened) {
+  for (const VortelCase &c : kEmptyNames)
     ExpectVortelCase(c);
 }
 

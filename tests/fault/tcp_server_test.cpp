@@ -7,6 +7,7 @@
 // the flights' seat counts and their bookings agree.
 #include "tests/support/vortel_process.h"
 #include "tests/support/flight_check.h"
+#include "tests/support/message_proxy.h"
 #include "tests/support/server_process.h"
 #include "wire/socket.h"
 #include "wire/wire.h"
@@ -29,12 +30,7 @@ public:
   KillingProxy(ServerProcess &server, int killAt, bool midReply)
       : server_(server), killAt_(killAt), midReply_(midReply) {
     std::string why;
-    for (int i = 0; i < 100 && listener_ == kNoSocket; ++i) {
-      port_ = static_cast<uint16_t>(3300 + (i + 50 + ::getpid()) % 100);
-      if (!SocketListen("127.0.0.1", port_, &listener_, &why))
-        listener_ = kNoSocket;
-    }
-    EXPECT_NE(listener_, kNoSocket) << why;
+    EXPECT_TRUE(ListenOnSystemPort(&listener_, &port_, &why)) << why;
     thread_ = std::thread([this] { serve(); });
   }
   ~KillingProxy() {
@@ -42,10 +38,7 @@ public:
     thread_.join();
     SocketClose(listener_);
   }
-  std::string Entries() const {
-    int nn = port_ - 3300;
-    return "ASHOST=127.0.0.1 SYSNR=" + std::string(nn < 10 ? "0" : "") + std::to_string(nn);
-  }
+  std::string Entries() const { return SystemPortEntries(port_); }
 
 private:
   void serve() {
@@ -133,7 +126,7 @@ std::vector<std::string> bookingWords() {
 
 // vortel -K books and commits in one session. Killed up to the booking's
 // reply, the call fails (exit 1) and the session's work dies with it; killed
-// at the commit, the outcome is unknown (exit 3, said so): the booking is
+// at the commit, the outcome is unknown (exit 4, said so): the booking is
 // there only when the commit was done before the server died.
 TEST(TcpServerKilled, VortelSaysWhatWasKeptAndNothingIsLostOrDoubled) {
   TempDir dir;
@@ -143,7 +136,8 @@ TEST(TcpServerKilled, VortelSaysWhatWasKeptAndNothingIsLostOrDoubled) {
   ASSERT_GT(commitNumber, callNumber);
   std::filesystem::remove(dir.path() / "number.txt");
   const char *lost = "RFC_ERROR_COMMUNICATION\n";
-  const char *unknown = "ERROR: The outcome of the commit is unknown.\nRFC_ERROR_COMMUNICATION\n";
+  const char *unknown = "ERROR: The outcome of the commit is unknown: check R/3 before you run it "
+                        "again.\nRFC_ERROR_COMMUNICATION\n";
   struct Case {
     const char *title;
     int killAt; // 0: killed before the command starts
@@ -157,8 +151,8 @@ TEST(TcpServerKilled, VortelSaysWhatWasKeptAndNothingIsLostOrDoubled) {
       {"between the logon and the call", 2, false, 1, lost, false},
       {"before the booking's call", callNumber, false, 1, lost, false},
       {"while the booking's reply is sent", callNumber, true, 1, lost, false},
-      {"before the commit", commitNumber, false, 3, unknown, false},
-      {"while the commit's reply is sent", commitNumber, true, 3, unknown, true},
+      {"before the commit", commitNumber, false, 4, unknown, false},
+      {"while the commit's reply is sent", commitNumber, true, 4, unknown, true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.title);
@@ -181,7 +175,7 @@ TEST(TcpServerKilled, VortelSaysWhatWasKeptAndNothingIsLostOrDoubled) {
     EXPECT_EQ(r.stderrText.rfind(c.message, 0), 0u) << r.stderrText;
     EXPECT_NE(r.stderrText.find("127.0.0.1:33"), std::string::npos) << r.stderrText;
     // The booking number is written after a call that ran, kept or not.
-    EXPECT_EQ(std::filesystem::exists(dir.path() / "number.txt"), c.exitCode == 3);
+    EXPECT_EQ(std::filesystem::exists(dir.path() / "number.txt"), c.exitCode == 4);
     std::filesystem::remove(dir.path() / "number.txt");
     FlightCounts after = CountFlights(dir.file("flights.db"));
     EXPECT_EQ(after.disagreeing, 0);

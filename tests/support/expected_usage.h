@@ -11,6 +11,10 @@ Syntax:
  vortel -c "[connection_parameters]" <options>
 
 Options:
+ -c "[connection_parameters]"
+ -C "[connection_parameters]"
+      the connection parameters (see below). -c and -F must be given.
+
  -F RfcFunction
       where RfcFunction is an RFC enabled function module in R/3.
 
@@ -36,12 +40,18 @@ Options:
  -D delimiter
       where delimiter is used in the output data files to separate the fields.
       If no delimiter is specified the data is written in binary format.
+      The delimiter is exactly one character; a blank means binary format.
 
  -K
       commits the work of the function module after a successful call with
       BAPI_TRANSACTION_COMMIT, unless its RETURN holds a message of type E
       or A: then the work is rolled back with BAPI_TRANSACTION_ROLLBACK.
-      When nothing was kept, the exit code is 3.
+      When nothing was kept, the exit code is 3. When the connection failed
+      after the commit was sent, the exit code is 4: the outcome is unknown:
+      check R/3 before you run it again.
+
+ -h, -H, -?, --help
+      prints this text.
 
 Connection parameters:
  The connection options are used directly as parameters

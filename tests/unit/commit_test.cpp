@@ -4,17 +4,13 @@
 #include "driver/commit.h"
 
 #include "function/discover.h"
+#include "tests/support/flight_booking.h"
 #include "tests/support/logged_on_session.h"
 #include "tests/support/stream_capture.h"
 
 #include <memory>
 
 namespace {
-
-struct FunctionDeleter {
-  void operator()(Function *function) const { FunctionDestroy(function); }
-};
-using FunctionPtr = std::unique_ptr<Function, FunctionDeleter>;
 
 struct SessionDeleter {
   void operator()(Session *session) const { SessionDestroy(session); }
@@ -23,25 +19,9 @@ using SessionPtr = std::unique_ptr<Session, SessionDeleter>;
 
 class Commit : public LoggedOnTest {
 protected:
-  // A booking of LH 0400 (or flight) on date in class, made in session and
-  // left uncommitted.
-  static FunctionPtr Book(Session *session, const char *date, const char *bookingClass,
-                          const char *flight = "0400") {
-    FunctionPtr f(FunctionDiscover(session, "BAPI_FLBOOKING_CREATEFROMDATA"));
-    EXPECT_NE(f, nullptr) << session->message;
-    if (!f)
-      return f;
-    Parameter *data = FunctionFindImport(f.get(), "BOOKING_DATA");
-    const char *fields[][2] = {{"AIRLINEID", "LH"}, {"CONNECTID", flight}, {"FLIGHTDATE", date},
-                               {"CUSTOMERID", "1"}, {"CLASS", bookingClass}, {"PASSNAME", "Kay"}};
-    for (const auto &field : fields)
-      EXPECT_EQ(ParameterSetElementText(data, field[0], field[1]), 1) << field[0];
-    EXPECT_EQ(FunctionCall(session, f.get()), 0) << session->message;
-    return f;
-  }
-  static int Finish(Session *session, Function *function, std::string *err) {
+  static CommitOutcome Finish(Session *session, Function *function, std::string *err) {
     StreamCapture capture;
-    int kept = CommitFinish(session, function, capture.file());
+    CommitOutcome kept = CommitFinish(session, function, capture.file());
     *err = capture.text();
     return kept;
   }
@@ -81,21 +61,22 @@ TEST_F(Commit, ReturnReportsAnErrorOfTypeEOrA) {
 }
 
 TEST_F(Commit, KeptWorkIsSeenByAnotherSession) {
-  FunctionPtr booking = Book(session_, "20250215", "Y");
+  FunctionPtr booking = BookFlight(session_, "20250215", "Y");
   std::string err;
-  EXPECT_EQ(Finish(session_, booking.get(), &err), 1);
+  EXPECT_EQ(Finish(session_, booking.get(), &err), kCommitKept);
   EXPECT_EQ(err, "");
   EXPECT_EQ(TestSystemCallCount("BAPI_TRANSACTION_COMMIT"), 1);
   EXPECT_EQ(TestSystemCallCount("BAPI_TRANSACTION_ROLLBACK"), 0);
   // Committing again keeps nothing more and reports nothing.
-  EXPECT_EQ(Finish(session_, booking.get(), &err), 1);
+  EXPECT_EQ(Finish(session_, booking.get(), &err), kCommitKept);
 }
 
 TEST_F(Commit, AnErrorInReturnRollsBack) {
-  FunctionPtr full = Book(session_, "20250315", "Y", "2402");
+  FunctionPtr full = BookFlight(session_, "20250315", "Y", "2402");
   std::string err;
-  EXPECT_EQ(Finish(session_, full.get(), &err), 0);
-  EXPECT_EQ(err, "ERROR: RETURN reports an error; the work was rolled back.\n");
+  EXPECT_EQ(Finish(session_, full.get(), &err), kCommitNotKept);
+  EXPECT_EQ(err, "ERROR: RETURN reports an error; the work was rolled back.\n"
+                 "E BC_IBF 009: Flight LH 2402 on 20250315 is fully booked in class Y\n");
   EXPECT_EQ(TestSystemCallCount("BAPI_TRANSACTION_ROLLBACK"), 1);
   EXPECT_EQ(TestSystemCallCount("BAPI_TRANSACTION_COMMIT"), 0);
 }
@@ -103,21 +84,21 @@ TEST_F(Commit, AnErrorInReturnRollsBack) {
 // Another session takes every first-class seat left and commits first:
 // this session's commit no longer fits, and R/3 says so in RETURN.
 TEST_F(Commit, ACommitThatNoLongerFitsIsReported) {
-  FunctionPtr mine = Book(session_, "20250315", "F");
+  FunctionPtr mine = BookFlight(session_, "20250315", "F");
   SessionPtr other = Other();
   std::vector<FunctionPtr> theirs;
   std::string err;
   for (;;) {
-    theirs.push_back(Book(other.get(), "20250315", "F"));
+    theirs.push_back(BookFlight(other.get(), "20250315", "F"));
     if (CommitReturnReportsError(theirs.back().get()))
       break; // the class is full in the other session's view
     ASSERT_LT(theirs.size(), 100u);
   }
   theirs.pop_back();
-  EXPECT_EQ(Finish(other.get(), theirs.back().get(), &err), 1) << err;
-  EXPECT_EQ(Finish(session_, mine.get(), &err), 0);
-  EXPECT_EQ(err, "ERROR: Commit failed: Posting could not be carried out: the data changed since "
-                 "the work was done\n");
+  EXPECT_EQ(Finish(other.get(), theirs.back().get(), &err), kCommitKept) << err;
+  EXPECT_EQ(Finish(session_, mine.get(), &err), kCommitNotKept);
+  EXPECT_EQ(err, "ERROR: Commit failed; nothing was kept.\n"
+                 "E S& 101: Posting could not be carried out: the data changed since the work was done\n");
 }
 
 // R/3 refuses the commit (the user may call only RFC modules): the work is
@@ -127,7 +108,7 @@ TEST_F(Commit, ARefusedCommitKeepsNothing) {
   FunctionPtr info(FunctionDiscover(limited.get(), "RFC_SYSTEM_INFO"));
   ASSERT_NE(info, nullptr);
   std::string err;
-  EXPECT_EQ(Finish(limited.get(), info.get(), &err), 0);
+  EXPECT_EQ(Finish(limited.get(), info.get(), &err), kCommitNotKept);
   EXPECT_EQ(err, "ERROR: The work was not committed.\nRFC_NO_AUTHORITY\n"
                  "No RFC authorization for function module BAPI_TRANSACTION_COMMIT\n");
 }

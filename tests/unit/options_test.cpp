@@ -102,10 +102,18 @@ const Case kCases[] = {
     {"value attached to the letter", {"-FZ_MY_FUNC", "-cA=1"}, kOptionsRun, "", "A=1", "Z_MY_FUNC", ' ', {}, {}, {}},
     {"a separate value is taken whatever it begins with", {"-F", "-I"}, kOptionsRun, "", "<null>", "-I", ' ', {}, {}, {}},
     {"the last -F wins", {"-F", "A", "-FB"}, kOptionsRun, "", "<null>", "B", ' ', {}, {}, {}},
-    {"-D takes the first character", {"-D", ";,"}, kOptionsRun, "", "<null>", "<null>", ';', {}, {}, {}},
+    {"-D takes one character", {"-D", ";"}, kOptionsRun, "", "<null>", "<null>", ';', {}, {}, {}},
+    {"-D of two characters ends the command", {"-D", ";,"}, kOptionsExit,
+     "ERROR: Option -D takes exactly one character, not \";,\".\n", "<null>", "<null>", ' ', {}, {}, {}},
+    {"-D of one UTF-8 letter of two bytes ends the command", {"-D\xC2\xA7"}, kOptionsExit,
+     "ERROR: Option -D takes exactly one character, not \"\xC2\xA7\".\n", "<null>", "<null>", ' ', {}, {}, {}},
+    {"-D takes a tab", {"-D", "\t"}, kOptionsRun, "", "<null>", "<null>", '\t', {}, {}, {}},
     {"the last -D wins", {"-D;", "-D", "|"}, kOptionsRun, "", "<null>", "<null>", '|', {}, {}, {}},
-    {"-D beginning with a blank", {"-D", " ;"}, kOptionsRun, "", "<null>", "<null>", ' ', {}, {}, {}},
-    {"an empty -D means no delimiter", {"-D;", "-D", ""}, kOptionsRun, "", "<null>", "<null>", ' ', {}, {}, {}},
+    {"-D of a blank means binary", {"-D;", "-D", " "}, kOptionsRun, "", "<null>", "<null>", ' ', {}, {}, {}},
+    {"-D beginning with a blank ends the command", {"-D", " ;"}, kOptionsExit,
+     "ERROR: Option -D takes exactly one character, not \" ;\".\n", "<null>", "<null>", ' ', {}, {}, {}},
+    {"an empty -D ends the command", {"-D;", "-D", ""}, kOptionsExit,
+     "ERROR: Option -D takes exactly one character, not \"\".\n", "<null>", "<null>", ';', {}, {}, {}},
     {"-I requests newest first", {"-I", "P=1", "-IP=2"}, kOptionsRun, "", "<null>", "<null>", ' ', {"P=2", "P=1"}, {}, {}},
     {"-I splits at the first '='", {"-I", "A=B=C"}, kOptionsRun, "", "<null>", "<null>", ' ', {"A=B=C"}, {}, {}},
     {"-I with an empty value", {"-I", "A="}, kOptionsRun, "", "<null>", "<null>", ' ', {"A="}, {}, {}},
@@ -143,18 +151,33 @@ const Case kCases[] = {
     {"-T r without '=' ends the command", {"-T", "TAB,r"}, kOptionsExit, "Format error: TAB,r\n", "<null>", "<null>",
      ' ', {}, {}, {}},
     {"-T commas only name nothing", {"-T", ","}, kOptionsExit, "Format error: ,\n", "<null>", "<null>", ' ', {}, {}, {}},
-    {"unknown letter ignored with its value", {"-q", "x", "-F", "F"}, kOptionsRun, "", "<null>", "F", ' ', {}, {}, {}},
-    {"unknown letter consumes an option word", {"-q", "-F", "F"}, kOptionsRun, "", "<null>", "<null>", ' ', {}, {}, {}},
-    {"unknown letter with attached value", {"-qx", "-F", "F"}, kOptionsRun, "", "<null>", "F", ' ', {}, {}, {}},
-    {"lone '-' consumes the next word", {"-", "-F", "G"}, kOptionsRun, "", "<null>", "<null>", ' ', {}, {}, {}},
-    {"unknown letter at the end ends the scan", {"-F", "F", "-q"}, kOptionsRun, "", "<null>", "F", ' ', {}, {}, {}},
-    {"known letter at the end ends the scan", {"-c", "A=1", "-I", "P=1", "-F"}, kOptionsRun, "", "A=1", "<null>", ' ',
-     {"P=1"}, {}, {}},
-    {"-O at the end has no value", {"-O"}, kOptionsRun, "", "<null>", "<null>", ' ', {}, {}, {}},
-    {"words that are no option value are ignored", {"stray", "-F", "F", "word", "-O", "P,w=x", "again"}, kOptionsRun,
-     "", "<null>", "F", ' ', {}, {"P w=x"}, {}},
-    {"a stray word after -I repeats nothing", {"-I", "P=1", "stray"}, kOptionsRun, "", "<null>", "<null>", ' ',
-     {"P=1"}, {}, {}},
+    {"unknown letter ends the command before its value", {"-F", "F", "-q", "x", "-F", "G"}, kOptionsExit,
+     "ERROR: Unknown option -q.\n", "<null>", "F", ' ', {}, {}, {}},
+    {"unknown letter with attached value", {"-qx", "-F", "F"}, kOptionsExit, "ERROR: Unknown option -q.\n",
+     "<null>", "<null>", ' ', {}, {}, {}},
+    {"letters are case-sensitive", {"-i", "P=1"}, kOptionsExit, "ERROR: Unknown option -i.\n", "<null>",
+     "<null>", ' ', {}, {}, {}},
+    {"lone '-' is no option", {"-", "-F", "G"}, kOptionsExit, "ERROR: Unknown option -.\n", "<null>", "<null>",
+     ' ', {}, {}, {}},
+    {"long option named whole", {"--verbose=1"}, kOptionsExit, "ERROR: Unknown option --verbose=1.\n",
+     "<null>", "<null>", ' ', {}, {}, {}},
+    {"a letter that is no plain character is named with its word", {"-\xC3\xA9x"}, kOptionsExit,
+     "ERROR: Unknown option -\xC3\xA9x.\n", "<null>", "<null>", ' ', {}, {}, {}},
+    {"unknown letter at the end", {"-F", "F", "-q"}, kOptionsExit, "ERROR: Unknown option -q.\n", "<null>", "F",
+     ' ', {}, {}, {}},
+    {"known letter at the end has no value", {"-c", "A=1", "-I", "P=1", "-F"}, kOptionsExit,
+     "ERROR: Option -F needs a value.\n", "A=1", "<null>", ' ', {"P=1"}, {}, {}},
+    {"-O at the end has no value", {"-O"}, kOptionsExit, "ERROR: Option -O needs a value.\n", "<null>", "<null>",
+     ' ', {}, {}, {}},
+    {"a word before any option", {"stray", "-F", "F"}, kOptionsExit,
+     "ERROR: \"stray\" is neither an option nor the value of one.\n", "<null>", "<null>", ' ', {}, {}, {}},
+    {"a word after an option's value", {"-F", "F", "word", "-O", "P,w=x"}, kOptionsExit,
+     "ERROR: \"word\" is neither an option nor the value of one.\n", "<null>", "F", ' ', {}, {}, {}},
+    {"a word after -I repeats nothing", {"-I", "P=1", "REQUTEXT=a"}, kOptionsExit,
+     "ERROR: \"REQUTEXT=a\" is neither an option nor the value of one.\n", "<null>", "<null>", ' ', {"P=1"},
+     {}, {}},
+    {"an empty word", {"-F", "F", ""}, kOptionsExit, "ERROR: \"\" is neither an option nor the value of one.\n",
+     "<null>", "F", ' ', {}, {}, {}},
 };
 
 class OptionsScanCase : public testing::TestWithParam<Case> {};
@@ -182,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(Rules, OptionsScanCase, testing::ValuesIn(kCases),
                          });
 
 TEST(OptionsUsage, EachHelpLetterWritesTheUsageTextAndStops) {
-  for (const char *word : {"-?", "-h", "-H", "-hx"}) {
+  for (const char *word : {"-?", "-h", "-H", "-hx", "--help"}) {
     SCOPED_TRACE(word);
     ScanResult r = scan({"-F", "F", word, "-I", "X", "-F", "G"});
     EXPECT_EQ(r.outcome, kOptionsUsage);
@@ -207,25 +230,61 @@ TEST(OptionsUsage, DriverTextMatchesByteForByte) {
 
 // Values are used whole, however long: a cut file name would name another file.
 // -K takes no value: the word after it is scanned as an option of its own,
-// and letters attached to it are ignored as after -h.
+// and letters glued to it (-KD;, a typo) end the command.
 TEST(OptionsCommit, IsAFlagWithoutValue) {
   const struct {
     std::vector<std::string> words;
+    OptionsOutcome outcome;
+    const char *err;
     bool commit;
     const char *function;
   } cases[] = {
-      {{"-F", "F"}, false, "F"},
-      {{"-K", "-F", "F"}, true, "F"},
-      {{"-F", "F", "-K"}, true, "F"},
-      {{"-Kx", "-FG"}, true, "G"},
+      {{"-F", "F"}, kOptionsRun, "", false, "F"},
+      {{"-K", "-F", "F"}, kOptionsRun, "", true, "F"},
+      {{"-F", "F", "-K"}, kOptionsRun, "", true, "F"},
+      {{"-Kx", "-FG"}, kOptionsExit, "ERROR: Option -K takes no value: -Kx.\n", false, "<null>"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.words.front());
     ScanResult r = scan(c.words);
-    EXPECT_EQ(r.outcome, kOptionsRun);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.outcome, c.outcome);
+    EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.commit, c.commit);
     EXPECT_EQ(r.function, c.function);
+  }
+}
+
+// A run needs the connection parameters and the function module; an empty
+// value names none. The message says which is missing and where the usage is.
+TEST(OptionsCheckComplete, NamesWhatIsMissing) {
+  const std::string hint = "vortel -h prints the usage.\n";
+  const std::string noConnection = "ERROR: No connection parameters given (-c).\n";
+  const std::string noFunction = "ERROR: No function module given (-F).\n";
+  const struct {
+    std::vector<std::string> words;
+    int complete;
+    std::string err;
+  } cases[] = {
+      {{"-c", "A=1", "-F", "F"}, 1, ""},
+      {{}, 0, noConnection + noFunction + hint},
+      {{"-F", "F"}, 0, noConnection + hint},
+      {{"-c", "A=1"}, 0, noFunction + hint},
+      {{"-c", "", "-F", "F"}, 0, noConnection + hint},
+      {{"-c", "A=1", "-F", ""}, 0, noFunction + hint},
+  };
+  for (const auto &c : cases) {
+    std::vector<std::string> words{"vortel"};
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    std::vector<char *> argv;
+    for (std::string &word : words)
+      argv.push_back(word.data());
+    StreamCapture out, err;
+    Settings settings;
+    ASSERT_EQ(OptionsScan(static_cast<int>(argv.size()), argv.data(), &settings, out.file(), err.file()),
+              kOptionsRun);
+    EXPECT_EQ(OptionsCheckComplete(&settings, err.file()), c.complete);
+    EXPECT_EQ(err.text(), c.err);
+    OptionsDestroy(&settings);
   }
 }
 
