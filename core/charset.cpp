@@ -351,3 +351,15 @@ char *CharsetToUser(const Charset *charset, const char *text, size_t size, size_
                     CharsetStatus *status) {
   return convert(charset, false, text, size, converted, status);
 }
+
+void CharsetWriteMessage(std::FILE *stream, const Charset *charset, const char *text) {
+  CharsetStatus status = CharsetStatus::kDone;
+  size_t size = 0;
+  char *converted = CharsetToUser(charset, text, std::strlen(text), &size, &status);
+  if (!converted) {
+    std::fputs(text, stream);
+    return;
+  }
+  std::fwrite(converted, 1, size, stream);
+  AllocatorFree(converted);
+}

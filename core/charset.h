@@ -19,6 +19,7 @@
 #define VORTEL_CORE_CHARSET_H
 
 #include <cstddef>
+#include <cstdio>
 
 struct Charset;
 
@@ -60,5 +61,11 @@ char *CharsetToSystem(const Charset *charset, const char *text, size_t size, siz
 // The same from the system's code page into the user's character set.
 char *CharsetToUser(const Charset *charset, const char *text, size_t size, size_t *converted,
                     CharsetStatus *status);
+
+// Writes text (in the system's code page) to stream in the user's character
+// set. A text the user's character set cannot hold, or memory running out,
+// writes it as R/3 wrote it: a message is better read in the wrong
+// characters than lost.
+void CharsetWriteMessage(std::FILE *stream, const Charset *charset, const char *text);
 
 #endif

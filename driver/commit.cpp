@@ -58,11 +58,23 @@ ErrorMessage findErrorMessage(Function *function) {
 
 bool hasText(const AllocatorText &text) { return text && text.get()[0] != '\0'; }
 
+// Where messages go: R/3's texts in the user's character set.
+struct Out {
+  std::FILE *err;
+  const Charset *charset;
+};
+
+void writeSessionMessage(const Out &out, const Session *session) {
+  CharsetWriteMessage(out.err, out.charset, session->message);
+  std::fputs("\n", out.err);
+}
+
 // One message as a line: its type, message class and number (BAPIRET2's ID
 // and NUMBER, or the CODE of the older BAPIRETURN), then its text, e.g.
 // "E BC_IBF 009: Flight LH 2402 on 20250315 is fully booked in class Y".
 // Fields the message lacks or that cannot be read are left out.
-template <typename Read> void writeMessage(std::FILE *err, Read read) {
+template <typename Read> void writeMessage(const Out &out, Read read) {
+  std::FILE *err = out.err;
   bool first = true;
   for (const char *field : {"TYPE", "ID", "NUMBER", "CODE"}) {
     AllocatorText text(read(field));
@@ -72,16 +84,18 @@ template <typename Read> void writeMessage(std::FILE *err, Read read) {
     }
   }
   AllocatorText message(read("MESSAGE"));
-  if (hasText(message))
-    std::fprintf(err, "%s%s", first ? "" : ": ", message.get());
+  if (hasText(message)) {
+    std::fputs(first ? "" : ": ", err);
+    CharsetWriteMessage(err, out.charset, message.get());
+  }
   std::fputs("\n", err);
 }
 
-void writeErrorMessage(const ErrorMessage &at, std::FILE *err) {
+void writeErrorMessage(const ErrorMessage &at, const Out &out) {
   if (at.parameter)
-    writeMessage(err, [&](const char *field) { return ParameterGetElementText(at.parameter, field); });
+    writeMessage(out, [&](const char *field) { return ParameterGetElementText(at.parameter, field); });
   else
-    writeMessage(err, [&](const char *field) { return TableGetFieldText(at.table, at.row, field); });
+    writeMessage(out, [&](const char *field) { return TableGetFieldText(at.table, at.row, field); });
 }
 
 struct FunctionDeleter {
@@ -120,7 +134,8 @@ constexpr const char *kUnknown =
 // The commit's verdict from its RETURN: a message of type E or A means that
 // nothing was posted. A type that cannot be read (memory ran out) tells
 // nothing either way, so the outcome is unknown.
-CommitOutcome commitVerdict(Function *commit, std::FILE *err) {
+CommitOutcome commitVerdict(Function *commit, const Out &out) {
+  std::FILE *err = out.err;
   Parameter *result = FunctionFindExport(commit, kReturn);
   if (!result || !ParameterIsStructured(result))
     return kCommitKept;
@@ -134,7 +149,7 @@ CommitOutcome commitVerdict(Function *commit, std::FILE *err) {
   std::fputs("ERROR: Commit failed; nothing was kept.\n", err);
   ErrorMessage at;
   at.parameter = result;
-  writeErrorMessage(at, err);
+  writeErrorMessage(at, out);
   return kCommitNotKept;
 }
 
@@ -144,28 +159,32 @@ int CommitReturnReportsError(Function *function) {
   return function && findErrorMessage(function).found() ? 1 : 0;
 }
 
-CommitOutcome CommitFinish(Session *session, Function *function, std::FILE *err) {
+CommitOutcome CommitFinish(Session *session, Function *function, const Charset *charset,
+                           std::FILE *err) {
+  const Out out{err, charset};
   FunctionPtr transaction;
   ErrorMessage error = findErrorMessage(function);
   if (error.found()) {
     std::fputs("ERROR: RETURN reports an error; the work was rolled back.\n", err);
-    writeErrorMessage(error, err);
+    writeErrorMessage(error, out);
     // A failed rollback keeps nothing either: the end of the session
     // discards the work.
     if (callTransaction(session, "BAPI_TRANSACTION_ROLLBACK", &transaction) != Outcome::kDone)
-      std::fprintf(err, "%s\n", session->message);
+      writeSessionMessage(out, session);
     return kCommitNotKept;
   }
   switch (callTransaction(session, "BAPI_TRANSACTION_COMMIT", &transaction)) {
   case Outcome::kRefused:
-    std::fprintf(err, "ERROR: The work was not committed.\n%s\n", session->message);
+    std::fputs("ERROR: The work was not committed.\n", err);
+    writeSessionMessage(out, session);
     return kCommitNotKept;
   case Outcome::kLost:
     // R/3 may have posted the work before the connection failed.
-    std::fprintf(err, "%s%s\n", kUnknown, session->message);
+    std::fputs(kUnknown, err);
+    writeSessionMessage(out, session);
     return kCommitUnknown;
   case Outcome::kDone:
     break;
   }
-  return commitVerdict(transaction.get(), err);
+  return commitVerdict(transaction.get(), out);
 }

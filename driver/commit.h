@@ -13,6 +13,7 @@
 #ifndef VORTEL_DRIVER_COMMIT_H
 #define VORTEL_DRIVER_COMMIT_H
 
+#include "core/charset.h"
 #include "function/function.h"
 #include "session/session.h"
 
@@ -33,7 +34,10 @@ enum CommitOutcome {
 // Commits or rolls back the work of function's call on session and says on
 // err what went wrong when the work was not kept for certain. A rollback
 // names RETURN's first message of type E or A on a line of its own (type,
-// message class, number, text), as does a commit that reports one.
-CommitOutcome CommitFinish(Session *session, Function *function, std::FILE *err);
+// message class, number, text), as does a commit that reports one. R/3's
+// texts are written in the user's character set (charset; null: as they
+// come).
+CommitOutcome CommitFinish(Session *session, Function *function, const Charset *charset,
+                           std::FILE *err);
 
 #endif

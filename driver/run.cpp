@@ -40,15 +40,10 @@ struct Run {
     std::fprintf(err, format, text);
     return kExitFailure;
   }
-  // R/3's message, in the user's character set where it can be; else as
-  // R/3 wrote it, since a message is better seen in the wrong characters
-  // than not at all.
   int stopWithSessionMessage() {
-    CharsetStatus status = CharsetStatus::kDone;
-    const char *message = session->message;
-    AllocatorText converted(
-        CharsetToUser(charset, message, std::strlen(message), nullptr, &status));
-    return stop("%s\n", converted ? converted.get() : message);
+    CharsetWriteMessage(err, charset, session->message);
+    std::fputs("\n", err);
+    return kExitFailure;
   }
 };
 
@@ -192,7 +187,7 @@ int RunInvocation(Settings *settings, std::FILE *in, std::FILE *out, std::FILE *
   Run run{settings, in, out, err};
   if (int code = callFunction(run))
     return code;
-  CommitOutcome kept = settings->commit ? CommitFinish(run.session, run.function, err) : kCommitKept;
+  CommitOutcome kept = settings->commit ? CommitFinish(run.session, run.function, run.charset, err) : kCommitKept;
   int written = writeOutputs(run);
   switch (kept) {
   case kCommitNotKept:

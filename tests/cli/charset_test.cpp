@@ -81,8 +81,9 @@ const std::string kRow = std::string(31, ' ') + "0| |0|0| |0|000000| |000000|000
 const std::string kPassname = "ERROR: Value for parameter BOOKING_DATA field PASSNAME ";
 
 // What the system's code page cannot hold, or what is no UTF-8, stops the
-// run before the call; a field's length counts characters, not bytes.
-const VortelCase kRefusedUnderUtf8[] = {
+// run before the call; a field's length counts characters, not bytes; R/3's
+// messages come back in UTF-8 too.
+const VortelCase kUnderUtf8[] = {
     {"the euro sign", Booking(kLogon, "5 \xE2\x82\xAC"), {}, {}, 1, "",
      kPassname + "holds a character that the system's code page ISO-8859-1 cannot hold.\n", {}},
     {"L with stroke", Booking(kLogon, "\xC5\x81" "odz"), {}, {}, 1, "",
@@ -100,6 +101,9 @@ const VortelCase kRefusedUnderUtf8[] = {
      {{"in.txt", "RFCDATA1\n\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F\n"}}, {}, 0,
      kRow + "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F| |0000000000|0.000000\n" + kRow + " | |0000000000|0.000000\n",
      "", {}},
+    {"an exception's text goes and comes back",
+     {"-c", kLogon, "-F", "Z_RAISE_EXCEPTION", "-I", "MESSAGE=Fl\xC3\xBCge"}, {}, {}, 1, "",
+     "EXAMPLE\nFl\xC3\xBCge\n", {}},
     {"an input file in ISO-8859-1 is refused, naming the field",
      {"-c", kLogon, "-F", "Z_VORTEL_ALL_TYPES", "-T", "RFCTABLE,r=in.txt"},
      {{"in.txt", "RFCDATA1\n\xE4\n"}}, {}, 1, "",
@@ -109,7 +113,7 @@ const VortelCase kRefusedUnderUtf8[] = {
 
 TEST(VortelCharset, WhatTheCodePageCannotHoldIsRefusedBeforeTheCall) {
   ScopedEnvironment locale("LC_ALL", kUtf8);
-  for (const VortelCase &c : kRefusedUnderUtf8)
+  for (const VortelCase &c : kUnderUtf8)
     ExpectVortelCase(c);
 }
 

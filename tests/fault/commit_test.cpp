@@ -52,7 +52,7 @@ TEST_F(CommitFault, TheVerdictIsTrueToWhatR3Kept) {
   };
   sweep.attempt = [&] {
     StreamCapture capture;
-    CommitOutcome outcome = CommitFinish(session_, booking.get(), capture.file());
+    CommitOutcome outcome = CommitFinish(session_, booking.get(), nullptr, capture.file());
     err = capture.text();
     return outcome;
   };

@@ -21,7 +21,7 @@ class Commit : public LoggedOnTest {
 protected:
   static CommitOutcome Finish(Session *session, Function *function, std::string *err) {
     StreamCapture capture;
-    CommitOutcome kept = CommitFinish(session, function, capture.file());
+    CommitOutcome kept = CommitFinish(session, function, nullptr, capture.file());
     *err = capture.text();
     return kept;
   }
