@@ -107,27 +107,6 @@ char *copyAscii(const char *text, size_t size, size_t *converted, CharsetStatus 
   return copyBytes(text, size, converted, status);
 }
 
-// Character set names compared as converters do: case and the separators
-// '-' and '_' do not count ("UTF-8", "utf8", "ISO_8859-1").
-bool sameName(std::string_view a, std::string_view b) {
-  auto next = [](std::string_view &s) {
-    while (!s.empty() && (s.front() == '-' || s.front() == '_'))
-      s.remove_prefix(1);
-    if (s.empty())
-      return '\0';
-    char c = s.front();
-    s.remove_prefix(1);
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-  };
-  for (;;) {
-    char x = next(a), y = next(b);
-    if (x != y)
-      return false;
-    if (x == '\0')
-      return true;
-  }
-}
-
 } // namespace
 
 #ifdef _WIN32
@@ -219,6 +198,27 @@ struct Charset {
 namespace {
 
 const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
+
+// Character set names compared as converters do: case and the separators
+// '-' and '_' do not count ("UTF-8", "utf8", "ISO_8859-1").
+bool sameName(std::string_view a, std::string_view b) {
+  auto next = [](std::string_view &s) {
+    while (!s.empty() && (s.front() == '-' || s.front() == '_'))
+      s.remove_prefix(1);
+    if (s.empty())
+      return '\0';
+    char c = s.front();
+    s.remove_prefix(1);
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  };
+  for (;;) {
+    char x = next(a), y = next(b);
+    if (x != y)
+      return false;
+    if (x == '\0')
+      return true;
+  }
+}
 
 // The codeset of the locale the environment names (LC_ALL, LC_CTYPE, LANG),
 // read without changing the process's own locale. A locale that is not
