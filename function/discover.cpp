@@ -140,6 +140,17 @@ bool addRow(Session *session, Function *result, const InterfaceRow &row) {
   }
 }
 
+// Why the interface query could not be built, when memory did not run out
+// since failures: its row layout is missing from the dictionary cache. A
+// logon whose connection was lost right after it could not fill the cache,
+// and then the lost connection is what the caller hears of, with the
+// partner named in the session's message.
+ErrorCode queryFailure(Session *session, long failures) {
+  if (AllocatorFailures() != failures || FunctionCheckConnection(session))
+    return kErrorFunctionArgument;
+  return kErrorFunctionNotConnected;
+}
+
 Function *fail(Function *query, Function *result, ErrorCode code) {
   if (query)
     FunctionDestroy(query);
@@ -162,9 +173,10 @@ Function *FunctionDiscover(Session *session, const char *name) {
   // accepts: discovery fails instead of handing it out.
   if (!result->imports || !result->exports || !result->tables)
     return fail(nullptr, result, kErrorFunctionAlloc);
+  long failures = AllocatorFailures();
   Function *query = interfaceQuery(session, name);
   if (!query)
-    return fail(nullptr, result, kErrorFunctionArgument);
+    return fail(nullptr, result, queryFailure(session, failures));
   if (FunctionCall(session, query) != 0)
     return fail(query, result, kErrorFunctionRemote);
   uint32_t rows = TableGetRowCount(FunctionFindTable(query, "PARAMS"));
