@@ -31,10 +31,11 @@ constexpr const char *kShortName = ".vortel.XXXXXX";
 
 using ModeBits = int;
 
-// The signals that end the program and can be caught.
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM};
-
+// A file that is open cannot be removed, and Ctrl-C's handler runs on a
+// thread of its own, where the stream cannot be closed first: signals are
+// left to the system, as before.
 void blockEndingSignals(bool) {}
+void installEndingHandlers(void (*)(int)) {}
 
 int removeFile(const char *name) { return _unlink(name); }
 
@@ -72,6 +73,14 @@ void followLinks(std::string &) {}
 #else
 
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+// A signal the program was started to ignore stays ignored (nohup, a pipe's
+// reader that the caller keeps from ending it).
+void installEndingHandlers(void (*handler)(int)) {
+  for (int signal : kEndingSignals)
+    if (std::signal(signal, handler) == SIG_IGN)
+      std::signal(signal, SIG_IGN);
+}
 
 // While a temporary is made, renamed or removed, the signals that end the
 // program wait: the registry of live names and the disk never disagree.
@@ -220,16 +229,13 @@ void removeLiveTemporaries(int signal) {
   std::raise(signal);
 }
 
-// Once per process; a signal the program was started to ignore stays
-// ignored (nohup, a pipe's reader that the caller keeps from ending it).
+// Once per process.
 void installHandlers() {
   static bool installed = false;
   if (installed)
     return;
   installed = true;
-  for (int signal : kEndingSignals)
-    if (std::signal(signal, removeLiveTemporaries) == SIG_IGN)
-      std::signal(signal, SIG_IGN);
+  installEndingHandlers(removeLiveTemporaries);
 }
 
 // The slot that now holds name, or -1 when none is free or the name does
