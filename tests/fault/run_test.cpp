@@ -173,26 +173,20 @@ TEST(RunLostConnection, EveryRequestCutSaysWhichPartnerWasLost) {
   ServerProcess server;
   std::string why;
   ASSERT_TRUE(server.Start(BuildPath("tools/vortel-sim"), "", dir.path().string(), &why)) << why;
-  const uint16_t serverPort = static_cast<uint16_t>(3300 + std::stoi(server.Sysnr()));
   constexpr int kMostRequests = 60;
-  int cut = 1;
-  for (; cut <= kMostRequests; ++cut) {
-    SCOPED_TRACE("cut before request " + std::to_string(cut));
-    MessageProxy proxy(
-        serverPort,
-        [cut](int number) { return number == cut ? MessageProxy::Cut::kBeforeRequest : MessageProxy::Cut::kNone; },
-        [] {});
+  int harmless = MessageProxyCutEach(server.Port(), kMostRequests, [](const MessageProxy &proxy) {
     DriverRunResult r = DriverRun({"-c", kLogon + " " + proxy.Entries(), "-F", "STFC_CONNECTION", "-I",
                                    "REQUTEXT=hi", "-D", ";", "-O", "ECHOTEXT,w=-"});
     if (r.exitCode == 0) {
       EXPECT_EQ(r.stdoutText, "hi\n");
-      break;
+      return true;
     }
     EXPECT_EQ(r.exitCode, 1) << r.stderrText;
     EXPECT_NE(r.stderrText.find(proxy.Where()), std::string::npos) << r.stderrText;
-  }
-  EXPECT_GT(cut, 5) << "the run makes the logon, its checks, the discovery and the call";
-  EXPECT_LE(cut, kMostRequests) << "no run got through";
+    return false;
+  });
+  EXPECT_GT(harmless, 5) << "the run makes the logon, its checks, the discovery and the call";
+  EXPECT_LE(harmless, kMostRequests) << "no run got through";
 }
 
 } // namespace

@@ -1,9 +1,14 @@
 // A whole run of vortel-table in the process under allocation failures:
 // whichever allocation fails, nothing escapes and nothing is left behind;
 // exit code 0 only with every row written, as the clean run wrote them.
+// And the connection to a served system cut before each request in turn:
+// the run says which partner was lost.
 #include "sim/engine/control.h"
 #include "tests/support/fault_sweep.h"
+#include "tests/support/message_proxy.h"
+#include "tests/support/server_process.h"
 #include "tests/support/stream_capture.h"
+#include "tests/support/vortel_process.h"
 #include "tools/table_dump.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +76,30 @@ TEST_F(TableDumpFault, EveryAllocationOfAWholeRun) {
     err.reset();
   };
   SweepFaults(sweep);
+}
+
+// Cut before the logon, a check, the discovery or any block of rows, the
+// run stops (nothing extracted, or only whole rows) and its message names
+// the partner; from the logoff on the rows are all written.
+TEST_F(TableDumpFault, EveryRequestCutSaysWhichPartnerWasLost) {
+  TempDir dir;
+  ServerProcess server;
+  std::string why;
+  ASSERT_TRUE(server.Start(BuildPath("tools/vortel-sim"), "", dir.path().string(), &why)) << why;
+  constexpr int kMostRequests = 80;
+  int harmless = MessageProxyCutEach(server.Port(), kMostRequests, [](const MessageProxy &proxy) {
+    StreamCapture out, err;
+    TableDumpSettings settings = Settings();
+    settings.connection += " " + proxy.Entries();
+    DumpResult r = Dump(settings, out, err);
+    if (r.exitCode == kTableDumpDone)
+      return true;
+    EXPECT_TRUE(r.exitCode == kTableDumpNothing || r.exitCode == kTableDumpPartial) << r.exitCode;
+    EXPECT_NE(r.messages.find(proxy.Where()), std::string::npos) << r.messages;
+    return false;
+  });
+  EXPECT_GT(harmless, 5) << "the run makes the logon, its checks and several blocks";
+  EXPECT_LE(harmless, kMostRequests) << "no run got through";
 }
 
 } // namespace

@@ -29,7 +29,7 @@ class KillingProxy : public MessageProxy {
 public:
   KillingProxy(ServerProcess &server, int killAt, bool midReply)
       : MessageProxy(
-            static_cast<uint16_t>(3300 + std::stoi(server.Sysnr())),
+            server.Port(),
             [killAt, midReply](int number) {
               if (number != killAt)
                 return Cut::kNone;

@@ -73,3 +73,15 @@ void MessageProxy::forward(SocketHandle client, SocketHandle upstream) {
     SocketWrite(client, reply.data(), reply.size());
   }
 }
+
+int MessageProxyCutEach(uint16_t serverPort, int most, const std::function<bool(const MessageProxy &)> &run) {
+  for (int cut = 1; cut <= most; ++cut) {
+    SCOPED_TRACE("cut before request " + std::to_string(cut));
+    MessageProxy proxy(
+        serverPort, [cut](int number) { return number == cut ? MessageProxy::Cut::kBeforeRequest : MessageProxy::Cut::kNone; },
+        [] {});
+    if (run(proxy))
+      return cut;
+  }
+  return most + 1;
+}

@@ -50,4 +50,11 @@ private:
   std::thread thread_;
 };
 
+// Runs run through a proxy that cuts the connection before request 1, then
+// through one that cuts it before request 2, and so on, until run says that
+// the cut did not harm it (true: it came after every request that
+// matters), or after most runs. The number of the first harmless cut;
+// most + 1 when none was.
+int MessageProxyCutEach(uint16_t serverPort, int most, const std::function<bool(const MessageProxy &)> &run);
+
 #endif
