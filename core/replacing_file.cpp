@@ -89,7 +89,7 @@ void blockEndingSignals(bool block) {
   sigemptyset(&set);
   for (int signal : kEndingSignals)
     sigaddset(&set, signal);
-  sigprocmask(block ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
+  pthread_sigmask(block ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
 }
 
 int removeFile(const char *name) { return ::unlink(name); }
@@ -270,7 +270,9 @@ std::string temporaryTemplate(const std::string &target) {
 }
 
 // Whether a temporary could not be made for want of a right in the
-// directory (not of the file): the file itself is then written in place.
+// directory, or could not be given the owner of the file it would replace
+// (EPERM): the file itself, which the user may write, is then written in
+// place.
 bool directoryRefused(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
 } // namespace
