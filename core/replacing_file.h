@@ -1,9 +1,21 @@
-// ReplacingFile: an output file that is written whole or not at all. The
-// bytes go to a temporary file beside the target, which takes the target's
-// place by one rename when everything was written; a failure removes the
-// temporary and leaves an older file of that name as it was. A name that
-// stands for a device or a pipe (/dev/null, a FIFO) cannot be replaced and
-// is written directly, as a stream.
+// ReplacingFile: an output file that is written whole or not at all, where
+// the user could have written it with the shell. The bytes go to a temporary
+// file beside the target, which takes the target's place by one rename when
+// everything was written; a failure removes the temporary and leaves an
+// older file of that name as it was. The replacement keeps the file's owner,
+// group and mode, and a symbolic link stays a link (a dangling one makes the
+// file it names). A file the user may not write is refused.
+//
+// Written in place, as the shell would, instead: a name that stands for a
+// device or a pipe (/dev/null, a FIFO, a terminal); a file this process
+// already has open for writing (/dev/stdout or /dev/fd/N while standard
+// output goes to a file), written through that descriptor, so what was
+// written before stays; a file with more than one hard link, which a
+// replacement would split; and a file in a directory where no temporary can
+// be made, or whose owner the process could not give to a new file.
+//
+// A signal that ends the program (interrupt, termination, hang-up, a closed
+// pipe) removes the live temporaries first.
 //
 // Owns: its stream and the temporary file until Commit or Abandon (or the
 // destructor, which abandons). The caller owns the path it hands in.
@@ -16,6 +28,8 @@
 #include <cstdio>
 #include <string>
 
+struct stat;
+
 class ReplacingFile {
 public:
   ReplacingFile() = default;
@@ -23,10 +37,11 @@ public:
   ReplacingFile(const ReplacingFile &) = delete;
   ReplacingFile &operator=(const ReplacingFile &) = delete;
 
-  // Opens the temporary file for path (text mode unless binary; a file that
-  // exists keeps its permissions, a new one gets those a plain create
-  // gives). false when it cannot be made (errno tells), also for lack of
-  // memory and for the empty path.
+  // Opens the temporary file for path, or path itself where it is written
+  // in place (text mode unless binary; a file that exists keeps its
+  // permissions, a new one gets those a plain create gives). false when it
+  // cannot be made (errno tells: EACCES for a file the user may not write),
+  // also for lack of memory and for the empty path.
   bool Open(const char *path, bool binary);
 
   // Where the bytes go; null when not open.
@@ -41,9 +56,13 @@ public:
   void Abandon();
 
 private:
+  bool openInPlace(bool binary);
+  bool openTemporary(bool binary, const struct stat *existing);
+
   std::FILE *stream_ = nullptr;
   std::string target_;    // the file replaced
   std::string temporary_; // empty when writing the target directly
+  int slot_ = -1;         // where the signal handler finds the temporary
 };
 
 #endif

@@ -326,7 +326,7 @@ DataTable *DataTableCreate(Session *session, const char *name, const char *const
     ErrorSet(kErrorDataTableArgument);
     return nullptr;
   }
-  if (!SessionIsConnected(session)) {
+  if (!FunctionCheckConnection(session)) { // the message says why
     ErrorSet(kErrorDataTableNotConnected);
     return nullptr;
   }

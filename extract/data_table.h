@@ -78,7 +78,8 @@ struct DataTable {
 //       FIELDNAME holds (it would be cut into another name); a field wider than
 //       512 bytes (no line can carry it: the session's message then reads
 //       "DATA_BUFFER_EXCEEDED", a line feed and the field's name and width);
-//   kErrorDataTableNotConnected: the session is not connected;
+//   kErrorDataTableNotConnected: the session is not connected (its message
+//       says why, naming the partner that was lost);
 //   kErrorDataTableCreate: the record cannot be allocated;
 //   kErrorDataTableAlloc: the name copy or a field description cannot be had;
 //   kErrorDataTableNotFound: an import or table of RFC_READ_TABLE is missing,

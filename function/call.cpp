@@ -59,17 +59,16 @@ int reportFailure(Session *session, int result) {
   return result;
 }
 
-// The common checks of FunctionCall and FunctionSend up to the lists.
-bool connected(Session *session) {
-  if (!session) {
-    ErrorSet(kErrorFunctionArgument);
-    return false;
-  }
-  if (!SessionIsConnected(session)) {
-    ErrorSet(kErrorFunctionNotConnected);
-    return false;
-  }
-  return true;
+// After a failed connection check: the check cleared the message and left
+// only an exception text of the ping there. A ping that found the partner
+// gone (the connection lost, a time-out) leaves the RFC library's record,
+// which names the partner: the message says that, never nothing.
+void keepPingFailure(Session *session) {
+  if (session->rfcHandle == 0 || session->message[0] != '\0')
+    return;
+  RfcErrorRecord error{};
+  RfcLastErrorEx(&error);
+  SessionSetErrorMessage(session, &error);
 }
 
 bool present(Function *function, std::initializer_list<LinkedList *Function::*> lists) {
@@ -83,8 +82,21 @@ bool present(Function *function, std::initializer_list<LinkedList *Function::*> 
 
 } // namespace
 
+int FunctionCheckConnection(Session *session) {
+  if (!session) {
+    ErrorSet(kErrorFunctionArgument);
+    return 0;
+  }
+  if (!SessionIsConnected(session)) {
+    ErrorSet(kErrorFunctionNotConnected);
+    keepPingFailure(session);
+    return 0;
+  }
+  return 1;
+}
+
 int FunctionCall(Session *session, Function *function) {
-  if (!connected(session) || !present(function, {&Function::imports, &Function::exports, &Function::tables}))
+  if (!FunctionCheckConnection(session) || !present(function, {&Function::imports, &Function::exports, &Function::tables}))
     return kNotCalled;
   EntryList<RfcParameter> sending, receiving;
   EntryList<RfcTable> tables;
@@ -103,7 +115,7 @@ int FunctionCall(Session *session, Function *function) {
 }
 
 int FunctionSend(Session *session, Function *function) {
-  if (!connected(session) || !present(function, {&Function::imports, &Function::tables}))
+  if (!FunctionCheckConnection(session) || !present(function, {&Function::imports, &Function::tables}))
     return kNotCalled;
   EntryList<RfcParameter> sending;
   EntryList<RfcTable> tables;

@@ -15,8 +15,9 @@
 // 0 only.
 //   kErrorFunctionArgument: a null Session, Function or required list;
 //   kErrorFunctionNotConnected: not connected: FunctionCall and FunctionSend
-//       ask R/3 with RFCPING first (which clears the message); FunctionReceive
-//       needs a handle and RfcListen not reporting 1;
+//       ask R/3 with RFCPING first (FunctionCheckConnection: the message
+//       then says why); FunctionReceive needs a handle and RfcListen not
+//       reporting 1;
 //   kErrorFunctionAlloc: a list for the library cannot be allocated.
 // Entries follow the lists from their heads (newest first); the exports are
 // reset to their initial values before a receiving call; table rows already
@@ -26,6 +27,13 @@
 
 #include "function/function.h"
 #include "session/session.h"
+
+// 1 when R/3 answers RFCPING on session's connection. Else 0 after
+// recording kErrorFunctionNotConnected (kErrorFunctionArgument for a null
+// session), with the session's message saying why: the ping's exception
+// text, or the RFC library's error record, which names the partner that
+// was lost. A session without a handle keeps its message.
+int FunctionCheckConnection(Session *session);
 
 // Imports and tables to R/3, exports and tables back, with RfcCallReceive.
 int FunctionCall(Session *session, Function *function);

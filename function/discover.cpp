@@ -73,8 +73,9 @@ Function *interfaceQuery(Session *session, const char *name) {
   return nullptr;
 }
 
-// The parameter of an I or E row; null when it cannot be created.
-Parameter *parameterFor(Session *session, const InterfaceRow &row) {
+// The parameter of an I or E row; null when it cannot be created. *partial
+// is set when its structure was not to be had.
+Parameter *parameterFor(Session *session, const InterfaceRow &row, bool *partial) {
   const char *defaultText = *row.defaultText ? row.defaultText.get() : nullptr;
   Parameter *parameter = ParameterCreateWithDecimals(row.parameter.get(), static_cast<uint32_t>(row.intLength),
                                                      row.type(), static_cast<uint32_t>(row.decimals), defaultText);
@@ -92,6 +93,8 @@ Parameter *parameterFor(Session *session, const InterfaceRow &row) {
   } else if (AllocatorFailures() != failures) {
     ParameterDestroy(parameter);
     return nullptr;
+  } else {
+    *partial = true;
   }
   return parameter;
 }
@@ -112,12 +115,13 @@ bool addItem(Function *result, Item *item, Add add, Find find, Destroy destroy) 
 }
 
 // Builds what one row stands for into result; false when discovery has to
-// stop for lack of memory.
-bool addRow(Session *session, Function *result, const InterfaceRow &row) {
+// stop for lack of memory. *partial is set when the row's structure was not
+// to be had (the parameter stays a scalar, the table is left out).
+bool addRow(Session *session, Function *result, const InterfaceRow &row, bool *partial) {
   switch (*row.paramClass) {
   case 'I':
   case 'E': {
-    Parameter *parameter = parameterFor(session, row);
+    Parameter *parameter = parameterFor(session, row, partial);
     if (!parameter)
       return false;
     return *row.paramClass == 'I'
@@ -131,6 +135,7 @@ bool addRow(Session *session, Function *result, const InterfaceRow &row) {
       if (ErrorGetLast() != kErrorTableNotFound || AllocatorFailures() != failures)
         return false;
       ErrorSet(kErrorFunctionArgument); // left out: the row structure is not to be had
+      *partial = true;
       return true;
     }
     return addItem(result, table, FunctionAddTable, FunctionFindTable, TableDestroy);
@@ -138,6 +143,17 @@ bool addRow(Session *session, Function *result, const InterfaceRow &row) {
   default:
     return true; // other classes are not represented
   }
+}
+
+// Why the interface query could not be built, when memory did not run out
+// since failures: its row layout is missing from the dictionary cache. A
+// logon whose connection was lost right after it could not fill the cache,
+// and then the lost connection is what the caller hears of, with the
+// partner named in the session's message.
+ErrorCode queryFailure(Session *session, long failures) {
+  if (AllocatorFailures() != failures || FunctionCheckConnection(session))
+    return kErrorFunctionArgument;
+  return kErrorFunctionNotConnected;
 }
 
 Function *fail(Function *query, Function *result, ErrorCode code) {
@@ -162,20 +178,27 @@ Function *FunctionDiscover(Session *session, const char *name) {
   // accepts: discovery fails instead of handing it out.
   if (!result->imports || !result->exports || !result->tables)
     return fail(nullptr, result, kErrorFunctionAlloc);
+  long failures = AllocatorFailures();
   Function *query = interfaceQuery(session, name);
   if (!query)
-    return fail(nullptr, result, kErrorFunctionArgument);
+    return fail(nullptr, result, queryFailure(session, failures));
   if (FunctionCall(session, query) != 0)
     return fail(query, result, kErrorFunctionRemote);
   uint32_t rows = TableGetRowCount(FunctionFindTable(query, "PARAMS"));
+  bool partial = false;
   for (uint32_t r = 1; r <= rows; ++r) {
     Table *params = FunctionFindTable(query, "PARAMS");
     if (!params)
       return fail(query, result, kErrorFunctionNotFound);
     InterfaceRow row;
-    if (!row.read(params, r) || !addRow(session, result, row))
+    if (!row.read(params, r) || !addRow(session, result, row, &partial))
       return fail(query, result, kErrorFunctionAlloc);
   }
+  // A structure that was not to be had because the partner is gone is no
+  // gap of R/3's dictionary: an interface with parts missing for that
+  // reason would fail later without a word of why.
+  if (partial && !FunctionCheckConnection(session))
+    return fail(query, result, kErrorFunctionNotConnected);
   FunctionDestroy(query);
   return result;
 }

@@ -29,6 +29,10 @@ constexpr size_t kFunctionNameMax = 30;
 //   kErrorFunctionArgument: a null session or name, a name longer than 30
 //       characters (refused, not cut), or the query function (with its FUNCNAME
 //       and its PARAMS table laid out by RFC_FUNINT) cannot be built;
+//   kErrorFunctionNotConnected: R/3 no longer answers where the query
+//       cannot be built (the connection was lost before the dictionary cache
+//       had RFC_FUNINT) or a structure was not to be had (asked once, only
+//       then): the session's message says why, naming the partner;
 //   kErrorFunctionCreate: the result cannot be created;
 //   kErrorFunctionRemote: the call of RFC_GET_FUNCTION_INTERFACE failed (the
 //       session's message holds the error key and text);

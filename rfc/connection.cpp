@@ -343,7 +343,7 @@ std::unique_ptr<Transport> openTransport(const ConnectionSettings &settings, Rfc
   TcpSettings tcp;
   tcp.host = settings.ashost;
   tcp.port = static_cast<uint16_t>(3300 + (settings.sysnr.empty() ? 0 : std::stoi(settings.sysnr)));
-  tcp.readTimeoutMs = settings.readTimeoutSeconds * 1000;
+  tcp.timeoutMs = settings.readTimeoutSeconds * 1000;
   return TransportOpenTcp(tcp, why);
 }
 

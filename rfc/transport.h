@@ -41,12 +41,13 @@ std::unique_ptr<Transport> TransportOpenEmbedded(const std::string &simdb, uint3
 
 // Where and how the TCP transport connects. A reply longer than maxReply
 // is refused before its body is read, and a partner that does not answer
-// within readTimeoutMs (between any two pieces of a reply) is given up.
+// within timeoutMs (between any two pieces of a reply), or takes none of a
+// request for that long, is given up.
 struct TcpSettings {
   std::string host;
   uint16_t port = 3300;
   uint32_t connectTimeoutMs = 10000;
-  uint32_t readTimeoutMs = 300000;
+  uint32_t timeoutMs = 300000;
   uint32_t maxReply = 1u << 30;
 };
 

@@ -18,9 +18,14 @@ public:
   ~TcpTransport() override { SocketClose(socket_); }
 
   bool Send(const std::string &request, std::string *why) override {
-    if (SocketWrite(socket_, request.data(), request.size()))
+    SocketStatus status = SocketWriteWithin(socket_, request.data(), request.size(), timeoutMs());
+    if (status == SocketStatus::kOk)
       return true;
-    *why = "Connection to " + where_ + " lost while sending";
+    if (status == SocketStatus::kTimeout)
+      *why = "Connection to " + where_ + " stalled: the partner took no data within " + seconds() +
+             " s (TIMEOUT)";
+    else
+      *why = "Connection to " + where_ + " lost while sending";
     return false;
   }
 
@@ -50,20 +55,23 @@ public:
 private:
   static constexpr size_t kBufferSize = 1 << 16;
 
+  // TIMEOUT bounds every wait on the partner, for sending and for reading.
+  int timeoutMs() const { return static_cast<int>(settings_.timeoutMs); }
+  std::string seconds() const { return std::to_string(settings_.timeoutMs / 1000); }
+
   // Exactly size bytes: first what the buffer holds, then from the socket;
   // a large read goes straight into the destination. kClosed only when the
   // peer closed before the first byte.
   SocketStatus read(char *destination, size_t size) {
     size_t done = 0;
-    int timeoutMs = static_cast<int>(settings_.readTimeoutMs);
     while (done < size) {
       if (start_ == end_ && size - done >= kBufferSize) {
-        SocketStatus status = SocketRead(socket_, destination + done, size - done, timeoutMs);
+        SocketStatus status = SocketRead(socket_, destination + done, size - done, timeoutMs());
         return status == SocketStatus::kClosed && done > 0 ? SocketStatus::kError : status;
       }
       if (start_ == end_) {
         size_t got = 0;
-        SocketStatus status = SocketReadSome(socket_, buffer_.data(), kBufferSize, timeoutMs, &got);
+        SocketStatus status = SocketReadSome(socket_, buffer_.data(), kBufferSize, timeoutMs(), &got);
         if (status != SocketStatus::kOk)
           return status == SocketStatus::kClosed && done > 0 ? SocketStatus::kError : status;
         start_ = 0;
@@ -81,8 +89,7 @@ private:
   // connection lost (with problem, when there is one).
   bool describe(SocketStatus status, const std::string &problem, std::string *why) const {
     if (status == SocketStatus::kTimeout)
-      *why = "No answer from " + where_ + " within " +
-             std::to_string(settings_.readTimeoutMs / 1000) + " s (TIMEOUT)";
+      *why = "No answer from " + where_ + " within " + seconds() + " s (TIMEOUT)";
     else
       *why = "Connection to " + where_ + " lost" + (problem.empty() ? "" : ": " + problem);
     return false;

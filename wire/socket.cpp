@@ -385,6 +385,29 @@ bool SocketWrite(SocketHandle socket, const char *data, size_t size) {
   return true;
 }
 
+SocketStatus SocketWriteWithin(SocketHandle socket, const char *data, size_t size, int timeoutMs) {
+  // Without blocking, a send takes what fits into the system's buffer and
+  // the wait for room is the bounded one.
+  Native s = native(socket);
+  setNonBlocking(s, true);
+  SocketStatus status = SocketStatus::kOk;
+  while (size > 0 && status == SocketStatus::kOk) {
+    size_t piece = std::min<size_t>(size, 1u << 30);
+    auto n = ::send(s, data, static_cast<IoLength>(piece), kSendFlags);
+    if (n > 0) {
+      data += n;
+      size -= static_cast<size_t>(n);
+      continue;
+    }
+    int error = n < 0 ? lastError() : 0;
+    if (error == kInterrupted)
+      continue;
+    status = error == kAgain ? waitFor(s, kWritable, timeoutMs) : SocketStatus::kError;
+  }
+  setNonBlocking(s, false);
+  return status;
+}
+
 SocketStatus SocketReadMessage(SocketHandle socket, uint32_t maxBody, int timeoutMs,
                                std::string *message, std::string *why) {
   char header[kWireHeaderSize];

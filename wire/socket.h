@@ -60,6 +60,12 @@ SocketStatus SocketReadSome(SocketHandle socket, char *buffer, size_t size, int 
 // Writes all size bytes. false when the connection failed.
 bool SocketWrite(SocketHandle socket, const char *data, size_t size);
 
+// Writes all size bytes, each wait for the peer to take more bounded by
+// timeoutMs, so that a peer that stops reading cannot hold the writer:
+// kOk, kTimeout when the peer took nothing for that long (part of the bytes
+// may have gone: the connection is no use for messages any more), or kError.
+SocketStatus SocketWriteWithin(SocketHandle socket, const char *data, size_t size, int timeoutMs);
+
 // Reads one whole message (header and body) into *message. Its body length
 // is checked against maxBody before any of the body is read; *why says what
 // was wrong for kError.

@@ -10,6 +10,7 @@
 #include "tests/support/vortel_process.h"
 
 #include <csignal>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -85,16 +86,19 @@ TEST(VortelCommit, TheExitCodeTellsWhetherTheCommitKeptTheWork) {
     std::string why;
     ASSERT_TRUE(server.Start(BuildPath("tools/vortel-sim"), "flights.db", dir.path().string(), &why)) << why;
     int theirs = 0;
-    MessageProxy proxy(static_cast<uint16_t>(3300 + std::stoi(server.Sysnr())), "BAPI_TRANSACTION_COMMIT",
-                       c.dropReply, [&] {
-                         if (c.othersFillTheClass)
-                           theirs = FillTheClass(dir, server);
-                       });
-    ASSERT_TRUE(proxy.Listening()) << proxy.Why();
+    std::atomic<bool> watched{false};
+    MessageProxy proxy(server.Port(), [&](int, const std::string &request) {
+      if (watched || !MessageProxyIsCall(request, "BAPI_TRANSACTION_COMMIT"))
+        return MessageProxy::Cut::kNone;
+      watched = true;
+      if (c.othersFillTheClass)
+        theirs = FillTheClass(dir, server);
+      return c.dropReply ? MessageProxy::Cut::kAfterReply : MessageProxy::Cut::kNone;
+    });
     std::vector<std::string> words = Booking(kLogon + " " + proxy.Entries(), kDate, kClass);
     words.insert(words.end(), {"-O", "NOSUCH,w=n.txt"});
     ProcessResult r = RunVortel(words, dir);
-    EXPECT_TRUE(proxy.Watched());
+    EXPECT_TRUE(watched);
     EXPECT_EQ(r.exitCode, c.exitCode) << r.stderrText;
     EXPECT_EQ(r.stderrText.rfind(PlatformText(c.message), 0), 0u) << r.stderrText;
     EXPECT_NE(r.stderrText.find("ERROR: Unknown parameter NOSUCH."), std::string::npos) << r.stderrText;

@@ -1,8 +1,13 @@
 // vortel run as a process: the structure description files and data files
 // of -T and -O requests, in delimited and binary form, with and without
-// field texts in the logon language, to files and to standard output.
+// field texts in the logon language, to files and to standard output; the
+// names of streams the shell opened (/dev/stdout, /dev/fd/N), which continue
+// what the shell wrote there; a write-protected file, which stays as it is.
 #include "sim/engine/text.h"
 #include "tests/support/vortel_process.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
@@ -182,6 +187,68 @@ TEST(VortelOutput, GermanTextsInTheSystemsCodePage) {
        {"-c", kLogon + " LANG=D", "-F", "BAPI_FLIGHT_GETLIST", "-I", "AIRLINE=LH", "-T", "RETURN,w=-", "-D", ";"},
        {}, {}, 0,
        "S;BC_IBF;000;9 Fl\xFCge ausgew\xE4hlt; ;000000;9; ; ; ; ;0; ;SIMCLNT800\n", "", {}});
+}
+
+// vortel's words for STFC_CONNECTION echoing "hi" to the file named out.
+std::vector<std::string> EchoTo(const std::string &out) {
+  return {CommandPath("vortel"), "-c", kLogon, "-F", "STFC_CONNECTION", "-I", "REQUTEXT=hi",
+          "-D", ";", "-O", "ECHOTEXT,w=" + out};
+}
+
+// A shell script running vortel ("$0" with its words "$@") with its output
+// named by a stream the shell opened: the shell wrote to the file before
+// the run, and the echo goes after that, as the shell's own redirection
+// would put it.
+TEST(VortelOutput, NamesOfOpenStreamsContinueWhatTheShellWrote) {
+  if (CommandsAreWindows())
+    GTEST_SKIP() << "/dev/stdout and /dev/fd/N are POSIX's names";
+  const struct {
+    const char *title;
+    const char *script;
+    const char *out; // the name vortel writes to
+    const char *file;
+    const char *content;
+  } cases[] = {
+      {"a group's standard output", "(echo header; \"$0\" \"$@\") > out.txt", "/dev/stdout", "out.txt",
+       "header\nhi\n"},
+      {"standard output appended to a log", "echo earlier > log.txt; \"$0\" \"$@\" >> log.txt", "/dev/stdout",
+       "log.txt", "earlier\nhi\n"},
+      {"standard error", "(echo header >&2; \"$0\" \"$@\") 2> err.txt", "/dev/stderr", "err.txt",
+       "header\nhi\n"},
+      {"a descriptor of the script's own", "exec 3> out.txt; echo header >&3; \"$0\" \"$@\"", "/dev/fd/3",
+       "out.txt", "header\nhi\n"},
+      {"the file's own name while standard output goes there", "(echo header; \"$0\" \"$@\") > out.txt",
+       "out.txt", "out.txt", "header\nhi\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.title);
+    TempDir dir;
+    std::vector<std::string> argv{"/bin/sh", "-c", c.script};
+    for (const std::string &word : EchoTo(c.out))
+      argv.push_back(word);
+    ProcessResult r = RunProcess(argv, std::nullopt, dir.path().string());
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(ReadFiles(dir.path()), (FileMap{{c.file, c.content}}));
+  }
+}
+
+// A file its owner made read-only is not replaced, not even by root: the
+// run says it cannot open the file (exit code 2, as for any file it cannot
+// open), and the file stays as it was.
+TEST(VortelOutput, AWriteProtectedFileIsNotReplaced) {
+  if (CommandsAreWindows())
+    GTEST_SKIP() << "the test makes the file read-only by POSIX mode bits";
+  TempDir dir;
+  std::string file = dir.file("e.txt");
+  WriteBytes(file, "old\n");
+  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+  ProcessResult r = RunProcess(EchoTo("e.txt"), std::nullopt, dir.path().string());
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.stderrText, "ERROR: Cannot open file e.txt.\n");
+  EXPECT_EQ(ReadFiles(dir.path()), (FileMap{{"e.txt", "old\n"}}));
+  struct stat status {};
+  ASSERT_EQ(::stat(file.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0444u);
 }
 
 } // namespace

@@ -391,6 +391,33 @@ TEST_F(VortelTableTest, WriteFailureKeepsTheOldFile) {
   EXPECT_EQ(entries, 1u);
 }
 
+// The output file where the shell opened it: standard output appended to a
+// log continues the log, and a write-protected file is refused before
+// anything is extracted (exit code 1, as for any file that cannot be
+// written) and stays as it was.
+TEST_F(VortelTableTest, OutputFilesAsTheShellWouldWriteThem) {
+  if (CommandsAreWindows())
+    GTEST_SKIP() << "/dev/stdout and read-only mode bits are POSIX's";
+  ProcessResult whole = Table({"-t", "SFLIGHT", "-n", "5"});
+  ASSERT_EQ(whole.exitCode, 0) << whole.stderrText;
+  fs::path log = directory_ / "log.txt";
+  std::ofstream(log, std::ios::binary) << "earlier\n";
+  std::string command = "exec \"$0\" -c \"$1\" -t SFLIGHT -n 5 -o /dev/stdout >> \"$2\"";
+  ProcessResult appended =
+      RunProcess({"/bin/sh", "-c", command, CommandPath("vortel-table"), Connection(), log.string()});
+  ASSERT_EQ(appended.exitCode, 0) << appended.stderrText;
+  EXPECT_EQ(ReadFile(log), "earlier\n" + whole.stdoutText);
+
+  fs::path locked = directory_ / "locked.txt";
+  std::ofstream(locked, std::ios::binary) << "old\n";
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  ProcessResult refused = Table({"-t", "SFLIGHT", "-n", "5", "-o", locked.string()});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(refused.stderrText,
+            "vortel-table: nothing extracted: cannot write " + locked.string() + ": Permission denied\n");
+  EXPECT_EQ(ReadFile(locked), "old\n");
+}
+
 TEST_F(VortelTableTest, Help) {
   for (const char *option : {"-h", "--help"}) {
     ProcessResult help = RunProcess({CommandPath("vortel-table"), option});

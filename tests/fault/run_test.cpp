@@ -1,11 +1,16 @@
 // Allocation failures over a whole invocation of vortel, in the process:
 // whichever allocation fails, the run releases everything, and its exit
 // code tells the truth about the call: 1 only when the function module was
-// not called, 0 only when every output was written whole.
+// not called, 0 only when every output was written whole. And the
+// connection to a served system cut at each request of a run: the run ends
+// with 1 and a message naming the partner.
 #include "core/allocator.h"
 #include "sim/engine/control.h"
 #include "tests/support/fault_sweep.h"
 #include "tests/support/in_process_run.h"
+#include "tests/support/message_proxy.h"
+#include "tests/support/server_process.h"
+#include "tests/support/vortel_process.h"
 
 #include <gtest/gtest.h>
 
@@ -156,6 +161,32 @@ TEST_F(RunFault, EveryAllocationOfAWholeRun) {
     FaultSweepSummary summary = SweepFaults(sweep);
     EXPECT_GT(summary.once.positions, 50);
   }
+}
+
+// The connection cut before each request in turn, the logon first, the
+// connection checks and the discovery's reads after it, the call last: each
+// run up to the call ends with 1 and the partner's host and port in its
+// message (a cut at a connection check once ended with an empty one). From
+// the logoff on, the call has run and the cut changes nothing.
+TEST(RunLostConnection, EveryRequestCutSaysWhichPartnerWasLost) {
+  TempDir dir;
+  ServerProcess server;
+  std::string why;
+  ASSERT_TRUE(server.Start(BuildPath("tools/vortel-sim"), "", dir.path().string(), &why)) << why;
+  constexpr int kMostRequests = 60;
+  int harmless = MessageProxyCutEach(server.Port(), kMostRequests, [](const MessageProxy &proxy) {
+    DriverRunResult r = DriverRun({"-c", kLogon + " " + proxy.Entries(), "-F", "STFC_CONNECTION", "-I",
+                                   "REQUTEXT=hi", "-D", ";", "-O", "ECHOTEXT,w=-"});
+    if (r.exitCode == 0) {
+      EXPECT_EQ(r.stdoutText, "hi\n");
+      return true;
+    }
+    EXPECT_EQ(r.exitCode, 1) << r.stderrText;
+    EXPECT_NE(r.stderrText.find(proxy.Where()), std::string::npos) << r.stderrText;
+    return false;
+  });
+  EXPECT_GT(harmless, 5) << "the run makes the logon, its checks, the discovery and the call";
+  EXPECT_LE(harmless, kMostRequests) << "no run got through";
 }
 
 } // namespace

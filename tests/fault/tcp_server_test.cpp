@@ -25,67 +25,17 @@ namespace {
 // Forwards one client's messages to the server; before forwarding request
 // number killAt (1 = the logon) it kills the server, or, with
 // midReply, forwards that request and half of its reply first.
-class KillingProxy {
+class KillingProxy : public MessageProxy {
 public:
   KillingProxy(ServerProcess &server, int killAt, bool midReply)
-      : server_(server), killAt_(killAt), midReply_(midReply) {
-    std::string why;
-    EXPECT_TRUE(ListenOnSystemPort(&listener_, &port_, &why)) << why;
-    thread_ = std::thread([this] { serve(); });
-  }
-  ~KillingProxy() {
-    done_ = true;
-    thread_.join();
-    SocketClose(listener_);
-  }
-  std::string Entries() const { return SystemPortEntries(port_); }
-
-private:
-  void serve() {
-    SocketHandle client = kNoSocket;
-    std::string peer;
-    while (!done_ && SocketAccept(listener_, 100, &client, &peer) != SocketStatus::kOk) {
-    }
-    if (client == kNoSocket)
-      return;
-    SocketHandle upstream = kNoSocket;
-    std::string why;
-    if (SocketConnect("127.0.0.1", static_cast<uint16_t>(3300 + std::stoi(server_.Sysnr())), 5000,
-                      &upstream, &why)) {
-      forward(client, upstream);
-      SocketClose(upstream);
-    }
-    SocketClose(client);
-  }
-
-  void forward(SocketHandle client, SocketHandle upstream) {
-    std::string request, reply, why;
-    for (int number = 1;; ++number) {
-      if (SocketReadMessage(client, kWireMaxBody, 30000, &request, &why) != SocketStatus::kOk)
-        return;
-      if (number == killAt_ && !midReply_) {
-        server_.Stop(SIGKILL);
-        return;
-      }
-      if (!SocketWrite(upstream, request.data(), request.size()) ||
-          SocketReadMessage(upstream, kWireMaxBody, 30000, &reply, &why) != SocketStatus::kOk)
-        return;
-      if (number == killAt_) {
-        SocketWrite(client, reply.data(), reply.size() / 2);
-        server_.Stop(SIGKILL);
-        return;
-      }
-      SocketWrite(client, reply.data(), reply.size());
-    }
-  }
-
-  ServerProcess &server_;
-  int killAt_;
-  bool midReply_;
-  uint16_t port_ = 0;
-  SocketHandle listener_ = kNoSocket;
-  std::atomic<bool> done_{false};
-  std::thread thread_;
+      : MessageProxy(
+            server.Port(),
+            [killAt, midReply](int number, const std::string &) {
+              if (number != killAt)
+                return Cut::kNone;
+              return midReply ? Cut::kInsideReply : Cut::kBeforeRequest;
+            },
+            [&server] { server.Stop(SIGKILL); }) {}
 };
 
 const std::vector<std::string> kBooking{

@@ -2,7 +2,7 @@
 
 #include "wire/wire.h"
 
-#include <string_view>
+#include <gtest/gtest.h>
 
 #include <unistd.h>
 
@@ -14,27 +14,17 @@ constexpr int kAcceptWaitMs = 100; // between looks at whether the proxy is to e
 
 } // namespace
 
-bool ListenOnSystemPort(SocketHandle *listener, uint16_t *port, std::string *why) {
+MessageProxy::MessageProxy(uint16_t serverPort, CutAt cutAt, std::function<void()> atCut)
+    : serverPort_(serverPort), cutAt_(std::move(cutAt)), atCut_(std::move(atCut)) {
   // Start in the upper half, away from the numbers servers take first.
-  for (int i = 0; i < kSystemNumbers; ++i) {
-    *port = static_cast<uint16_t>(kFirstSystemPort + (i + 50 + ::getpid()) % kSystemNumbers);
-    if (SocketListen("127.0.0.1", *port, listener, why))
-      return true;
+  std::string why;
+  for (int i = 0; i < kSystemNumbers && listener_ == kNoSocket; ++i) {
+    port_ = static_cast<uint16_t>(kFirstSystemPort + (i + 50 + ::getpid()) % kSystemNumbers);
+    if (!SocketListen("127.0.0.1", port_, &listener_, &why))
+      listener_ = kNoSocket;
   }
-  *listener = kNoSocket;
-  return false;
-}
-
-std::string SystemPortEntries(uint16_t port) {
-  int number = port - kFirstSystemPort;
-  return "ASHOST=127.0.0.1 SYSNR=" + std::string(number < 10 ? "0" : "") + std::to_string(number);
-}
-
-MessageProxy::MessageProxy(uint16_t upstreamPort, std::string function, bool dropReply,
-                           std::function<void()> before)
-    : upstreamPort_(upstreamPort), function_(std::move(function)), dropReply_(dropReply),
-      before_(std::move(before)) {
-  if (ListenOnSystemPort(&listener_, &port_, &why_))
+  EXPECT_NE(listener_, kNoSocket) << why;
+  if (listener_ != kNoSocket)
     thread_ = std::thread([this] { serve(); });
 }
 
@@ -46,6 +36,11 @@ MessageProxy::~MessageProxy() {
     SocketClose(listener_);
 }
 
+std::string MessageProxy::Entries() const {
+  int number = port_ - kFirstSystemPort;
+  return "ASHOST=127.0.0.1 SYSNR=" + std::string(number < 10 ? "0" : "") + std::to_string(number);
+}
+
 void MessageProxy::serve() {
   SocketHandle client = kNoSocket;
   std::string peer;
@@ -55,36 +50,52 @@ void MessageProxy::serve() {
     return;
   SocketHandle upstream = kNoSocket;
   std::string why;
-  if (SocketConnect("127.0.0.1", upstreamPort_, kMessageProxyWaitMs, &upstream, &why)) {
+  if (SocketConnect("127.0.0.1", serverPort_, kMessageProxyWaitMs, &upstream, &why)) {
     forward(client, upstream);
     SocketClose(upstream);
   }
   SocketClose(client);
 }
 
-bool MessageProxy::isWatchedCall(const std::string &request) const {
-  std::string_view name;
-  return request.size() > 5 && static_cast<uint8_t>(request[5]) == kWireCall &&
-         WireFindItem(request, kTagFunction, &name) && name == function_;
+void MessageProxy::cut() {
+  if (atCut_)
+    atCut_();
 }
 
 void MessageProxy::forward(SocketHandle client, SocketHandle upstream) {
   std::string request, reply, why;
-  for (;;) {
+  for (int number = 1;; ++number) {
     if (SocketReadMessage(client, kWireMaxBody, kMessageProxyWaitMs, &request, &why) != SocketStatus::kOk)
       return;
-    bool watched = !watched_ && isWatchedCall(request);
-    if (watched && before_)
-      before_();
+    Cut at = cutAt_(number, request);
+    if (at == Cut::kBeforeRequest)
+      return cut();
     if (!SocketWrite(upstream, request.data(), request.size()) ||
         SocketReadMessage(upstream, kWireMaxBody, kMessageProxyWaitMs, &reply, &why) != SocketStatus::kOk)
       return;
-    if (watched) {
-      watched_ = true;
-      if (dropReply_)
-        return; // the server has answered; the client never hears it
-    }
+    if (at == Cut::kInsideReply)
+      SocketWrite(client, reply.data(), reply.size() / 2);
+    if (at != Cut::kNone)
+      return cut();
     if (!SocketWrite(client, reply.data(), reply.size()))
       return;
   }
+}
+
+bool MessageProxyIsCall(const std::string &request, std::string_view function) {
+  std::string_view name;
+  return request.size() > 5 && static_cast<uint8_t>(request[5]) == kWireCall &&
+         WireFindItem(request, kTagFunction, &name) && name == function;
+}
+
+int MessageProxyCutEach(uint16_t serverPort, int most, const std::function<bool(const MessageProxy &)> &run) {
+  for (int cut = 1; cut <= most; ++cut) {
+    SCOPED_TRACE("cut before request " + std::to_string(cut));
+    MessageProxy proxy(serverPort, [cut](int number, const std::string &) {
+      return number == cut ? MessageProxy::Cut::kBeforeRequest : MessageProxy::Cut::kNone;
+    });
+    if (run(proxy))
+      return cut;
+  }
+  return most + 1;
 }

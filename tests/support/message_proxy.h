@@ -1,17 +1,14 @@
-// MessageProxy: a loopback TCP proxy between one client and a served system
-// that forwards whole messages, for tests that break a session off at a
-// chosen call: the client connects to the proxy's system number, the proxy
-// to the server's.
+// MessageProxy: a loopback port between one client and a served system
+// that forwards whole messages, and cuts the client's connection at a
+// chosen request: before forwarding it, after forwarding it and half of its
+// reply, or after the server has answered it in full (the server carried
+// the request out; the client never hears of it). Tests of lost
+// connections, killed servers and lost commit answers put it between a
+// command and the server.
 //
-// Before it forwards the first call of the function module it watches, the
-// proxy runs `before` (which may reach the server directly, say to let
-// another session commit first). With dropReply it then forwards that call,
-// reads the server's reply and breaks the connection off instead of passing
-// the reply on: the server has carried the call out, and the client cannot
-// know it. Every wait is bounded (kMessageProxyWaitMs).
-//
-// Owns: its listening socket and its thread, both ended on destruction;
-// `before` runs on that thread.
+// Owns: its listener, the thread serving the one client and both of that
+// client's connections; all are closed and joined on destruction. cutAt and
+// atCut run on that thread.
 #ifndef VORTEL_TESTS_SUPPORT_MESSAGE_PROXY_H
 #define VORTEL_TESTS_SUPPORT_MESSAGE_PROXY_H
 
@@ -21,50 +18,58 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <thread>
 
+// The bound of each wait of the proxy on either side.
 constexpr int kMessageProxyWaitMs = 30000;
-
-// Listens on 127.0.0.1 at a free port of the system numbers' range (3300 +
-// NN, NN from 00 to 99), the first free one from a start that differs
-// between processes. false with *why set when none is free.
-bool ListenOnSystemPort(SocketHandle *listener, uint16_t *port, std::string *why);
-
-// The connection entries that reach a system number's port.
-std::string SystemPortEntries(uint16_t port);
 
 class MessageProxy {
 public:
-  // upstreamPort: the server's port; function: the module watched (upper case).
-  MessageProxy(uint16_t upstreamPort, std::string function, bool dropReply,
-               std::function<void()> before = {});
+  enum class Cut {
+    kNone,          // forward the request and its reply
+    kBeforeRequest, // forward nothing of the request
+    kInsideReply,   // forward the request and the first half of its reply
+    kAfterReply,    // forward the request, read its whole reply, pass on none
+  };
+
+  // Listens on a free port 3300 + NN and forwards to serverPort. cutAt is
+  // asked, before each request is forwarded, with its number (1 = the
+  // logon) and its bytes, whether and where to cut; it may do work of its
+  // own first (another session's, say). atCut runs at the cut, before the
+  // client's connection closes.
+  using CutAt = std::function<Cut(int number, const std::string &request)>;
+  MessageProxy(uint16_t serverPort, CutAt cutAt, std::function<void()> atCut = {});
   ~MessageProxy();
   MessageProxy(const MessageProxy &) = delete;
   MessageProxy &operator=(const MessageProxy &) = delete;
 
-  // False when no port could be had (Why tells).
-  bool Listening() const { return listener_ != kNoSocket; }
-  const std::string &Why() const { return why_; }
-  // "ASHOST=127.0.0.1 SYSNR=nn" for the proxy.
-  std::string Entries() const { return SystemPortEntries(port_); }
-  // Whether the watched call came by (and was forwarded).
-  bool Watched() const { return watched_; }
+  // The connection entries that reach the proxy, and its "host:port".
+  std::string Entries() const;
+  std::string Where() const { return "127.0.0.1:" + std::to_string(port_); }
 
 private:
   void serve();
   void forward(SocketHandle client, SocketHandle upstream);
-  bool isWatchedCall(const std::string &request) const;
+  void cut();
 
-  uint16_t upstreamPort_;
-  std::string function_;
-  bool dropReply_;
-  std::function<void()> before_;
-  std::string why_;
+  uint16_t serverPort_;
+  CutAt cutAt_;
+  std::function<void()> atCut_;
   uint16_t port_ = 0;
   SocketHandle listener_ = kNoSocket;
   std::atomic<bool> done_{false};
-  std::atomic<bool> watched_{false};
   std::thread thread_;
 };
+
+// Whether request is the call of the function module named function.
+bool MessageProxyIsCall(const std::string &request, std::string_view function);
+
+// Runs run through a proxy that cuts the connection before request 1, then
+// through one that cuts it before request 2, and so on, until run says that
+// the cut did not harm it (true: it came after every request that
+// matters), or after most runs. The number of the first harmless cut;
+// most + 1 when none was.
+int MessageProxyCutEach(uint16_t serverPort, int most, const std::function<bool(const MessageProxy &)> &run);
 
 #endif

@@ -10,6 +10,7 @@
 #ifndef VORTEL_TESTS_SUPPORT_SERVER_PROCESS_H
 #define VORTEL_TESTS_SUPPORT_SERVER_PROCESS_H
 
+#include <cstdint>
 #include <string>
 #include <sys/types.h>
 
@@ -27,6 +28,7 @@ public:
 
   // The system number ("07") and the connection entries that reach it.
   const std::string &Sysnr() const { return sysnr_; }
+  uint16_t Port() const { return static_cast<uint16_t>(3300 + std::stoi(sysnr_)); }
   std::string ConnectionEntries() const { return "ASHOST=127.0.0.1 SYSNR=" + sysnr_; }
 
   // Sends signal and waits for the server to end; its exit code, or -1

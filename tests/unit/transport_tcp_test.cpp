@@ -1,5 +1,6 @@
 // The TCP transport against partners that misbehave: nobody listening, a
-// server that accepts and never answers, one that announces a reply larger
+// server that accepts and never answers, one that stops reading a request,
+// one that announces a reply larger
 // than any a client takes, one that breaks off inside a reply. Each ends
 // the logon with RFC_ERROR_COMMUNICATION or RFC_ERROR_PROTOCOL and a
 // message naming host and port, within the time-out. Replies read as they
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -259,6 +262,43 @@ TEST(TransportTcp, AReplyBrokenOffInsideItsRowsBreaksTheConnection) {
   EXPECT_LT(ItFill(tables.data), 300u);
   EXPECT_EQ(RfcListen(c.handle), 1);
   EXPECT_EQ(std::string(tables.failure(c.handle).message), lost);
+  server.join();
+}
+
+// A partner that answers the logon and then reads nothing more: a request
+// larger than the system's buffers can hold stops being taken, and TIMEOUT
+// ends the send as it ends a wait for an answer. The connection is broken
+// for good: part of the request went out.
+TEST(TransportTcp, APartnerThatStopsReadingEndsTheSendAfterTheTimeout) {
+  FakePartner partner(true);
+  std::promise<void> clientDone;
+  std::thread server([listener = partner.listener(), done = clientDone.get_future()] {
+    SocketHandle client = acceptClient(listener);
+    if (client == kNoSocket)
+      return;
+    std::string reply = okReply();
+    if (readRequest(client))
+      SocketWrite(client, reply.data(), reply.size());
+    done.wait_for(std::chrono::milliseconds(kPartnerWaitMs));
+    SocketClose(client);
+  });
+  TestConnection c(partner.logon(" TIMEOUT=1"));
+  ASSERT_NE(c.handle, 0u) << c.error.message;
+  TwoTables tables;
+  const std::string row = numberedRows(1, 1000);
+  for (int i = 0; i < 10000; ++i) // 10 MB
+    std::memcpy(ItAppLine(tables.data), row.data(), row.size());
+  auto start = std::chrono::steady_clock::now();
+  RfcErrorRecord error = tables.failure(c.handle);
+  auto waited = std::chrono::steady_clock::now() - start;
+  clientDone.set_value();
+  EXPECT_STREQ(error.key, "RFC_ERROR_COMMUNICATION");
+  const std::string stalled = "Connection to " + partner.where() +
+                              " stalled: the partner took no data within 1 s (TIMEOUT)";
+  EXPECT_EQ(std::string(error.message), stalled);
+  EXPECT_GE(waited, std::chrono::milliseconds(900));
+  EXPECT_LT(waited, std::chrono::seconds(10));
+  EXPECT_EQ(std::string(tables.failure(c.handle).message), stalled);
   server.join();
 }
 
