@@ -43,6 +43,8 @@ constexpr int kAgain = WSAEWOULDBLOCK;
 constexpr int kAborted = WSAECONNABORTED;
 constexpr int kShutBoth = SD_BOTH;
 constexpr int kSendFlags = 0;
+// A send after select() said writable takes what fits without waiting.
+constexpr int kSendNoWait = 0;
 constexpr short kReadable = 1;
 constexpr short kWritable = 2;
 
@@ -115,6 +117,7 @@ constexpr int kAgain = EAGAIN;
 constexpr int kAborted = ECONNABORTED;
 constexpr int kShutBoth = SHUT_RDWR;
 constexpr int kSendFlags = MSG_NOSIGNAL;
+constexpr int kSendNoWait = MSG_NOSIGNAL | MSG_DONTWAIT;
 constexpr short kReadable = POLLIN;
 constexpr short kWritable = POLLOUT;
 
@@ -236,6 +239,24 @@ std::string peerName(const sockaddr_storage &address) {
     port = ntohs(in->sin6_port);
   }
   return endpoint(host, port);
+}
+
+enum class Sent { kSome, kNothingYet, kFailed };
+
+// One send of what is left of *data (*size bytes), advancing both by what
+// went; it waits for room unless told not to. An interrupted send, or one
+// that finds no room when it must not wait, sends nothing yet; a send that
+// waited and timed out (a send time-out on the socket) failed.
+Sent sendSome(Native s, const char **data, size_t *size, bool wait) {
+  size_t piece = std::min<size_t>(*size, 1u << 30);
+  auto n = ::send(s, *data, static_cast<IoLength>(piece), wait ? kSendFlags : kSendNoWait);
+  if (n < 0 && (lastError() == kInterrupted || (!wait && lastError() == kAgain)))
+    return Sent::kNothingYet;
+  if (n <= 0)
+    return Sent::kFailed;
+  *data += n;
+  *size -= static_cast<size_t>(n);
+  return Sent::kSome;
 }
 
 } // namespace
@@ -372,15 +393,22 @@ SocketStatus SocketRead(SocketHandle socket, char *buffer, size_t size, int time
 }
 
 bool SocketWrite(SocketHandle socket, const char *data, size_t size) {
-  while (size > 0) {
-    size_t piece = std::min<size_t>(size, 1u << 30);
-    auto n = ::send(native(socket), data, static_cast<IoLength>(piece), kSendFlags);
-    if (n < 0 && lastError() == kInterrupted)
-      continue;
-    if (n <= 0)
+  while (size > 0)
+    if (sendSome(native(socket), &data, &size, true) == Sent::kFailed)
       return false;
-    data += n;
-    size -= static_cast<size_t>(n);
+  return true;
+}
+
+bool SocketWriteWithin(SocketHandle socket, const char *data, size_t size, int timeoutMs) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (size > 0) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    // A wait of 0 would wait without a bound.
+    if (left.count() <= 0 ||
+        waitFor(native(socket), kWritable, static_cast<int>(left.count())) != SocketStatus::kOk ||
+        sendSome(native(socket), &data, &size, false) == Sent::kFailed)
+      return false;
   }
   return true;
 }

@@ -60,6 +60,11 @@ SocketStatus SocketReadSome(SocketHandle socket, char *buffer, size_t size, int 
 // Writes all size bytes. false when the connection failed.
 bool SocketWrite(SocketHandle socket, const char *data, size_t size);
 
+// Writes all size bytes within timeoutMs for the whole of them, however
+// slowly the peer takes them. false when the connection failed or the time
+// ran out (the peer may then have part of the bytes).
+bool SocketWriteWithin(SocketHandle socket, const char *data, size_t size, int timeoutMs);
+
 // Reads one whole message (header and body) into *message. Its body length
 // is checked against maxBody before any of the body is read; *why says what
 // was wrong for kError.
