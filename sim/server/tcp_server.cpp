@@ -236,14 +236,15 @@ SocketStatus readRequest(Shared &shared, const Client &client, std::string *requ
   return SocketStatus::kOk;
 }
 
-// Sends a reply within the request time-out plus a second per MiB.
+// Sends a reply within the request time-out plus its time per MiB.
 bool sendReply(Shared &shared, const Client &client, WirePieces *reply) {
   size_t size = 0;
   for (const std::string &piece : *reply)
     size += piece.size();
   Clock::time_point deadline = Clock::now() +
                                std::chrono::milliseconds(shared.settings.requestTimeoutMs) +
-                               std::chrono::seconds(size >> 20);
+                               std::chrono::milliseconds(shared.settings.replyMsPerMiB) *
+                                   static_cast<long long>(size >> 20);
   for (; !reply->empty(); reply->pop_front()) {
     int left = msUntil(deadline);
     if (left == 0 ||
@@ -457,7 +458,7 @@ void accept(Shared &shared, SocketHandle listener) {
 void awaitClients(Shared &shared) {
   std::unique_lock<std::mutex> guard(shared.clientsLock);
   auto none = [&] { return shared.threads == 0; };
-  if (shared.clientsDone.wait_for(guard, std::chrono::milliseconds(kTcpServerStopGraceMs), none))
+  if (shared.clientsDone.wait_for(guard, std::chrono::milliseconds(shared.settings.stopGraceMs), none))
     return;
   for (const auto &open : shared.sockets)
     SocketShutdown(open.second);

@@ -15,7 +15,7 @@
 // served. A connection that has not logged on within logonTimeoutMs, a
 // session that sends nothing for idleTimeoutMs, a request that is not whole
 // within requestTimeoutMs of its first byte, and a reply that the client
-// does not take within requestTimeoutMs (plus one second per MiB) end the
+// does not take within requestTimeoutMs (plus replyMsPerMiB) end the
 // connection with a log line. A logon's password is hashed outside the
 // lock that orders requests, and a connection that ends frees its place
 // at once. Memory running out while a request is read or a thread that
@@ -27,7 +27,7 @@
 // and has control characters, blanks and backslashes escaped as \xNN, so
 // it can neither forge a log line nor reach the terminal that shows it.
 //
-// Stopping: the server stops accepting, waits kTcpServerStopGraceMs for
+// Stopping: the server stops accepting, waits stopGraceMs for
 // running calls and their replies, then cuts every connection that is
 // still open (a client that does not read its reply), so it ends within a
 // few seconds whatever the clients do.
@@ -48,7 +48,6 @@ constexpr uint32_t kTcpServerDefaultMaxRequest = 256u << 20;
 constexpr uint32_t kTcpServerMaxLogonRequest = 16u << 10;
 constexpr int kTcpServerDefaultIdleSeconds = 600;
 constexpr size_t kTcpServerLogTextMax = 64;
-constexpr int kTcpServerStopGraceMs = 2000;
 
 struct TcpServerSettings {
   std::string file;                // the SIMDB file; "" for the in-memory demo system
@@ -59,7 +58,9 @@ struct TcpServerSettings {
   uint32_t maxLogonRequest = kTcpServerMaxLogonRequest;
   int logonTimeoutMs = 20000;      // from the connection to its logon
   int idleTimeoutMs = kTcpServerDefaultIdleSeconds * 1000; // between a session's requests
-  int requestTimeoutMs = 60000;    // a whole request; a reply, plus 1 s per MiB
+  int requestTimeoutMs = 60000;    // a whole request; a reply, plus:
+  int replyMsPerMiB = 1000;        // a reply's time for each MiB it holds
+  int stopGraceMs = 2000;          // for running calls and replies at a stop
   std::FILE *announce = stdout;    // the one line saying where it listens
   std::FILE *log = stderr;         // one line per logon, call and logoff
   // Called once the server accepts connections, with its port.
