@@ -6,6 +6,7 @@
 // forge log lines, replies never read.
 #include "sim/engine/control.h"
 #include "sim/server/tcp_server.h"
+#include "tests/support/hand_wire.h"
 #include "tests/support/rfc_client.h"
 #include "wire/socket.h"
 #include "wire/wire.h"
@@ -230,33 +231,10 @@ struct RawClient {
   }
 };
 
-// A message header of kind announcing a body of length bytes.
-std::string Header(uint8_t kind, uint32_t length) {
-  std::string header = "VRFC";
-  header += static_cast<char>(kWireVersion);
-  header += static_cast<char>(kind);
-  header += std::string(2, '\0');
-  for (int i = 0; i < 4; ++i)
-    header += static_cast<char>((length >> (8 * i)) & 0xFF);
-  return header;
-}
-
-// rows rows of a table of one character field of width bytes, each filled
-// with fill.
-WireTable CharTable(const char *name, uint32_t width, uint32_t rows, char fill) {
-  WireTable table;
-  table.name = name;
-  table.layout.type = 0;
-  table.layout.length = width;
-  table.rowCount = rows;
-  table.rows.assign(size_t{rows} * width, fill);
-  return table;
-}
-
 TEST(TcpServerHostile, ALargeRequestBeforeTheLogonIsRefusedUnread) {
   ServerThread server(QuickSettings());
   RawClient client(server.Port());
-  ASSERT_TRUE(client.Send(Header(kWireLogon, 1u << 20)));
+  ASSERT_TRUE(client.Send(HandWireHeader(kWireLogon, 1u << 20)));
   WireReply reply;
   ASSERT_TRUE(client.Reply(&reply)) << "the server waits for the body";
   EXPECT_EQ(reply.status, kWireFailure);
@@ -276,7 +254,7 @@ TEST(TcpServerHostile, ConnectionsThatHoldTheirPlaceAreClosed) {
   } cases[] = {
       {"never logs on", false, "", "No logon within 1 s"},
       {"idle session", true, "", "Idle for 1 s"},
-      {"request that drips", true, Header(kWireCall, 200) + std::string(200, 'x'),
+      {"request that drips", true, HandWireHeader(kWireCall, 200) + std::string(200, 'x'),
        "The request was not whole within 1 s"},
   };
   for (const auto &c : cases) {
@@ -313,7 +291,7 @@ TEST(TcpServerHostile, TablesBeyondWhatTheRequestCarriesAreRefused) {
   // 100,000 rows of one byte for DATA, whose rows take 512 bytes each.
   WireCall call;
   call.function = "RFC_READ_TABLE";
-  call.tables.push_back(CharTable("DATA", 1, 100000, 'x'));
+  call.tables.push_back(HandWireCharTable("DATA", 1, 100000, 'x'));
   ASSERT_TRUE(client.Send(WireEncodeCall(call)));
   WireReply reply;
   ASSERT_TRUE(client.Reply(&reply));
@@ -369,7 +347,7 @@ void CallWithoutReading(const RawClient &client) {
   client.Logon();
   WireCall call;
   call.function = "STFC_STRUCTURE";
-  call.tables.push_back(CharTable("RFCTABLE", 144, 200000, 'A'));
+  call.tables.push_back(HandWireCharTable("RFCTABLE", 144, 200000, 'A'));
   ASSERT_TRUE(client.Send(WireEncodeCall(call)));
   char header[kWireHeaderSize];
   ASSERT_EQ(SocketRead(client.socket, header, sizeof header, kPatienceMs), SocketStatus::kOk);
