@@ -28,6 +28,8 @@ constexpr int kPollMs = 200;
 constexpr size_t kReadChunk = 1 << 20;
 
 struct Shared {
+  Shared(const TcpServerSettings &settings, const std::atomic<bool> &stop)
+      : settings(settings), stop(stop) {}
   const TcpServerSettings &settings;
   const std::atomic<bool> &stop;
   std::shared_ptr<SimSystem> system;
@@ -39,6 +41,49 @@ struct Shared {
   uint32_t threads = 0;                      // client threads still running
   std::map<uint32_t, SocketHandle> sockets;  // open connections, cut at a stop
   uint32_t nextId = 1;
+  // Logons hashing their passwords, at most hashSlots at once, in two
+  // queues (see HashTurn): [0] first logons of their connections, [1]
+  // logons of connections that tried one before.
+  std::mutex hashLock;
+  std::condition_variable hashTurn;
+  uint64_t hashTickets[2] = {0, 0}; // turns handed out
+  uint64_t hashCalled[2] = {0, 0};  // turns called so far
+  unsigned hashing = 0;
+  unsigned hashSlots = std::max(1u, std::thread::hardware_concurrency());
+};
+
+// A logon's turn to hash its password, held for the scope. Hashing is the
+// costly part of a logon; a flood of logons that all hashed at once would
+// crowd the calls of other sessions off the processors, so at most one
+// logon per processor hashes, each queue in order of arrival. The first
+// logon of a connection goes before every logon of a connection that has
+// tried one already: a client guessing passwords again and again on its
+// connections cannot make a user who logs on once wait for all its guesses.
+class HashTurn {
+public:
+  HashTurn(Shared &shared, bool retry) : shared_(shared) {
+    std::unique_lock<std::mutex> guard(shared_.hashLock);
+    uint64_t ticket = shared_.hashTickets[retry]++;
+    shared_.hashTurn.wait(guard, [&] {
+      bool firstsWaiting = shared_.hashCalled[0] != shared_.hashTickets[0];
+      return ticket == shared_.hashCalled[retry] && shared_.hashing < shared_.hashSlots &&
+             (!retry || !firstsWaiting);
+    });
+    ++shared_.hashCalled[retry];
+    ++shared_.hashing;
+    // The next ticket may take a slot that is still free.
+    shared_.hashTurn.notify_all();
+  }
+  ~HashTurn() {
+    std::lock_guard<std::mutex> guard(shared_.hashLock);
+    --shared_.hashing;
+    shared_.hashTurn.notify_all();
+  }
+  HashTurn(const HashTurn &) = delete;
+  HashTurn &operator=(const HashTurn &) = delete;
+
+private:
+  Shared &shared_;
 };
 
 // One client's connection as its thread sees it.
@@ -50,6 +95,7 @@ struct Client {
   std::string user;     // "" before a logon
   bool engaged = false; // the system has heard of the connection
   bool closed = false;  // ended by its logoff
+  bool triedLogon = false;
   const char *ending = "connection-lost"; // why a session ended without its logoff
 };
 
@@ -257,11 +303,12 @@ bool sendReply(Shared &shared, const Client &client, WirePieces *reply) {
 // Checks a logon's password against the user's hash outside the system's
 // lock, which only the reading of the hash needs: the hash is the costly
 // part of a logon, and other sessions' calls go on meanwhile.
-void proveLogon(Shared &shared, const std::string &request, SimLogonProof *proof) {
+void proveLogon(Shared &shared, const std::string &request, bool retry, SimLogonProof *proof) {
   {
     std::lock_guard<std::mutex> guard(shared.systemLock);
     SimSystemLogonHash(*shared.system, request, proof);
   }
+  HashTurn turn(shared, retry);
   SimSystemLogonProve(request, proof);
 }
 
@@ -272,7 +319,8 @@ bool serveRequest(Shared &shared, Client &client, const std::string &request) {
   uint8_t kind = static_cast<uint8_t>(request[5]);
   SimLogonProof proof;
   if (kind == kWireLogon)
-    proveLogon(shared, request, &proof);
+    proveLogon(shared, request, client.triedLogon, &proof);
+  client.triedLogon = client.triedLogon || kind == kWireLogon;
   WirePieces reply;
   bool served;
   {
@@ -469,7 +517,7 @@ void awaitClients(Shared &shared) {
 
 bool TcpServerRun(const TcpServerSettings &settings, const std::atomic<bool> &stop,
                   std::string *error) {
-  Shared shared{settings, stop, nullptr, {}, {}, {}, {}, 0, 0, {}, 1};
+  Shared shared(settings, stop);
   shared.system = SimSystemAttach(settings.file, error);
   if (!shared.system)
     return false;

@@ -11,9 +11,11 @@
 //   guess    logs on with wrong passwords (an unknown user, so that no
 //            demo user is locked), one after the other
 //   large    announces a 250 MB request before its logon and sends it
-//   rows     logs on, then calls RFC_READ_TABLE with 2,000,000 rows of one
+//   logged   logs on, then announces a 250 MB call and sends it
+//   rows     logs on, then calls RFC_READ_TABLE again and again with 2,000,000 rows of one
 //            byte for DATA
-//   names    logs on, then calls function modules of unknown 1 MB names
+//   names    logs on, then calls function modules of unknown 1 MB names,
+//            a new name each time
 //   forge    logs on with names that hold line feeds and escape sequences
 //   noread   logs on, calls STFC_STRUCTURE for a 29 MB reply, reads none
 //
@@ -61,6 +63,16 @@ void awaitEnd(SocketHandle s, Clock::time_point end) {
   }
 }
 
+// Sends a request of 250 MB (a logon before the logon, a call after it)
+// while the server takes it, then waits for the end.
+void sendLarge(SocketHandle s, uint8_t kind, Clock::time_point end) {
+  std::string chunk(1 << 20, 'x');
+  if (send(s, HandWireHeader(kind, 250u << 20)))
+    for (int i = 0; i < 250 && Clock::now() < end && send(s, chunk); ++i) {
+    }
+  awaitEnd(s, end);
+}
+
 // One connection's misbehaviour until the server ends it or end comes.
 void play(const std::string &kind, SocketHandle s, Clock::time_point end, unsigned n) {
   if (kind == "idle") {
@@ -76,17 +88,18 @@ void play(const std::string &kind, SocketHandle s, Clock::time_point end, unsign
            reply(s)) {
     }
   } else if (kind == "large") {
-    std::string chunk(1 << 20, 'x');
-    if (send(s, HandWireHeader(kWireLogon, 250u << 20)))
-      for (int i = 0; i < 250 && Clock::now() < end && send(s, chunk); ++i) {
-      }
-    awaitEnd(s, end);
+    sendLarge(s, kWireLogon, end);
+  } else if (kind == "logged") {
+    if (logon(s))
+      sendLarge(s, kWireCall, end);
   } else if (kind == "rows") {
-    while (logon(s) && Clock::now() < end && send(s, payload) && reply(s)) {
+    bool on = logon(s);
+    while (on && Clock::now() < end && send(s, payload) && reply(s)) {
     }
   } else if (kind == "names") {
     std::string name = "Z_" + std::to_string(n) + std::string(1 << 20, 'Q');
-    while (logon(s) && Clock::now() < end && send(s, WireEncodeCall({name, {}, {}})) && reply(s))
+    bool on = logon(s);
+    while (on && Clock::now() < end && send(s, WireEncodeCall({name, {}, {}})) && reply(s))
       name[1] = static_cast<char>('A' + (++n % 26));
   } else if (kind == "forge") {
     std::string user = "EVE\n2026-01-01T00:00:00Z 127.0.0.1:1 ADMIN logon ok 0.1 ms\n\x1b[2J";
