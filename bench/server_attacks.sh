@@ -5,7 +5,8 @@
 # connections of a kind for SECONDS, and per case the server's VmRSS and
 # VmHWM before and after, the slowest of three RFCPING calls of a normal
 # client made meanwhile, whether the server still runs, and how long it takes
-# to stop after SIGTERM (killed after 30 s). Manual, not part of the tests; it stops by itself.
+# to stop after SIGTERM (killed after 30 s), sent 2 seconds before the
+# hostile connections end. Manual, not part of the tests; it stops by itself.
 #
 #   bash bench/server_attacks.sh [VORTEL_SIM]    (build/default/tools/vortel-sim)
 #
@@ -32,7 +33,8 @@ guess 200 10 0
 forge 20 5 0
 rows 1 10 0
 names 3 10 0
-noread 4 10 0"}
+noread 4 10 0
+noread 4 100 0"}
 
 status() { awk '/^VmRSS|^VmHWM/ {v[$1] = $2} END {printf "VmRSS %d kB VmHWM %d kB", v["VmRSS:"], v["VmHWM:"]}' "/proc/$1/status" 2>/dev/null || echo "gone"; }
 
@@ -62,9 +64,11 @@ echo "$cases" | while read -r kind count seconds limit; do
   before=$(status "$server")
   "$build/tests/vortel-hostile" "$kind" "$port" "$count" "$seconds" >/dev/null &
   hostile=$!
+  began=$(date +%s)
   sleep $((seconds / 2))
   ping=$(ping_slowest)
-  wait "$hostile"
+  # The figures and the stop come while the hostile connections are open.
+  while [ $(($(date +%s) - began)) -lt $((seconds - 2)) ]; do sleep 0.5; done
   after=$(status "$server")
   alive=$(kill -0 "$server" 2>/dev/null && echo running || echo ENDED)
   t0=$(date +%s.%N)
@@ -73,6 +77,7 @@ echo "$cases" | while read -r kind count seconds limit; do
   stop=$(echo "$(date +%s.%N) - $t0" | bc)
   kill -0 "$server" 2>/dev/null && { kill -KILL "$server"; stop="$stop (still running: killed)"; }
   wait "$server" 2>/dev/null
+  wait "$hostile"
   echo "== $kind x$count ${seconds}s limit ${limit} kB: before $before; after $after; server $alive; RFCPING meanwhile $ping; stop ${stop:0:5} s"
   grep -c . "$work/log" | sed 's/^/   log lines: /'
   grep -v " logon ok \| logoff \| call RFCPING ok " "$work/log" | sed 's/^[^ ]* [^ ]* //' | sort | uniq -c | sort -rn | head -4 | cut -c1-160

@@ -175,6 +175,9 @@ WirePieces replyOf(SimCall &call) {
   return WireEncodeReplyPieces(&reply);
 }
 
+// R/3's function module names (FUNCNAME) hold at most 30 characters.
+constexpr size_t kFunctionNameMax = 30;
+
 // Function modules that every user may call, as R/3 exempts its own
 // connection tests from the RFC authorization check.
 bool exempt(const std::string &function) {
@@ -186,7 +189,12 @@ WirePieces runCall(SimSystem &system, SimConnection &connection, const WireCall 
   if (!connection.loggedOn)
     return statusReply(kWireFailure, "RFC_ERROR_LOGON_FAILURE", "The connection is not logged on");
   // Unknown names are not counted: a client could grow the counters
-  // without end by calling names that do not exist.
+  // without end by calling names that do not exist. A name longer than any
+  // function module's is not even read whole.
+  if (request.function.size() > kFunctionNameMax)
+    return statusReply(kWireSystemException, "CALL_FUNCTION_NOT_FOUND",
+                       "Function module \"" + request.function.substr(0, kFunctionNameMax) +
+                           "...\" not found");
   std::string function = SimUpper(request.function);
   const SimFunctionDef *def = SimRepositoryFind(function);
   if (def == nullptr)

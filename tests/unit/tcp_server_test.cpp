@@ -300,17 +300,28 @@ TEST(TcpServerHostile, TablesBeyondWhatTheRequestCarriesAreRefused) {
   EXPECT_EQ(reply.message, "Table DATA holds more rows than its request can carry");
 }
 
-TEST(TcpServerHostile, UnknownFunctionNamesAreNotCounted) {
+// Names no module has are answered and forgotten; one longer than any
+// module's name is answered by its beginning.
+TEST(TcpServerHostile, UnknownFunctionNamesAreNotKept) {
   ServerThread server(QuickSettings());
   RawClient client(server.Port());
   client.Logon();
-  std::string name = "Z_NO_SUCH_MODULE_" + std::string(1000, 'Q');
-  SimControlResetCounts();
-  ASSERT_TRUE(client.Send(WireEncodeCall({name, {}, {}})));
-  WireReply reply;
-  ASSERT_TRUE(client.Reply(&reply));
-  EXPECT_EQ(reply.key, "CALL_FUNCTION_NOT_FOUND");
-  EXPECT_EQ(SimControlCallCount(name), 0);
+  const struct {
+    std::string name;
+    std::string message;
+  } cases[] = {
+      {"Z_NO_SUCH_MODULE", "Function module \"Z_NO_SUCH_MODULE\" not found"},
+      {"Z_" + std::string(100000, 'Q'), "Function module \"Z_" + std::string(28, 'Q') + "...\" not found"},
+  };
+  for (const auto &c : cases) {
+    SimControlResetCounts();
+    ASSERT_TRUE(client.Send(WireEncodeCall({c.name, {}, {}})));
+    WireReply reply;
+    ASSERT_TRUE(client.Reply(&reply));
+    EXPECT_EQ(reply.key, "CALL_FUNCTION_NOT_FOUND");
+    EXPECT_EQ(reply.message, c.message);
+    EXPECT_EQ(SimControlCallCount(c.name), 0);
+  }
 }
 
 // Names with line feeds and escape sequences stay inside their own line,
