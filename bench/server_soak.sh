@@ -14,7 +14,9 @@
 #   VORTEL_SOAK_DIR     where the SIMDB file, the log and the figures go
 #                       (/tmp/vortel-server-soak)
 #   VORTEL_SOAK_SYSNR   the server's system number     (97)
-#   VORTEL_SOAK_KINDS   the hostile kinds, in order     (all eight)
+#   VORTEL_SOAK_KINDS   the hostile kinds in order, KIND or KIND:COUNT
+#                       (the eight kinds of the issue; noread with 20
+#                       connections, as each holds a 29 MB request and reply)
 set -u
 source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${1:-600}
@@ -22,7 +24,7 @@ count=${2:-200}
 build=${VORTEL_SOAK_BUILD:-$source_dir/build/default}
 work=${VORTEL_SOAK_DIR:-/tmp/vortel-server-soak}
 sysnr=${VORTEL_SOAK_SYSNR:-97}
-kinds=${VORTEL_SOAK_KINDS:-idle drip guess large rows names forge noread}
+kinds=${VORTEL_SOAK_KINDS:-idle drip guess large rows names forge noread:20}
 port=$((3300 + 10#$sysnr))
 clients=32
 calls=200 # per vortel-load run; each client runs again until the end
@@ -66,8 +68,11 @@ done
 
 set -- $kinds
 share=$((seconds / $#))
-for kind in "$@"; do
-  "$build/tests/vortel-hostile" "$kind" "$port" "$count" "$share" >>"$work/hostile.txt" &
+for entry in "$@"; do
+  kind=${entry%%:*}
+  n=${entry#*:}
+  [ "$n" = "$entry" ] && n=$count
+  "$build/tests/vortel-hostile" "$kind" "$port" "$n" "$share" >>"$work/hostile.txt" &
   hostile=$!
   while kill -0 "$hostile" 2>/dev/null; do
     sleep 5

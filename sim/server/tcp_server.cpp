@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -26,6 +27,9 @@ using Clock = std::chrono::steady_clock;
 constexpr int kPollMs = 200;
 // The body of a request grows by at most this much per read.
 constexpr size_t kReadChunk = 1 << 20;
+// After a request or reply this large the memory it took goes back to the
+// system.
+constexpr size_t kTrimAfter = 8 << 20;
 
 struct Shared {
   Shared(const TcpServerSettings &settings, const std::atomic<bool> &stop)
@@ -96,6 +100,7 @@ struct Client {
   bool engaged = false; // the system has heard of the connection
   bool closed = false;  // ended by its logoff
   bool triedLogon = false;
+  size_t replied = 0; // bytes of the last reply
   const char *ending = "connection-lost"; // why a session ended without its logoff
 };
 
@@ -282,13 +287,14 @@ SocketStatus readRequest(Shared &shared, const Client &client, std::string *requ
   return SocketStatus::kOk;
 }
 
-// Sends a reply within the request time-out plus its time per MiB.
-bool sendReply(Shared &shared, const Client &client, WirePieces *reply) {
+// Sends a reply within the reply time-out plus its time per MiB.
+bool sendReply(Shared &shared, Client &client, WirePieces *reply) {
   size_t size = 0;
   for (const std::string &piece : *reply)
     size += piece.size();
+  client.replied = size;
   Clock::time_point deadline = Clock::now() +
-                               std::chrono::milliseconds(shared.settings.requestTimeoutMs) +
+                               std::chrono::milliseconds(shared.settings.replyTimeoutMs) +
                                std::chrono::milliseconds(shared.settings.replyMsPerMiB) *
                                    static_cast<long long>(size >> 20);
   for (; !reply->empty(); reply->pop_front()) {
@@ -391,7 +397,13 @@ void serveRequests(Shared &shared, Client &client) {
     // buffer outlives its serving.
     if (static_cast<uint8_t>(request[5]) == kWireLogon)
       WireWipe(&request);
+    size_t size = request.size();
     std::string().swap(request);
+    // The allocator keeps what a thread freed for the thread's next use;
+    // the memory of a large request or reply is handed back, so that a
+    // session idle after one does not hold it.
+    if (std::max(size, client.replied) >= kTrimAfter)
+      malloc_trim(0);
     if (!open)
       return;
   }

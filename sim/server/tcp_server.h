@@ -15,7 +15,7 @@
 // served. A connection that has not logged on within logonTimeoutMs, a
 // session that sends nothing for idleTimeoutMs, a request that is not whole
 // within requestTimeoutMs of its first byte, and a reply that the client
-// does not take within requestTimeoutMs (plus replyMsPerMiB) end the
+// does not take within replyTimeoutMs (plus replyMsPerMiB) end the
 // connection with a log line. A logon's password is hashed outside the
 // lock that orders requests, and a connection that ends frees its place
 // at once. Memory running out while a request is read or a thread that
@@ -58,7 +58,8 @@ struct TcpServerSettings {
   uint32_t maxLogonRequest = kTcpServerMaxLogonRequest;
   int logonTimeoutMs = 20000;      // from the connection to its logon
   int idleTimeoutMs = kTcpServerDefaultIdleSeconds * 1000; // between a session's requests
-  int requestTimeoutMs = 60000;    // a whole request; a reply, plus:
+  int requestTimeoutMs = 60000;    // a whole request, from its first byte
+  int replyTimeoutMs = 60000;      // a whole reply, plus:
   int replyMsPerMiB = 1000;        // a reply's time for each MiB it holds
   int stopGraceMs = 2000;          // for running calls and replies at a stop
   std::FILE *announce = stdout;    // the one line saying where it listens

@@ -106,8 +106,9 @@ void play(const std::string &kind, SocketHandle s, Clock::time_point end, unsign
     while (Clock::now() < end && send(s, WireEncodeLogon({"800", user, "x", "E"})) && reply(s)) {
     }
   } else if (kind == "noread") {
+    // Reads nothing more, not even to see the end.
     if (logon(s) && send(s, payload))
-      awaitEnd(s, Clock::now() < end ? end : Clock::now());
+      std::this_thread::sleep_until(end);
   }
 }
 

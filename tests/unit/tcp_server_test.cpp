@@ -181,6 +181,7 @@ TcpServerSettings QuickSettings() {
   settings.logonTimeoutMs = 300;
   settings.idleTimeoutMs = 300;
   settings.requestTimeoutMs = 300;
+  settings.replyTimeoutMs = 300;
   settings.replyMsPerMiB = 0;
   settings.stopGraceMs = 100;
   return settings;
@@ -368,8 +369,8 @@ void CallWithoutReading(const RawClient &client) {
 // client encodes and sends its request, which takes its time.
 TcpServerSettings LargeCallSettings() {
   TcpServerSettings settings = QuickSettings();
-  settings.idleTimeoutMs = kPatienceMs;
-  settings.requestTimeoutMs = 1000;
+  settings.idleTimeoutMs = 60000;
+  settings.requestTimeoutMs = 60000;
   return settings;
 }
 
@@ -388,7 +389,7 @@ TEST(TcpServerHostile, AReplyNotReadIsGivenUp) {
 
 TEST(TcpServerHostile, AStopIsNotHeldByAReplyNotRead) {
   TcpServerSettings settings = LargeCallSettings();
-  settings.requestTimeoutMs = 600000;
+  settings.replyTimeoutMs = 600000;
   ServerThread server(settings);
   RawClient client(server.Port());
   CallWithoutReading(client);
