@@ -17,8 +17,9 @@
 // within requestTimeoutMs of its first byte, and a reply that the client
 // does not take within replyTimeoutMs (plus replyMsPerMiB) end the
 // connection with a log line. A logon's password is hashed outside the
-// lock that orders requests, and a connection that ends frees its place
-// at once. Memory running out while a request is read or a thread that
+// lock that orders requests, by one logon per processor at a time, a
+// connection's first logon before those of connections that tried one
+// already; a connection that ends frees its place at once. Memory running out while a request is read or a thread that
 // cannot be started refuses that client only; the server serves on.
 //
 // One line per logon, call and logoff goes to the log: time, peer, user,
