@@ -254,7 +254,8 @@ SocketStatus readRequest(Shared &shared, const Client &client, std::string *requ
                          std::string *why) {
   Clock::time_point deadline =
       Clock::now() + std::chrono::milliseconds(shared.settings.requestTimeoutMs);
-  std::string slow = "The request was not whole within " + seconds(shared.settings.requestTimeoutMs);
+  std::string slow =
+      "The request was not whole within " + seconds(shared.settings.requestTimeoutMs);
   char header[kWireHeaderSize];
   SocketStatus status = readBy(shared, client, header, sizeof header, deadline);
   if (status == SocketStatus::kTimeout)
@@ -320,7 +321,9 @@ void proveLogon(Shared &shared, const std::string &request, bool retry, SimLogon
 
 // Serves one request; false when the session is over: a logoff
 // (client.closed set), a reply that cannot be sent, or the system gone.
-bool serveRequest(Shared &shared, Client &client, const std::string &request) {
+// The request is released (a logon's wiped first) before the reply goes,
+// so that a client slow to read does not make the server hold both.
+bool serveRequest(Shared &shared, Client &client, std::string &request) {
   auto start = Clock::now();
   uint8_t kind = static_cast<uint8_t>(request[5]);
   SimLogonProof proof;
@@ -341,12 +344,16 @@ bool serveRequest(Shared &shared, Client &client, const std::string &request) {
     return false;
   std::string who =
       kind == kWireLogon && client.user.empty() ? itemText(request, kTagUser) : client.user;
+  std::string what = whatOf(request);
   // Status and key lead the reply, so its first piece holds them.
-  logLine(shared, client.peer, who, whatOf(request), resultOf(reply.front()), ms);
+  logLine(shared, client.peer, who, what, resultOf(reply.front()), ms);
   client.closed = kind == kWireClose;
+  if (kind == kWireLogon)
+    WireWipe(&request);
+  std::string().swap(request);
   if (!sendReply(shared, client, &reply)) {
-    logLine(shared, client.peer, client.user, whatOf(request),
-            "reply not taken within the time-out", 0);
+    logLine(shared, client.peer, client.user, what,
+            "reply not taken: time-out or connection lost", 0);
     return false;
   }
   return !client.closed;
@@ -392,12 +399,12 @@ void serveRequests(Shared &shared, Client &client) {
         refuse(shared, client, "request", why);
       return;
     }
+    size_t size = request.size();
     bool open = serveRequest(shared, client, request);
     // A logon request holds the password: it is not kept, and no request's
-    // buffer outlives its serving.
-    if (static_cast<uint8_t>(request[5]) == kWireLogon)
+    // buffer outlives its serving (on a path where serveRequest kept it).
+    if (!request.empty() && static_cast<uint8_t>(request[5]) == kWireLogon)
       WireWipe(&request);
-    size_t size = request.size();
     std::string().swap(request);
     // The allocator keeps what a thread freed for the thread's next use;
     // the memory of a large request or reply is handed back, so that a
@@ -518,7 +525,8 @@ void accept(Shared &shared, SocketHandle listener) {
 void awaitClients(Shared &shared) {
   std::unique_lock<std::mutex> guard(shared.clientsLock);
   auto none = [&] { return shared.threads == 0; };
-  if (shared.clientsDone.wait_for(guard, std::chrono::milliseconds(shared.settings.stopGraceMs), none))
+  auto grace = std::chrono::milliseconds(shared.settings.stopGraceMs);
+  if (shared.clientsDone.wait_for(guard, grace, none))
     return;
   for (const auto &open : shared.sockets)
     SocketShutdown(open.second);

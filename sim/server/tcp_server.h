@@ -12,15 +12,18 @@
 // body is read; before its logon a connection may send requests of at most
 // maxLogonRequest bytes, so that clients that never log on cannot make the
 // server hold large buffers. A request's buffer is released once it is
-// served. A connection that has not logged on within logonTimeoutMs, a
-// session that sends nothing for idleTimeoutMs, a request that is not whole
-// within requestTimeoutMs of its first byte, and a reply that the client
-// does not take within replyTimeoutMs (plus replyMsPerMiB) end the
-// connection with a log line. A logon's password is hashed outside the
-// lock that orders requests, by one logon per processor at a time, a
-// connection's first logon before those of connections that tried one
-// already; a connection that ends frees its place at once. Memory running out while a request is read or a thread that
-// cannot be started refuses that client only; the server serves on.
+// served, before its reply goes; after a request or reply of 8 MiB or
+// more, the memory goes back to the system. A connection that has not
+// logged on within logonTimeoutMs, a session that sends nothing for
+// idleTimeoutMs, a request that is not whole within requestTimeoutMs of its
+// first byte, and a reply that the client does not take within
+// replyTimeoutMs (plus replyMsPerMiB for each MiB) end the connection with
+// a log line. A logon's password is hashed outside the lock that orders
+// requests, by one logon per processor at a time, a connection's first
+// logon before those of connections that tried one already; a connection
+// that ends frees its place at once. Memory running out while a request is
+// read, or a thread that cannot be started, refuses that client only; the
+// server serves on.
 //
 // One line per logon, call and logoff goes to the log: time, peer, user,
 // what, result and duration; never a password or a value. What a client

@@ -379,8 +379,8 @@ TEST(TcpServerHostile, AReplyNotReadIsGivenUp) {
   {
     RawClient client(server.Port());
     CallWithoutReading(client);
-    EXPECT_TRUE(server.LogShows(" DEMO call STFC_STRUCTURE reply not taken within the time-out ",
-                                kPatienceMs));
+    EXPECT_TRUE(server.LogShows(
+        " DEMO call STFC_STRUCTURE reply not taken: time-out or connection lost ", kPatienceMs));
     // What the server had sent goes on arriving, then the end.
     EXPECT_TRUE(client.Ended());
   }
