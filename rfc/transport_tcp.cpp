@@ -18,7 +18,7 @@ public:
   ~TcpTransport() override { SocketClose(socket_); }
 
   bool Send(const std::string &request, std::string *why) override {
-    SocketStatus status = SocketWriteWithin(socket_, request.data(), request.size(), timeoutMs());
+    SocketStatus status = SocketWriteWithin(socket_, request.data(), request.size(), timeoutMs(), -1);
     if (status == SocketStatus::kOk)
       return true;
     if (status == SocketStatus::kTimeout)

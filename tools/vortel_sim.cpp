@@ -8,9 +8,10 @@
 //       adds N deterministic bookings (on new flights) to FILE, creating it
 //       first when it does not exist.
 //   vortel-sim serve [FILE] [--sysnr NN] [--listen ADDRESS] [--max-request BYTES]
+//                    [--idle-timeout SECONDS]
 //       serves the system in FILE (without it, the in-memory demo system)
 //       to RFC clients on ADDRESS (127.0.0.1) port 3300 + NN (00) until
-//       SIGTERM or SIGINT.
+//       SIGTERM or SIGINT; a session idle for SECONDS (600) is closed.
 #include "sim/engine/control.h"
 #include "sim/flight/generate.h"
 #include "sim/server/tcp_server.h"
@@ -28,7 +29,8 @@ namespace {
 const char kUsage[] =
     "usage: vortel-sim init FILE [--release 46C|31I]\n"
     "       vortel-sim generate FILE --bookings N [--client NNN]\n"
-    "       vortel-sim serve [FILE] [--sysnr NN] [--listen ADDRESS] [--max-request BYTES]\n";
+    "       vortel-sim serve [FILE] [--sysnr NN] [--listen ADDRESS] [--max-request BYTES]\n"
+    "                        [--idle-timeout SECONDS]\n";
 
 int Usage() {
   std::fputs(kUsage, stderr);
@@ -112,6 +114,30 @@ bool RequestLimit(const char *text, uint32_t *limit) {
   return true;
 }
 
+// A number of seconds from 1 to a day for --idle-timeout, in milliseconds.
+bool IdleSeconds(const char *text, int *ms) {
+  unsigned long long value = 0;
+  if (!Count(text, &value) || value < 1 || value > 86400)
+    return false;
+  *ms = static_cast<int>(value * 1000);
+  return true;
+}
+
+// Loopback addresses: the only ones where no one else can read the wire.
+bool Loopback(const std::string &address) {
+  return address.rfind("127.", 0) == 0 || address == "::1";
+}
+
+// The wire carries passwords in clear: serving beyond this machine is said
+// to be so on standard error before the server starts.
+void WarnIfReachable(const std::string &address) {
+  if (!Loopback(address))
+    std::fprintf(stderr,
+                 "vortel-sim: warning: listening on %s: passwords travel in clear; serve test "
+                 "systems only\n",
+                 address.c_str());
+}
+
 int Serve(int argc, char **argv) {
   TcpServerSettings settings;
   for (int i = 2; i < argc; ++i) {
@@ -125,6 +151,9 @@ int Serve(int argc, char **argv) {
     } else if (std::strcmp(argv[i], "--max-request") == 0 && i + 1 < argc) {
       if (!RequestLimit(argv[++i], &settings.maxRequest))
         return Usage();
+    } else if (std::strcmp(argv[i], "--idle-timeout") == 0 && i + 1 < argc) {
+      if (!IdleSeconds(argv[++i], &settings.idleTimeoutMs))
+        return Usage();
     } else if (settings.file.empty() && argv[i][0] != '-') {
       settings.file = argv[i];
     } else {
@@ -137,6 +166,7 @@ int Serve(int argc, char **argv) {
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
+  WarnIfReachable(settings.address);
   std::string error;
   if (!TcpServerRun(settings, stopServing, &error)) {
     std::fprintf(stderr, "vortel-sim: cannot serve: %s\n", error.c_str());

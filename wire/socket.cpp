@@ -238,6 +238,21 @@ std::string peerName(const sockaddr_storage &address) {
   return endpoint(host, port);
 }
 
+// One send of what is left of *data (*size bytes), advancing both by what
+// went; false when it failed. An interrupted send sends nothing and does not
+// fail.
+bool sendSome(Native s, const char **data, size_t *size) {
+  size_t piece = std::min<size_t>(*size, 1u << 30);
+  auto n = ::send(s, *data, static_cast<IoLength>(piece), kSendFlags);
+  if (n < 0 && lastError() == kInterrupted)
+    return true;
+  if (n <= 0)
+    return false;
+  *data += n;
+  *size -= static_cast<size_t>(n);
+  return true;
+}
+
 } // namespace
 
 bool SocketConnect(const std::string &host, uint16_t port, int timeoutMs, SocketHandle *socket,
@@ -372,26 +387,31 @@ SocketStatus SocketRead(SocketHandle socket, char *buffer, size_t size, int time
 }
 
 bool SocketWrite(SocketHandle socket, const char *data, size_t size) {
-  while (size > 0) {
-    size_t piece = std::min<size_t>(size, 1u << 30);
-    auto n = ::send(native(socket), data, static_cast<IoLength>(piece), kSendFlags);
-    if (n < 0 && lastError() == kInterrupted)
-      continue;
-    if (n <= 0)
+  while (size > 0)
+    if (!sendSome(native(socket), &data, &size))
       return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
   return true;
 }
 
-SocketStatus SocketWriteWithin(SocketHandle socket, const char *data, size_t size, int timeoutMs) {
+SocketStatus SocketWriteWithin(SocketHandle socket, const char *data, size_t size, int waitMs,
+                               int totalMs) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(totalMs < 0 ? 0 : totalMs);
   // Without blocking, a send takes what fits into the system's buffer and
   // the wait for room is the bounded one.
   Native s = native(socket);
   setNonBlocking(s, true);
   SocketStatus status = SocketStatus::kOk;
   while (size > 0 && status == SocketStatus::kOk) {
+    int wait = waitMs;
+    if (totalMs >= 0) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      if (left.count() <= 0) {
+        status = SocketStatus::kTimeout;
+        break;
+      }
+      wait = std::min<int>(wait, static_cast<int>(left.count()));
+    }
     size_t piece = std::min<size_t>(size, 1u << 30);
     auto n = ::send(s, data, static_cast<IoLength>(piece), kSendFlags);
     if (n > 0) {
@@ -402,7 +422,7 @@ SocketStatus SocketWriteWithin(SocketHandle socket, const char *data, size_t siz
     int error = n < 0 ? lastError() : 0;
     if (error == kInterrupted)
       continue;
-    status = error == kAgain ? waitFor(s, kWritable, timeoutMs) : SocketStatus::kError;
+    status = error == kAgain ? waitFor(s, kWritable, wait) : SocketStatus::kError;
   }
   setNonBlocking(s, false);
   return status;

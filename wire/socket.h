@@ -61,10 +61,12 @@ SocketStatus SocketReadSome(SocketHandle socket, char *buffer, size_t size, int 
 bool SocketWrite(SocketHandle socket, const char *data, size_t size);
 
 // Writes all size bytes, each wait for the peer to take more bounded by
-// timeoutMs, so that a peer that stops reading cannot hold the writer:
-// kOk, kTimeout when the peer took nothing for that long (part of the bytes
+// waitMs and, when totalMs is not negative, the whole write by totalMs, so
+// that a peer that stops reading, or takes the bytes ever so slowly, cannot
+// hold the writer: kOk, kTimeout when a bound ran out (part of the bytes
 // may have gone: the connection is no use for messages any more), or kError.
-SocketStatus SocketWriteWithin(SocketHandle socket, const char *data, size_t size, int timeoutMs);
+SocketStatus SocketWriteWithin(SocketHandle socket, const char *data, size_t size, int waitMs,
+                               int totalMs);
 
 // Reads one whole message (header and body) into *message. Its body length
 // is checked against maxBody before any of the body is read; *why says what

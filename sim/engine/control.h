@@ -1,8 +1,9 @@
 // SimControl: what tests may do to the embedded simulated system.
 //
-// - Call counters: every call that a system of this process serves on a
-//   logged-on connection counts once under the function module's name
-//   (upper case), whatever its outcome.
+// - Call counters: every call of an existing function module that a system
+//   of this process serves on a logged-on connection counts once under the
+//   module's name (upper case), whatever its outcome. Names that no module
+//   has are not counted, so what clients send never grows the counters.
 // - Dropping a connection: the partner of that RFC connection handle is
 //   gone: RfcCall on it fails with RFC_ERROR_COMMUNICATION, so does every
 //   connection check (RFCPING) after it; RfcClose still releases the handle.

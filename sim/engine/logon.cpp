@@ -42,6 +42,9 @@ const struct {
   const char *text;
 } kSeedClients[] = {{"000", "SAP AG Konzern"}, {"800", "Vortel demo client"}};
 
+// No password matches it: it holds no digest.
+constexpr const char *kNoUserHash = "$y$j75$rXP6eyqCZg9JDuWP2sb0H.$";
+
 bool fail(std::string *key, std::string *message, const char *text) {
   *key = "RFC_ERROR_LOGON_FAILURE";
   *message = text;
@@ -146,30 +149,48 @@ bool clientKnown(SimDb &db, const std::string &client) {
   return known.Row();
 }
 
+std::string clientOf(SimDb &db, const WireLogon &logon) {
+  return logon.client.empty() ? SimStoreSetting(db, "default_client") : logon.client;
+}
+
+// The user's hash and lock; false when the user does not exist.
+bool userRow(SimDb &db, const std::string &client, const std::string &user, std::string *hash,
+             bool *locked) {
+  SimStatement select(db, "SELECT passcode, locked FROM sim_user WHERE mandt = ?1 AND bname = ?2");
+  select.Bind(1, client).Bind(2, user);
+  if (!select.Row())
+    return false;
+  *hash = select.Text(0);
+  *locked = select.Int(1) != 0;
+  return true;
+}
+
+// Whether password matches hash, taken from proof when it was made against
+// that very hash.
+bool matches(const std::string &password, const std::string &hash, const SimLogonProof *proof) {
+  return proof != nullptr && proof->hash == hash ? proof->matches
+                                                 : SimLogonMatches(password, hash);
+}
+
 // SimLogonCheck inside its transaction.
-bool checkAndCount(SimDb &db, const WireLogon &logon, std::string *client, std::string *user,
-                   std::string *key, std::string *message) {
-  *client = logon.client.empty() ? SimStoreSetting(db, "default_client") : logon.client;
+bool checkAndCount(SimDb &db, const WireLogon &logon, const SimLogonProof *proof,
+                   std::string *client, std::string *user, std::string *key,
+                   std::string *message) {
+  *client = clientOf(db, logon);
   *user = SimUpper(logon.user);
   if (!clientKnown(db, *client))
     return fail(key, message, "Client is not available in this system");
   std::string hash;
   bool locked = false;
-  {
-    SimStatement select(db, "SELECT passcode, locked FROM sim_user WHERE mandt = ?1 AND bname = ?2");
-    select.Bind(1, *client).Bind(2, *user);
-    if (!select.Row()) {
-      // Spend the time of a hash anyway, so that an unknown user cannot be
-      // told from a wrong password by the answer's delay.
-      SimLogonMatches(logon.password, "$y$j75$rXP6eyqCZg9JDuWP2sb0H.$");
-      return fail(key, message, kBadLogon);
-    }
-    hash = select.Text(0);
-    locked = select.Int(1) != 0;
+  if (!userRow(db, *client, *user, &hash, &locked)) {
+    // Spend the time of a hash anyway, so that an unknown user cannot be
+    // told from a wrong password by the answer's delay.
+    matches(logon.password, kNoUserHash, proof);
+    return fail(key, message, kBadLogon);
   }
   if (locked)
     return fail(key, message, "User is locked. Please notify the person responsible");
-  if (!SimLogonMatches(logon.password, hash))
+  if (!matches(logon.password, hash, proof))
     return fail(key, message, countFailure(db, *client, *user) ? kBadLogon : kNotRecorded);
   // A count that stays up would lock the user early: no logon without it.
   if (!SimStatement(db, "UPDATE sim_user SET failed = 0 WHERE mandt = ?1 AND bname = ?2")
@@ -182,8 +203,17 @@ bool checkAndCount(SimDb &db, const WireLogon &logon, std::string *client, std::
 
 } // namespace
 
+std::string SimLogonStoredHash(SimDb &db, const WireLogon &logon) {
+  std::string client = clientOf(db, logon);
+  std::string hash;
+  bool locked = false;
+  if (!clientKnown(db, client) || !userRow(db, client, SimUpper(logon.user), &hash, &locked))
+    return kNoUserHash;
+  return hash;
+}
+
 bool SimLogonCheck(SimDb &db, const WireLogon &logon, std::string *client, std::string *user,
-                   std::string *key, std::string *message) {
+                   std::string *key, std::string *message, const SimLogonProof *proof) {
   bool accepted = false;
   // The check and the count are one write transaction, so logons in
   // parallel are checked one after the other: none of them reads a count
@@ -192,7 +222,7 @@ bool SimLogonCheck(SimDb &db, const WireLogon &logon, std::string *client, std::
   std::string ignored;
   bool written = db.Immediate(
       [&] {
-        accepted = checkAndCount(db, logon, client, user, key, message);
+        accepted = checkAndCount(db, logon, proof, client, user, key, message);
         return true;
       },
       &ignored);

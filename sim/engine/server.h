@@ -20,6 +20,7 @@
 #include <string_view>
 
 struct SimSystem;
+struct SimLogonProof; // engine/logon.h
 
 // The system whose data lives in path ("" = in memory); null with *error set
 // when the file cannot be opened or is not a simulated system's database.
@@ -27,9 +28,19 @@ std::shared_ptr<SimSystem> SimSystemAttach(const std::string &path, std::string 
 
 // Serves one request of connection into *reply, in pieces (see
 // WirePieces). false when the connection is gone (dropped by a test, or its
-// system replaced): no reply then.
+// system replaced): no reply then. A logon request may come with a proof of
+// its password (below), so that its hash need not be computed now.
 bool SimSystemServe(SimSystem &system, uint32_t connection, std::string_view request,
-                    WirePieces *reply);
+                    WirePieces *reply, const SimLogonProof *proof = nullptr);
+
+// A logon's password checked in two steps, so that a server can compute
+// the costly hash outside the lock that orders its requests:
+// SimSystemLogonHash, in that order, reads the hash that the logon in
+// request must match into proof->hash; SimSystemLogonProve, anywhere,
+// checks the password against it. Nothing of the password is kept. A
+// request that is no logon leaves proof as it is.
+void SimSystemLogonHash(SimSystem &system, std::string_view request, SimLogonProof *proof);
+void SimSystemLogonProve(std::string_view request, SimLogonProof *proof);
 
 // Forgets connection (after its close message, or when the transport ends).
 void SimSystemDisconnect(SimSystem &system, uint32_t connection);

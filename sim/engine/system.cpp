@@ -42,14 +42,15 @@ bool languageInstalled(const std::string &language) { return language == "E" || 
 // stopped at it has only some of the rows.
 constexpr const char *kLogonDbFailureKey = "RFC_ERROR_SYSTEM_FAILURE";
 
-WirePieces serveLogon(SimSystem &system, SimConnection &connection, const WireLogon &logon) {
+WirePieces serveLogon(SimSystem &system, SimConnection &connection, const WireLogon &logon,
+                      const SimLogonProof *proof) {
   if (connection.loggedOn)
     return statusReply(kWireFailure, kWireProtocolKey, "The connection is logged on already");
   std::string language = logon.language.empty() ? "E" : SimUpper(logon.language);
   if (!languageInstalled(language))
     return statusReply(kWireFailure, "RFC_ERROR_LOGON_FAILURE", "Language is not installed");
   std::string client, user, key, message;
-  bool ok = SimLogonCheck(system.db, logon, &client, &user, &key, &message);
+  bool ok = SimLogonCheck(system.db, logon, &client, &user, &key, &message, proof);
   if (system.db.Failed())
     return statusReply(kWireFailure, kLogonDbFailureKey, system.db.FailureText());
   if (!ok)
@@ -98,9 +99,18 @@ template <typename T> const T *findNoCase(const std::vector<T> &list, const std:
   return nullptr;
 }
 
-// Builds the call's values from the interface and the request.
+// The bytes that a call's tables may take in the system's layouts beyond
+// twice its request: a client sends rows in the layouts the system reports,
+// so an honest call's tables take about what its rows took on the wire. The
+// bound keeps rows sent in a shorter layout (a million rows of one byte
+// for a table of 512-byte rows) from making a small request a large one.
+constexpr uint64_t kTableAllowance = 64u << 10;
+
+// Builds the call's values from the interface and the request; requestSize
+// bounds what its tables may take (above).
 bool prepare(SimSystem &system, const std::vector<SimInterfaceRow> &rows, const WireCall &request,
-             SimCall *call) {
+             size_t requestSize, SimCall *call) {
+  uint64_t budget = 2 * uint64_t{requestSize} + kTableAllowance;
   for (const SimInterfaceRow &row : rows) {
     if (row.paramclass == "X") {
       call->exceptions.push_back(row.parameter);
@@ -117,6 +127,13 @@ bool prepare(SimSystem &system, const std::vector<SimInterfaceRow> &rows, const 
       t.name = row.parameter;
       t.layout = layout;
       if (const WireTable *in = findNoCase(request.tables, row.parameter)) {
+        uint64_t size = uint64_t{in->rowCount} * layout.length;
+        if (size > budget) {
+          SimCallFail(*call, kWireProtocolKey,
+                      "Table " + row.parameter + " holds more rows than its request can carry");
+          return false;
+        }
+        budget -= size;
         for (uint32_t i = 0; i < in->rowCount; ++i) {
           char *line = SimTableAppend(t);
           MarshalValue(in->layout, in->rows.data() + size_t{i} * in->layout.length,
@@ -158,16 +175,31 @@ WirePieces replyOf(SimCall &call) {
   return WireEncodeReplyPieces(&reply);
 }
 
+// R/3's function module names (FUNCNAME) hold at most 30 characters.
+constexpr size_t kFunctionNameMax = 30;
+
 // Function modules that every user may call, as R/3 exempts its own
 // connection tests from the RFC authorization check.
 bool exempt(const std::string &function) {
   return function == "RFCPING" || function == "RFC_SYSTEM_INFO";
 }
 
-WirePieces runCall(SimSystem &system, SimConnection &connection, const WireCall &request) {
+WirePieces runCall(SimSystem &system, SimConnection &connection, const WireCall &request,
+                   size_t requestSize) {
   if (!connection.loggedOn)
     return statusReply(kWireFailure, "RFC_ERROR_LOGON_FAILURE", "The connection is not logged on");
+  // Unknown names are not counted: a client could grow the counters
+  // without end by calling names that do not exist. A name longer than any
+  // function module's is not even read whole.
+  if (request.function.size() > kFunctionNameMax)
+    return statusReply(kWireSystemException, "CALL_FUNCTION_NOT_FOUND",
+                       "Function module \"" + request.function.substr(0, kFunctionNameMax) +
+                           "...\" not found");
   std::string function = SimUpper(request.function);
+  const SimFunctionDef *def = SimRepositoryFind(function);
+  if (def == nullptr)
+    return statusReply(kWireSystemException, "CALL_FUNCTION_NOT_FOUND",
+                       "Function module \"" + function + "\" not found");
   SimControlCountCall(function);
   SimCall call;
   call.db = &system.db;
@@ -177,15 +209,14 @@ WirePieces runCall(SimSystem &system, SimConnection &connection, const WireCall 
   call.numberRanges = &system.numberRanges;
   call.function = function;
   std::vector<SimInterfaceRow> rows;
-  const SimFunctionDef *def = SimRepositoryFind(function);
-  if (def == nullptr || !SimRepositoryInterface(system.db, function, "E", &rows))
+  if (!SimRepositoryInterface(system.db, function, "E", &rows))
     return statusReply(kWireSystemException, "CALL_FUNCTION_NOT_FOUND",
                        "Function module \"" + function + "\" not found");
   if (!exempt(function) && !SimLogonAuthorized(system.db, connection.logon.client,
                                                connection.logon.user, "S_RFC", function))
     return statusReply(kWireSystemException, "RFC_NO_AUTHORITY",
                        "No RFC authorization for function module " + function);
-  if (prepare(system, rows, request, &call) && SimLuwBeginCall(call))
+  if (prepare(system, rows, request, requestSize, &call) && SimLuwBeginCall(call))
     def->handler(call);
   if (system.db.Failed())
     SimCallFail(call, kSimCallDbErrorKey, system.db.FailureText());
@@ -193,14 +224,16 @@ WirePieces runCall(SimSystem &system, SimConnection &connection, const WireCall 
   return replyOf(call);
 }
 
-WirePieces serveCall(SimSystem &system, SimConnection &connection, const WireCall &request) {
-  WirePieces reply = runCall(system, connection, request);
+WirePieces serveCall(SimSystem &system, SimConnection &connection, const WireCall &request,
+                     size_t requestSize) {
+  WirePieces reply = runCall(system, connection, request, requestSize);
   if (system.db.Failed())
     return statusReply(kWireSystemException, kSimCallDbErrorKey, system.db.FailureText());
   return reply;
 }
 
-WirePieces serveRequest(SimSystem &system, uint32_t id, std::string_view request) {
+WirePieces serveRequest(SimSystem &system, uint32_t id, std::string_view request,
+                        const SimLogonProof *proof) {
   WireMessage message;
   // The logon's password goes on every path out: an answer, a message that
   // did not decode whole, memory running out.
@@ -212,9 +245,9 @@ WirePieces serveRequest(SimSystem &system, uint32_t id, std::string_view request
   system.db.ClearFailure();
   switch (message.kind) {
   case kWireLogon:
-    return serveLogon(system, connection, message.logon);
+    return serveLogon(system, connection, message.logon, proof);
   case kWireCall:
-    return serveCall(system, connection, message.call);
+    return serveCall(system, connection, message.call, request.size());
   case kWireClose:
     system.connections.erase(id);
     return statusReply(kWireOk, "", "");
@@ -269,11 +302,11 @@ std::shared_ptr<SimSystem> SimSystemAttach(const std::string &path, std::string 
 }
 
 bool SimSystemServe(SimSystem &system, uint32_t connection, std::string_view request,
-                    WirePieces *reply) {
+                    WirePieces *reply, const SimLogonProof *proof) {
   if (system.shutDown || SimControlIsDropped(connection))
     return false;
   try {
-    *reply = serveRequest(system, connection, request);
+    *reply = serveRequest(system, connection, request, proof);
   } catch (const std::bad_alloc &) {
     *reply =
         statusReply(kWireSystemException, "SYSTEM_NO_ROLL", "No memory in the simulated system");
@@ -283,4 +316,38 @@ bool SimSystemServe(SimSystem &system, uint32_t connection, std::string_view req
 
 void SimSystemDisconnect(SimSystem &system, uint32_t connection) {
   system.connections.erase(connection);
+}
+
+namespace {
+
+// Decodes request when it is a logon, its password wiped when message
+// goes. false for any other request, or one that does not decode.
+bool decodeLogon(std::string_view request, WireMessage *message) {
+  WireError error;
+  return request.size() > 5 && static_cast<uint8_t>(request[5]) == kWireLogon &&
+         WireDecode(request, message, &error) && message->kind == kWireLogon;
+}
+
+} // namespace
+
+void SimSystemLogonHash(SimSystem &system, std::string_view request, SimLogonProof *proof) {
+  try {
+    WireMessage message;
+    WireWipeGuard wipe(message.logon.password);
+    if (decodeLogon(request, &message))
+      proof->hash = SimLogonStoredHash(system.db, message.logon);
+  } catch (const std::bad_alloc &) {
+    // Without a proof the logon checks its password itself.
+  }
+}
+
+void SimSystemLogonProve(std::string_view request, SimLogonProof *proof) {
+  try {
+    WireMessage message;
+    WireWipeGuard wipe(message.logon.password);
+    if (!proof->hash.empty() && decodeLogon(request, &message))
+      proof->matches = SimLogonMatches(message.logon.password, proof->hash);
+  } catch (const std::bad_alloc &) {
+    proof->hash.clear();
+  }
 }

@@ -2,25 +2,38 @@
 #include "sim/server/tcp_server.h"
 
 #include "wire/wire.h"
+#include "sim/engine/logon.h"
 #include "sim/engine/server.h"
 #include "sim/engine/system.h"
 #include "wire/socket.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
+#include <malloc.h>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // How often a waiting thread looks at the stop flag.
 constexpr int kPollMs = 200;
-// How long the rest of a request may take once its first byte is there.
-constexpr int kRequestMs = 60000;
+// The body of a request grows by at most this much per read.
+constexpr size_t kReadChunk = 1 << 20;
+// After a request or reply this large the memory it took goes back to the
+// system.
+constexpr size_t kTrimAfter = 8 << 20;
 
 struct Shared {
+  Shared(const TcpServerSettings &settings, const std::atomic<bool> &stop)
+      : settings(settings), stop(stop) {}
   const TcpServerSettings &settings;
   const std::atomic<bool> &stop;
   std::shared_ptr<SimSystem> system;
@@ -28,8 +41,67 @@ struct Shared {
   std::mutex logLock;
   std::mutex clientsLock;
   std::condition_variable clientsDone;
-  uint32_t clients = 0;
+  uint32_t clients = 0;                      // places taken, against maxClients
+  uint32_t threads = 0;                      // client threads still running
+  std::map<uint32_t, SocketHandle> sockets;  // open connections, cut at a stop
   uint32_t nextId = 1;
+  // Logons hashing their passwords, at most hashSlots at once, in two
+  // queues (see HashTurn): [0] first logons of their connections, [1]
+  // logons of connections that tried one before.
+  std::mutex hashLock;
+  std::condition_variable hashTurn;
+  uint64_t hashTickets[2] = {0, 0}; // turns handed out
+  uint64_t hashCalled[2] = {0, 0};  // turns called so far
+  unsigned hashing = 0;
+  unsigned hashSlots = std::max(1u, std::thread::hardware_concurrency());
+};
+
+// A logon's turn to hash its password, held for the scope. Hashing is the
+// costly part of a logon; a flood of logons that all hashed at once would
+// crowd the calls of other sessions off the processors, so at most one
+// logon per processor hashes, each queue in order of arrival. The first
+// logon of a connection goes before every logon of a connection that has
+// tried one already: a client guessing passwords again and again on its
+// connections cannot make a user who logs on once wait for all its guesses.
+class HashTurn {
+public:
+  HashTurn(Shared &shared, bool retry) : shared_(shared) {
+    std::unique_lock<std::mutex> guard(shared_.hashLock);
+    uint64_t ticket = shared_.hashTickets[retry]++;
+    shared_.hashTurn.wait(guard, [&] {
+      bool firstsWaiting = shared_.hashCalled[0] != shared_.hashTickets[0];
+      return ticket == shared_.hashCalled[retry] && shared_.hashing < shared_.hashSlots &&
+             (!retry || !firstsWaiting);
+    });
+    ++shared_.hashCalled[retry];
+    ++shared_.hashing;
+    // The next ticket may take a slot that is still free.
+    shared_.hashTurn.notify_all();
+  }
+  ~HashTurn() {
+    std::lock_guard<std::mutex> guard(shared_.hashLock);
+    --shared_.hashing;
+    shared_.hashTurn.notify_all();
+  }
+  HashTurn(const HashTurn &) = delete;
+  HashTurn &operator=(const HashTurn &) = delete;
+
+private:
+  Shared &shared_;
+};
+
+// One client's connection as its thread sees it.
+struct Client {
+  SocketHandle socket = kNoSocket;
+  std::string peer;
+  uint32_t id = 0;
+  Clock::time_point connected = Clock::now();
+  std::string user;     // "" before a logon
+  bool engaged = false; // the system has heard of the connection
+  bool closed = false;  // ended by its logoff
+  bool triedLogon = false;
+  size_t replied = 0; // bytes of the last reply
+  const char *ending = "connection-lost"; // why a session ended without its logoff
 };
 
 std::string timestamp() {
@@ -41,14 +113,40 @@ std::string timestamp() {
   return text;
 }
 
+// A client's text as the log shows it: at most kTcpServerLogTextMax bytes,
+// every byte outside printable ASCII, a blank and a backslash as \xNN, so
+// that it stays one field of one line.
+std::string logText(std::string_view text) {
+  std::string out;
+  for (unsigned char c : text.substr(0, kTcpServerLogTextMax)) {
+    if (c > ' ' && c < 0x7f && c != '\\') {
+      out += static_cast<char>(c);
+      continue;
+    }
+    const char *hex = "0123456789ABCDEF";
+    out += "\\x";
+    out += hex[c >> 4];
+    out += hex[c & 15];
+  }
+  if (text.size() > kTcpServerLogTextMax)
+    out += "...(" + std::to_string(text.size()) + " bytes)";
+  return out;
+}
+
+// Writes one log line; the log is the server's, so a line that cannot be
+// made for want of memory is lost rather than ending the server.
 void logLine(Shared &shared, const std::string &peer, const std::string &user,
              const std::string &what, const std::string &result, double ms) {
   if (shared.settings.log == nullptr)
     return;
-  std::lock_guard<std::mutex> guard(shared.logLock);
-  std::fprintf(shared.settings.log, "%s %s %s %s %s %.1f ms\n", timestamp().c_str(), peer.c_str(),
-               user.empty() ? "-" : user.c_str(), what.c_str(), result.c_str(), ms);
-  std::fflush(shared.settings.log);
+  try {
+    std::string who = user.empty() ? "-" : logText(user);
+    std::lock_guard<std::mutex> guard(shared.logLock);
+    std::fprintf(shared.settings.log, "%s %s %s %s %s %.1f ms\n", timestamp().c_str(), peer.c_str(),
+                 who.c_str(), what.c_str(), result.c_str(), ms);
+    std::fflush(shared.settings.log);
+  } catch (const std::bad_alloc &) {
+  }
 }
 
 std::string itemText(std::string_view message, uint16_t tag) {
@@ -65,7 +163,7 @@ std::string resultOf(std::string_view reply) {
                      : code == kWireSystemException ? "system-exception"
                                                  : "failure";
   std::string key = itemText(reply, kTagKey);
-  return key.empty() ? word : std::string(word) + " " + key;
+  return key.empty() ? word : std::string(word) + " " + logText(key);
 }
 
 // What a request asks for, as the log names it.
@@ -74,7 +172,7 @@ std::string whatOf(std::string_view request) {
   case kWireLogon:
     return "logon";
   case kWireCall:
-    return "call " + itemText(request, kTagFunction);
+    return "call " + logText(itemText(request, kTagFunction));
   case kWireClose:
     return "logoff";
   default:
@@ -89,103 +187,358 @@ std::string userOf(Shared &shared, uint32_t id) {
                                                                         : std::string();
 }
 
-// Serves one request; false when the session is over: a logoff (*closed
-// set), a reply that cannot be sent, or the system gone.
-bool serveRequest(Shared &shared, SocketHandle socket, uint32_t id, const std::string &peer,
-                  const std::string &request, std::string *user, bool *closed) {
-  auto start = std::chrono::steady_clock::now();
+int msUntil(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return static_cast<int>(std::max<long long>(0, std::min<long long>(left.count(), 1 << 30)));
+}
+
+std::string seconds(int ms) { return std::to_string((ms + 999) / 1000) + " s"; }
+
+// How a wait for the next request ended.
+enum class Next { kRequest, kClosed, kStopped, kLate };
+
+// Waits for the first byte of the next request until deadline, looking at
+// the stop flag in between.
+Next awaitRequest(Shared &shared, const Client &client, Clock::time_point deadline) {
+  for (;;) {
+    if (shared.stop.load())
+      return Next::kStopped;
+    int left = msUntil(deadline);
+    if (left == 0)
+      return Next::kLate;
+    SocketStatus ready = SocketWait(client.socket, std::min(left, kPollMs));
+    if (ready == SocketStatus::kOk)
+      return Next::kRequest;
+    if (ready != SocketStatus::kTimeout)
+      return Next::kClosed;
+  }
+}
+
+// Reads exactly size bytes by deadline (kTimeout after it); a stop counts
+// as the connection failing.
+SocketStatus readBy(Shared &shared, const Client &client, char *buffer, size_t size,
+                    Clock::time_point deadline) {
+  size_t done = 0;
+  while (done < size) {
+    if (shared.stop.load())
+      return SocketStatus::kError;
+    int left = msUntil(deadline);
+    if (left == 0)
+      return SocketStatus::kTimeout;
+    size_t got = 0;
+    SocketStatus status =
+        SocketReadSome(client.socket, buffer + done, size - done, std::min(left, kPollMs), &got);
+    if (status == SocketStatus::kClosed && done > 0)
+      return SocketStatus::kError;
+    if (status == SocketStatus::kOk)
+      done += got;
+    else if (status != SocketStatus::kTimeout)
+      return status;
+  }
+  return SocketStatus::kOk;
+}
+
+// The largest body the client may send now, and why a larger one is refused.
+uint32_t bodyLimit(Shared &shared, const Client &client, std::string *why) {
+  if (!client.user.empty())
+    return shared.settings.maxRequest;
+  *why = "A request before the logon may hold at most " +
+         std::to_string(shared.settings.maxLogonRequest) + " bytes";
+  return std::min(shared.settings.maxLogonRequest, shared.settings.maxRequest);
+}
+
+// Reads one whole request within the request time-out. kOk; kClosed or
+// kError when the connection ended; kTimeout or kError with *why set when
+// the request is refused (too slow, too large, malformed).
+SocketStatus readRequest(Shared &shared, const Client &client, std::string *request,
+                         std::string *why) {
+  Clock::time_point deadline =
+      Clock::now() + std::chrono::milliseconds(shared.settings.requestTimeoutMs);
+  std::string slow =
+      "The request was not whole within " + seconds(shared.settings.requestTimeoutMs);
+  char header[kWireHeaderSize];
+  SocketStatus status = readBy(shared, client, header, sizeof header, deadline);
+  if (status == SocketStatus::kTimeout)
+    *why = slow;
+  if (status != SocketStatus::kOk)
+    return status;
+  uint32_t length = 0;
+  std::string tooLarge;
+  uint32_t limit = bodyLimit(shared, client, &tooLarge);
+  if (!WireCheckHeader(std::string_view(header, sizeof header), shared.settings.maxRequest, &length,
+                       why))
+    return SocketStatus::kError;
+  if (length > limit) {
+    *why = tooLarge;
+    return SocketStatus::kError;
+  }
+  // The body grows by what has arrived, never by what the header claims.
+  request->assign(header, sizeof header);
+  for (size_t left = length; left > 0;) {
+    size_t piece = std::min(left, kReadChunk);
+    size_t at = request->size();
+    request->resize(at + piece);
+    status = readBy(shared, client, &(*request)[at], piece, deadline);
+    if (status == SocketStatus::kTimeout)
+      *why = slow;
+    if (status != SocketStatus::kOk)
+      return status == SocketStatus::kClosed ? SocketStatus::kError : status;
+    left -= piece;
+  }
+  return SocketStatus::kOk;
+}
+
+// Sends a reply within the reply time-out plus its time per MiB.
+bool sendReply(Shared &shared, Client &client, WirePieces *reply) {
+  size_t size = 0;
+  for (const std::string &piece : *reply)
+    size += piece.size();
+  client.replied = size;
+  Clock::time_point deadline = Clock::now() +
+                               std::chrono::milliseconds(shared.settings.replyTimeoutMs) +
+                               std::chrono::milliseconds(shared.settings.replyMsPerMiB) *
+                                   static_cast<long long>(size >> 20);
+  for (; !reply->empty(); reply->pop_front()) {
+    int left = msUntil(deadline);
+    if (left == 0 ||
+        SocketWriteWithin(client.socket, reply->front().data(), reply->front().size(), left, left) !=
+            SocketStatus::kOk)
+      return false;
+  }
+  return true;
+}
+
+// Checks a logon's password against the user's hash outside the system's
+// lock, which only the reading of the hash needs: the hash is the costly
+// part of a logon, and other sessions' calls go on meanwhile.
+void proveLogon(Shared &shared, const std::string &request, bool retry, SimLogonProof *proof) {
+  {
+    std::lock_guard<std::mutex> guard(shared.systemLock);
+    SimSystemLogonHash(*shared.system, request, proof);
+  }
+  HashTurn turn(shared, retry);
+  SimSystemLogonProve(request, proof);
+}
+
+// Serves one request; false when the session is over: a logoff
+// (client.closed set), a reply that cannot be sent, or the system gone.
+// The request is released (a logon's wiped first) before the reply goes,
+// so that a client slow to read does not make the server hold both.
+bool serveRequest(Shared &shared, Client &client, std::string &request) {
+  auto start = Clock::now();
   uint8_t kind = static_cast<uint8_t>(request[5]);
+  SimLogonProof proof;
+  if (kind == kWireLogon)
+    proveLogon(shared, request, client.triedLogon, &proof);
+  client.triedLogon = client.triedLogon || kind == kWireLogon;
   WirePieces reply;
   bool served;
   {
     std::lock_guard<std::mutex> guard(shared.systemLock);
-    served = SimSystemServe(*shared.system, id, request, &reply);
+    client.engaged = true;
+    served = SimSystemServe(*shared.system, client.id, request, &reply, &proof);
     if (kind == kWireLogon)
-      *user = userOf(shared, id);
+      client.user = userOf(shared, client.id);
   }
-  double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                  .count();
+  double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   if (!served)
     return false;
-  std::string who = kind == kWireLogon && user->empty() ? itemText(request, kTagUser) : *user;
+  std::string who =
+      kind == kWireLogon && client.user.empty() ? itemText(request, kTagUser) : client.user;
+  std::string what = whatOf(request);
   // Status and key lead the reply, so its first piece holds them.
-  logLine(shared, peer, who, whatOf(request), resultOf(reply.front()), ms);
-  *closed = kind == kWireClose;
-  for (; !reply.empty(); reply.pop_front())
-    if (!SocketWrite(socket, reply.front().data(), reply.front().size()))
-      return false;
-  return !*closed;
+  logLine(shared, client.peer, who, what, resultOf(reply.front()), ms);
+  client.closed = kind == kWireClose;
+  if (kind == kWireLogon)
+    WireWipe(&request);
+  std::string().swap(request);
+  if (!sendReply(shared, client, &reply)) {
+    logLine(shared, client.peer, client.user, what,
+            "reply not taken: time-out or connection lost", 0);
+    return false;
+  }
+  return !client.closed;
+}
+
+// Tells the client why its connection ends (a refused request, a time-out)
+// and logs it; the client reads it as the answer to its next request.
+void refuse(Shared &shared, const Client &client, const std::string &what,
+            const std::string &why) {
+  std::string refusal = WireEncodeReply({kWireFailure, kWireProtocolKey, why, {}, {}});
+  SocketWriteWithin(client.socket, refusal.data(), refusal.size(), kPollMs, kPollMs);
+  logLine(shared, client.peer, client.user, what, "refused: " + why, 0);
+}
+
+// When the next request must begin: a logon within the logon time-out of
+// the connection, a session's next request within the idle time-out.
+Clock::time_point nextDeadline(Shared &shared, const Client &client, std::string *why) {
+  if (client.user.empty()) {
+    *why = "No logon within " + seconds(shared.settings.logonTimeoutMs);
+    return client.connected + std::chrono::milliseconds(shared.settings.logonTimeoutMs);
+  }
+  *why = "Idle for " + seconds(shared.settings.idleTimeoutMs);
+  return Clock::now() + std::chrono::milliseconds(shared.settings.idleTimeoutMs);
+}
+
+// One request after the other until the session ends.
+void serveRequests(Shared &shared, Client &client) {
+  std::string request;
+  for (;;) {
+    std::string late;
+    Next next = awaitRequest(shared, client, nextDeadline(shared, client, &late));
+    if (next == Next::kLate) {
+      refuse(shared, client, client.user.empty() ? "connect" : "session", late);
+      client.ending = "idle-timeout";
+    }
+    if (next != Next::kRequest)
+      return;
+    std::string why;
+    SocketStatus read = readRequest(shared, client, &request, &why);
+    if (read != SocketStatus::kOk) {
+      // The stream cannot be followed past a refused request: say why, end.
+      if (!why.empty())
+        refuse(shared, client, "request", why);
+      return;
+    }
+    size_t size = request.size();
+    bool open = serveRequest(shared, client, request);
+    // A logon request holds the password: it is not kept, and no request's
+    // buffer outlives its serving (on a path where serveRequest kept it).
+    if (!request.empty() && static_cast<uint8_t>(request[5]) == kWireLogon)
+      WireWipe(&request);
+    std::string().swap(request);
+    // The allocator keeps what a thread freed for the thread's next use;
+    // the memory of a large request or reply is handed back, so that a
+    // session idle after one does not hold it.
+    if (std::max(size, client.replied) >= kTrimAfter)
+      malloc_trim(0);
+    if (!open)
+      return;
+  }
+}
+
+// Gives the connection's place back for a new client at once, then ends
+// its session (which waits for the system's lock).
+void endClient(Shared &shared, Client &client) {
+  {
+    std::lock_guard<std::mutex> guard(shared.clientsLock);
+    shared.sockets.erase(client.id);
+    --shared.clients;
+  }
+  // Closed only once out of the list that a stop cuts, so that the stop
+  // never reaches a new connection given the same number.
+  SocketClose(client.socket);
+  if (client.engaged) {
+    std::lock_guard<std::mutex> guard(shared.systemLock);
+    SimSystemDisconnect(*shared.system, client.id);
+  }
+  // A session that ends without its logoff (the client went away, or the
+  // server stops) gets the logoff line all the same.
+  if (!client.user.empty() && !client.closed)
+    logLine(shared, client.peer, client.user, "logoff",
+            shared.stop.load() ? "server-stop" : client.ending, 0);
 }
 
 void serveClient(Shared &shared, SocketHandle socket, std::string peer, uint32_t id) {
-  std::string user;
-  std::string request;
-  bool open = true;
-  bool closed = false;
-  while (open && !shared.stop.load()) {
-    SocketStatus ready = SocketWait(socket, kPollMs);
-    if (ready == SocketStatus::kTimeout)
-      continue;
-    std::string why;
-    SocketStatus read = ready == SocketStatus::kOk
-                            ? SocketReadMessage(socket, shared.settings.maxRequest, kRequestMs,
-                                                &request, &why)
-                            : ready;
-    if (read == SocketStatus::kOk) {
-      open = serveRequest(shared, socket, id, peer, request, &user, &closed);
-      // A logon request holds the password: it is not kept until the next
-      // request replaces it.
-      if (static_cast<uint8_t>(request[5]) == kWireLogon)
-        WireWipe(&request);
-      continue;
-    }
-    if (!why.empty()) {
-      // The stream cannot be followed past a refused header: say why, end.
-      std::string refusal = WireEncodeReply({kWireFailure, kWireProtocolKey, why, {}, {}});
-      SocketWrite(socket, refusal.data(), refusal.size());
-      logLine(shared, peer, user, "request", "refused: " + why, 0);
-    }
-    open = false;
+  Client client;
+  client.socket = socket;
+  client.peer = std::move(peer);
+  client.id = id;
+  try {
+    serveRequests(shared, client);
+  } catch (const std::bad_alloc &) {
+    // A request or reply larger than the memory left: this client is
+    // refused, every other one goes on.
+    logLine(shared, client.peer, client.user, "request", "refused: out of memory", 0);
   }
-  {
-    std::lock_guard<std::mutex> guard(shared.systemLock);
-    SimSystemDisconnect(*shared.system, id);
-  }
-  SocketClose(socket);
-  // A session that ends without its logoff (the client went away, or the
-  // server stops) gets the logoff line all the same.
-  if (!user.empty() && !closed)
-    logLine(shared, peer, user, "logoff", shared.stop.load() ? "server-stop" : "connection-lost", 0);
+  endClient(shared, client);
   std::lock_guard<std::mutex> guard(shared.clientsLock);
-  --shared.clients;
+  --shared.threads;
   shared.clientsDone.notify_all();
+}
+
+// Takes a place for a new client; false when every place is taken.
+bool admit(Shared &shared, SocketHandle client, uint32_t *id) {
+  std::lock_guard<std::mutex> guard(shared.clientsLock);
+  if (shared.clients >= shared.settings.maxClients)
+    return false;
+  shared.sockets[shared.nextId] = client; // first: it may run out of memory
+  *id = shared.nextId++;
+  ++shared.clients;
+  ++shared.threads;
+  return true;
+}
+
+// Gives back the place of a client whose thread did not start.
+void unadmit(Shared &shared, uint32_t id) {
+  std::lock_guard<std::mutex> guard(shared.clientsLock);
+  shared.sockets.erase(id);
+  --shared.clients;
+  --shared.threads;
+}
+
+// Starts the thread of an admitted client; a thread that cannot be started
+// (no memory, a process limit) turns that client away.
+void start(Shared &shared, SocketHandle client, const std::string &peer, uint32_t id) {
+  try {
+    std::thread(serveClient, std::ref(shared), client, peer, id).detach();
+  } catch (const std::system_error &) {
+    unadmit(shared, id);
+    SocketClose(client);
+    logLine(shared, peer, "", "connect", "refused: cannot start a thread", 0);
+  } catch (const std::bad_alloc &) {
+    unadmit(shared, id);
+    SocketClose(client);
+    logLine(shared, peer, "", "connect", "refused: out of memory", 0);
+  }
+}
+
+// Accepts one client, if one comes within the poll, and starts serving it;
+// *client is the connection while it is the caller's to close.
+void acceptOne(Shared &shared, SocketHandle listener, SocketHandle *client) {
+  std::string peer;
+  if (SocketAccept(listener, kPollMs, client, &peer) != SocketStatus::kOk)
+    return;
+  uint32_t id = 0;
+  if (!admit(shared, *client, &id)) {
+    logLine(shared, peer, "", "connect", "refused: too many clients", 0);
+    SocketClose(*client);
+  } else {
+    start(shared, *client, peer, id);
+  }
+  *client = kNoSocket;
 }
 
 void accept(Shared &shared, SocketHandle listener) {
   while (!shared.stop.load()) {
     SocketHandle client = kNoSocket;
-    std::string peer;
-    if (SocketAccept(listener, kPollMs, &client, &peer) != SocketStatus::kOk)
-      continue;
-    std::unique_lock<std::mutex> guard(shared.clientsLock);
-    if (shared.clients >= shared.settings.maxClients) {
-      guard.unlock();
-      logLine(shared, peer, "", "connect", "refused: too many clients", 0);
+    try {
+      acceptOne(shared, listener, &client);
+    } catch (const std::bad_alloc &) {
       SocketClose(client);
-      continue;
     }
-    ++shared.clients;
-    uint32_t id = shared.nextId++;
-    guard.unlock();
-    std::thread(serveClient, std::ref(shared), client, std::move(peer), id).detach();
   }
+}
+
+// Waits for every client thread: a grace for running calls and their
+// replies, then every connection still open is cut, so that a client that
+// does not read its reply cannot hold the stop.
+void awaitClients(Shared &shared) {
+  std::unique_lock<std::mutex> guard(shared.clientsLock);
+  auto none = [&] { return shared.threads == 0; };
+  auto grace = std::chrono::milliseconds(shared.settings.stopGraceMs);
+  if (shared.clientsDone.wait_for(guard, grace, none))
+    return;
+  for (const auto &open : shared.sockets)
+    SocketShutdown(open.second);
+  shared.clientsDone.wait(guard, none);
 }
 
 } // namespace
 
 bool TcpServerRun(const TcpServerSettings &settings, const std::atomic<bool> &stop,
                   std::string *error) {
-  Shared shared{settings, stop, nullptr, {}, {}, {}, {}, 0, 1};
+  Shared shared(settings, stop);
   shared.system = SimSystemAttach(settings.file, error);
   if (!shared.system)
     return false;
@@ -202,7 +555,6 @@ bool TcpServerRun(const TcpServerSettings &settings, const std::atomic<bool> &st
     settings.onListening(SocketLocalPort(listener));
   accept(shared, listener);
   SocketClose(listener);
-  std::unique_lock<std::mutex> guard(shared.clientsLock);
-  shared.clientsDone.wait(guard, [&] { return shared.clients == 0; });
+  awaitClients(shared);
   return true;
 }

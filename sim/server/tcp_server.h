@@ -9,8 +9,32 @@
 // its own; reading and writing the messages runs in parallel.
 //
 // Every request is read with its size checked against maxRequest before its
-// body is read. One line per logon, call and logoff goes to the log: time,
-// peer, user, what, result and duration; never a password or a value.
+// body is read; before its logon a connection may send requests of at most
+// maxLogonRequest bytes, so that clients that never log on cannot make the
+// server hold large buffers. A request's buffer is released once it is
+// served, before its reply goes; after a request or reply of 8 MiB or
+// more, the memory goes back to the system. A connection that has not
+// logged on within logonTimeoutMs, a session that sends nothing for
+// idleTimeoutMs, a request that is not whole within requestTimeoutMs of its
+// first byte, and a reply that the client does not take within
+// replyTimeoutMs (plus replyMsPerMiB for each MiB) end the connection with
+// a log line. A logon's password is hashed outside the lock that orders
+// requests, by one logon per processor at a time, a connection's first
+// logon before those of connections that tried one already; a connection
+// that ends frees its place at once. Memory running out while a request is
+// read, or a thread that cannot be started, refuses that client only; the
+// server serves on.
+//
+// One line per logon, call and logoff goes to the log: time, peer, user,
+// what, result and duration; never a password or a value. What a client
+// sent (its user and function names) is cut to kTcpServerLogTextMax bytes
+// and has control characters, blanks and backslashes escaped as \xNN, so
+// it can neither forge a log line nor reach the terminal that shows it.
+//
+// Stopping: the server stops accepting, waits stopGraceMs for
+// running calls and their replies, then cuts every connection that is
+// still open (a client that does not read its reply), so it ends within a
+// few seconds whatever the clients do.
 //
 // Owns: the listener, the client connections and their threads, and its
 // reference to the system. The caller owns the settings and the stop flag.
@@ -24,6 +48,10 @@
 #include <string>
 
 constexpr uint32_t kTcpServerDefaultMaxRequest = 256u << 20;
+// A logon, with room for long names: the largest request before a logon.
+constexpr uint32_t kTcpServerMaxLogonRequest = 16u << 10;
+constexpr int kTcpServerDefaultIdleSeconds = 600;
+constexpr size_t kTcpServerLogTextMax = 64;
 
 struct TcpServerSettings {
   std::string file;                // the SIMDB file; "" for the in-memory demo system
@@ -31,6 +59,13 @@ struct TcpServerSettings {
   uint16_t port = 3300;
   uint32_t maxRequest = kTcpServerDefaultMaxRequest;
   uint32_t maxClients = 256;       // more at once are turned away
+  uint32_t maxLogonRequest = kTcpServerMaxLogonRequest;
+  int logonTimeoutMs = 20000;      // from the connection to its logon
+  int idleTimeoutMs = kTcpServerDefaultIdleSeconds * 1000; // between a session's requests
+  int requestTimeoutMs = 60000;    // a whole request, from its first byte
+  int replyTimeoutMs = 60000;      // a whole reply, plus:
+  int replyMsPerMiB = 1000;        // a reply's time for each MiB it holds
+  int stopGraceMs = 2000;          // for running calls and replies at a stop
   std::FILE *announce = stdout;    // the one line saying where it listens
   std::FILE *log = stderr;         // one line per logon, call and logoff
   // Called once the server accepts connections, with its port.

@@ -55,9 +55,25 @@ TEST(TcpServerLoad, ThirtyTwoClientsOfMixedCalls) {
   EXPECT_EQ(errors, 0);
   EXPECT_GT(booked, 0);
   EXPECT_EQ(server.Stop(SIGTERM), 0);
+  EXPECT_EQ(server.Log().find("warning"), std::string::npos) << "loopback is warned of";
   FlightCounts after = CountFlights(dir.file("flights.db"));
   EXPECT_EQ(after.bookings, before + booked);
   EXPECT_EQ(after.disagreeing, 0);
+}
+
+// The wire carries passwords in clear, so an address beyond loopback is
+// warned of before the server starts. 192.0.2.1 is a documentation address
+// that no interface holds: the listen fails after the warning, and nothing
+// is ever reachable from outside.
+TEST(TcpServerListen, AnAddressBeyondLoopbackIsWarnedOf) {
+  ProcessResult r = RunProcess(
+      {BuildPath("tools/vortel-sim"), "serve", "--listen", "192.0.2.1", "--sysnr", "99"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.stderrText.rfind("vortel-sim: warning: listening on 192.0.2.1: passwords travel in "
+                               "clear; serve test systems only\n",
+                               0),
+            0u)
+      << r.stderrText;
 }
 
 } // namespace

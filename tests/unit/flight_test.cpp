@@ -692,7 +692,8 @@ TEST_F(SimGenerate, RefusedArguments) {
   const std::string usage = "usage: vortel-sim init FILE [--release 46C|31I]\n"
                             "       vortel-sim generate FILE --bookings N [--client NNN]\n"
                             "       vortel-sim serve [FILE] [--sysnr NN] [--listen ADDRESS] "
-                            "[--max-request BYTES]\n";
+                            "[--max-request BYTES]\n"
+      "                        [--idle-timeout SECONDS]\n";
   for (const std::vector<std::string> &args :
        {std::vector<std::string>{tool, "generate"}, {tool, "generate", File("x.db")},
         {tool, "generate", File("x.db"), "--bookings"}, {tool, "generate", File("x.db"), "--bookings", "-5"},

@@ -208,7 +208,8 @@ TEST_F(SimStore, VortelSimInit) {
     EXPECT_EQ(usage.stderrText, "usage: vortel-sim init FILE [--release 46C|31I]\n"
                                 "       vortel-sim generate FILE --bookings N [--client NNN]\n"
                                 "       vortel-sim serve [FILE] [--sysnr NN] [--listen ADDRESS] "
-                                "[--max-request BYTES]\n");
+                                "[--max-request BYTES]\n"
+      "                        [--idle-timeout SECONDS]\n");
   }
 }
 
