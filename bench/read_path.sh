@@ -27,11 +27,20 @@
 #   2. vortel-table's peak resident memory (embedded) on both SIMDB files;
 #   3. one vortel call of RFC_READ_TABLE on SBOOK with ROWCOUNT rows, its
 #      DATA table written raw to a file, embedded and over TCP: its peak
-#      resident memory against the bytes of DATA.
+#      resident memory against the bytes of DATA;
+#   4. filtered reads on the first SIMDB file, in alternating rounds with
+#      the whole read, embedded and over TCP: vortel-table -D , --where
+#      "CARRID = 'LH'" (a leading key field) and --where "CUSTTYPE = 'B'"
+#      (another field); the time per delivered row of the first against the
+#      whole read's, the time in all of the second against the whole read's,
+#      and whether both hold sqlite3's rows.
 # Each figure is marked PASS or FAIL against its target: vortel-table within
 # 1.5 times sqlite3's time embedded and 2 times over TCP; its peak memory
 # the same at both sizes (within 10%) and under 20 MB; the single call's
-# peak at most 1.5 times its DATA bytes plus 20 MB. MB are 10^6 bytes.
+# peak at most 1.5 times its DATA bytes plus 20 MB; a filter on a leading
+# key field within 1.5 times the whole read's time per delivered row, one
+# on another field within 1.5 times the whole read's time in all. MB are
+# 10^6 bytes.
 # Embedded, vortel-table's and vortel's time and memory include the
 # simulated system, which runs inside the process and reads the file with
 # SQLite too; over TCP they are the client's, and the server's peak memory
@@ -213,6 +222,63 @@ for side in embedded TCP; do
   printf '  %-8s %s s, peak %s MB; DATA %s rows x %s bytes = %s MB; limit 1.5 x DATA + 20 MB = %s MB  %s\n' \
     "$side" "$s" "$(mb "$kb")" "$((width > 0 ? bytes / width : 0))" "$width" \
     "$(bytes_mb "$bytes")" "$(bytes_mb "$limit")" "$(verdict "$((kb * 1024))" "$limit")"
+done
+
+# --- 4. filtered reads against the whole read --------------------------------
+
+declare -A condition=([whole]="" [key]="CARRID = 'LH'" [other]="CUSTTYPE = 'B'")
+declare -A delivered
+
+# One timed run of vortel-table on a side with a case's condition.
+read_filtered() { # side case file
+  local where=()
+  [ -z "${condition[$2]}" ] || where=(--where "${condition[$2]}")
+  timed "$3" "$vortel_table" -c "${connection[$1]}" -t SBOOK -D , ${where[@]+"${where[@]}"}
+}
+
+# The same rows from sqlite3, as in 1.
+for case in whole key other; do
+  sqlite3 -separator , "$database" "SELECT $columns FROM SBOOK WHERE MANDT = '800'${condition[$case]:+ AND ${condition[$case]}} ORDER BY $key" \
+    >"$work/expected-$case.csv"
+  delivered[$case]=$(wc -l <"$work/expected-$case.csv")
+done
+
+echo
+echo "4. SBOOK of client 800 filtered, against the whole read (${delivered[whole]} rows), $rounds alternating rounds"
+echo "   key:   --where \"${condition[key]}\" (a leading key field, ${delivered[key]} rows)"
+echo "   other: --where \"${condition[other]}\" (another field, ${delivered[other]} rows)"
+declare -A filtered
+for round in $(seq "$rounds"); do
+  line="  round $round"
+  for side in embedded TCP; do
+    for case in whole key other; do
+      read -r s _ _ status < <(read_filtered "$side" "$case" "$work/$side-$case.csv")
+      check_status "$side $case" "$status"
+      filtered[$side-$case]+=" $s"
+      line+=", $side $case $s"
+    done
+  done
+  echo "$line"
+done
+
+# Microseconds a row: elapsed seconds over rows.
+per_row() { awk -v s="$1" -v n="$2" 'BEGIN { printf "%.2f", (n > 0 ? s * 1e6 / n : 0) }'; }
+
+for side in embedded TCP; do
+  for case in whole key other; do
+    middle[$side-$case]=$(median ${filtered[$side-$case]})
+  done
+  whole_row=$(per_row "${middle[$side-whole]}" "${delivered[whole]}")
+  key_row=$(per_row "${middle[$side-key]}" "${delivered[key]}")
+  echo "  $side: whole ${middle[$side-whole]} s ($whole_row us a row), key ${middle[$side-key]} s ($key_row us a row), other ${middle[$side-other]} s"
+  ratio=$(awk -v a="$key_row" -v b="$whole_row" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 999) }')
+  printf '    key / whole, time per delivered row: %s (target <= 1.5)  %s\n' "$ratio" "$(verdict "$ratio" 1.5)"
+  ratio=$(awk -v a="${middle[$side-other]}" -v b="${middle[$side-whole]}" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 999) }')
+  printf '    other / whole, time in all: %s (target <= 1.5)  %s\n' "$ratio" "$(verdict "$ratio" 1.5)"
+  for case in key other; do
+    cmp -s "$work/$side-$case.csv" "$work/expected-$case.csv" && differ=0 || differ=1
+    printf '    %s output holds the same rows as sqlite3: %s\n' "$case" "$(verdict "$differ" 0)"
+  done
 done
 
 server_kb=$(awk '/^VmHWM/ { print $2 }' "/proc/$server_pid/status" 2>/dev/null || echo 0)

@@ -44,6 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   size_t marks = static_cast<size_t>(std::count(where.sql.begin(), where.sql.end(), '?'));
   FuzzCheck(marks == where.values.size(), "one value per '?'");
   FuzzCheck(where.sql.find('\'') == std::string::npos, "no literal in the SQL");
+  FuzzCheck(static_cast<size_t>(std::count(where.filter.begin(), where.filter.end(), '?')) == marks &&
+                where.filter.find('\'') == std::string::npos,
+            "the filter spelling binds the same values");
   FuzzCheck(where.values.size() <= static_cast<size_t>(kSimWhereMaxValues), "the values stay within the bound");
   std::string query = "SELECT COUNT(*) FROM T" + (where.sql.empty() ? "" : " WHERE " + where.sql);
   SimStatement statement(db, query.c_str());

@@ -5,6 +5,7 @@
 #include "sim/engine/store.h"
 #include "sim/engine/system.h"
 
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -15,6 +16,9 @@ std::map<std::string, long> &callCounts() {
   static std::map<std::string, long> counts;
   return counts;
 }
+
+// Atomic: a served system counts from the threads of its connections.
+std::atomic<uint64_t> readSteps{0};
 
 std::set<uint32_t> &droppedConnections() {
   static std::set<uint32_t> dropped;
@@ -34,7 +38,14 @@ long SimControlCallCount(const std::string &function) {
   return it == callCounts().end() ? 0 : it->second;
 }
 
-void SimControlResetCounts() { callCounts().clear(); }
+void SimControlCountReadSteps(uint64_t steps) { readSteps += steps; }
+
+uint64_t SimControlReadSteps() { return readSteps; }
+
+void SimControlResetCounts() {
+  callCounts().clear();
+  readSteps = 0;
+}
 
 void SimControlDropConnection(uint32_t handle) { droppedConnections().insert(handle); }
 

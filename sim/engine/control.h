@@ -3,7 +3,8 @@
 // - Call counters: every call of an existing function module that a system
 //   of this process serves on a logged-on connection counts once under the
 //   module's name (upper case), whatever its outcome. Names that no module
-//   has are not counted, so what clients send never grows the counters.
+//   has are not counted, so what clients send never grows the counters. And
+//   the work of RFC_READ_TABLE's database queries.
 // - Dropping a connection: the partner of that RFC connection handle is
 //   gone: RfcCall on it fails with RFC_ERROR_COMMUNICATION, so does every
 //   connection check (RFCPING) after it; RfcClose still releases the handle.
@@ -24,6 +25,11 @@
 long SimControlCallCount(const std::string &function);
 // Sets every counter back to 0.
 void SimControlResetCounts();
+
+// The work of RFC_READ_TABLE's selects since the last reset, in steps of
+// SQLite's virtual machine: it grows with the rows they go through, also
+// those that the condition then leaves out.
+uint64_t SimControlReadSteps();
 
 // Makes the partner of RFC connection handle disappear.
 void SimControlDropConnection(uint32_t handle);

@@ -1,5 +1,6 @@
 // SimControlHooks: the hooks through which the system feeds the test
-// controls of engine/control.h (call counters, dropped connections).
+// controls of engine/control.h (call counters, read work, dropped
+// connections).
 //
 // Owns: nothing beyond engine/control.cpp's process-wide state.
 #ifndef VORTEL_SIM_ENGINE_CONTROL_HOOKS_H
@@ -10,6 +11,9 @@
 
 // Counts one served call of function.
 void SimControlCountCall(const std::string &function);
+
+// Adds the steps of one RFC_READ_TABLE query (SimStatement::TakeSteps).
+void SimControlCountReadSteps(uint64_t steps);
 
 // 1 when connection has been dropped.
 bool SimControlIsDropped(uint32_t connection);

@@ -288,3 +288,9 @@ void SimStatement::Reset() {
     sqlite3_clear_bindings(stmt_);
   }
 }
+
+uint64_t SimStatement::TakeSteps() {
+  return stmt_ != nullptr
+             ? static_cast<uint64_t>(sqlite3_stmt_status(stmt_, SQLITE_STMTSTATUS_VM_STEP, 1))
+             : 0;
+}

@@ -153,6 +153,9 @@ public:
   // The same without copying its bytes (for reading many rows fast).
   SimSqlCell Cell(int column) const;
   void Reset();
+  // The steps of SQLite's virtual machine since the last call: how much of
+  // the table a query went through, whatever it returned.
+  uint64_t TakeSteps();
 
 private:
   SimDb &db_;

@@ -24,6 +24,7 @@
 #include "sim/engine/app_table.h"
 #include "sim/engine/areas.h"
 #include "sim/engine/call.h"
+#include "sim/engine/control_hooks.h"
 #include "sim/engine/dictionary.h"
 #include "sim/engine/logon.h"
 #include "sim/engine/repository.h"
@@ -32,6 +33,7 @@
 #include "sim/read_table/read_cursor.h"
 #include "sim/read_table/where.h"
 
+#include <algorithm>
 
 namespace {
 
@@ -129,23 +131,42 @@ struct Page {
   uint64_t count = 0; // 0: every row
 };
 
-// Selects the page's rows into DATA, continuing from a remembered position
-// when there is one at or before the page.
-void selectPage(SimCall &call, const SimAppTable &table, const std::vector<Column> &columns,
-                uint64_t width, char delimiter, const SimWhere &where, Page page) {
+// The key fields in order, without the client.
+std::vector<const SimAppField *> keyFields(const SimAppTable &table) {
   std::vector<const SimAppField *> key;
   for (const SimAppField &f : table.fields)
     if (f.key && !(table.clientDependent && f.name == "MANDT"))
       key.push_back(&f);
-  std::string identity = queryIdentity(table, call.logon.client, where);
-  auto generation = SimReadGeneration(*call.db);
-  SimReadPosition from;
-  bool resume = call.readCursors != nullptr && *call.readCursors &&
-                SimReadCursorsFind(**call.readCursors, identity, generation, page.skip, &from) &&
-                !from.key.empty();
-  if (!resume)
-    from = SimReadPosition();
+  return key;
+}
 
+// The values of the leading key fields that the condition fixes, short of
+// the last key field: every row of the query has them, so a block goes on
+// after a key by the key fields behind them alone.
+std::vector<SimSqlValue> fixedLead(const std::vector<const SimAppField *> &key,
+                                   const SimWhere &where) {
+  std::vector<SimSqlValue> lead;
+  for (size_t i = 0; i + 1 < key.size(); ++i) {
+    auto fixed = std::find_if(where.fixed.begin(), where.fixed.end(),
+                              [&](const SimWhereFixed &f) { return f.field == key[i]->name; });
+    if (fixed == where.fixed.end())
+      break;
+    lead.push_back(fixed->value);
+  }
+  return lead;
+}
+
+// The SELECT of a block: the columns and the key, the client's rows with the
+// fixed leading key fields, the condition as a filter and, when the block
+// continues after a key, the rows beyond it. SQLite then walks the primary
+// key from the fixed fields and the key it continues after, and tests the
+// condition row by row: were the condition's own terms on key fields its
+// way in, each block would start again where they start (or sort the rest
+// of the query to put it in key order), and a read in blocks would cost the
+// square of its rows.
+std::string blockSql(const SimAppTable &table, const std::vector<Column> &columns,
+                     const std::vector<const SimAppField *> &key, size_t leadCount,
+                     const SimWhere &where, bool resume) {
   std::string sql = "SELECT ";
   for (const Column &c : columns)
     sql += SimAppQuote(c.field->name) + ", ";
@@ -155,28 +176,52 @@ void selectPage(SimCall &call, const SimAppTable &table, const std::vector<Colum
   sql += order + " FROM " + SimAppQuote(table.name) + " WHERE 1";
   if (table.clientDependent)
     sql += " AND \"MANDT\" = ?";
-  if (!where.sql.empty())
-    sql += " AND (" + where.sql + ")";
+  for (size_t i = 0; i < leadCount; ++i)
+    sql += " AND " + SimAppQuote(key[i]->name) + " = ?";
+  if (!where.filter.empty())
+    sql += " AND (" + where.filter + ")";
   if (resume) {
-    std::string marks;
-    for (size_t i = 0; i < key.size(); ++i)
-      marks += i == 0 ? "?" : ", ?";
-    sql += " AND (" + order + ") > (" + marks + ")";
+    std::string rest, marks;
+    for (size_t i = leadCount; i < key.size(); ++i) {
+      rest += (rest.empty() ? "" : ", ") + SimAppQuote(key[i]->name);
+      marks += marks.empty() ? "?" : ", ?";
+    }
+    sql += " AND (" + rest + ") > (" + marks + ")";
   }
-  sql += " ORDER BY " + order + " LIMIT ? OFFSET ?";
+  return sql + " ORDER BY " + order + " LIMIT ? OFFSET ?";
+}
 
+// Selects the page's rows into DATA, continuing from a remembered position
+// when there is one at or before the page.
+void selectPage(SimCall &call, const SimAppTable &table, const std::vector<Column> &columns,
+                uint64_t width, char delimiter, const SimWhere &where, Page page) {
+  std::vector<const SimAppField *> key = keyFields(table);
+  std::vector<SimSqlValue> lead = fixedLead(key, where);
+  std::string identity = queryIdentity(table, call.logon.client, where);
+  auto generation = SimReadGeneration(*call.db);
+  SimReadPosition from;
+  bool resume = call.readCursors != nullptr && *call.readCursors &&
+                SimReadCursorsFind(**call.readCursors, identity, generation, page.skip, &from) &&
+                !from.key.empty();
+  if (!resume)
+    from = SimReadPosition();
+
+  std::string sql = blockSql(table, columns, key, lead.size(), where, resume);
   SimStatement select(*call.db, sql.c_str());
   if (!select.Ok()) {
     SimCallFail(call, kSimCallDbErrorKey, "The database cannot evaluate the condition");
     return;
   }
+  select.TakeSteps(); // what a kept statement counted in an earlier, broken-off read
   int bind = 0;
   if (table.clientDependent)
     select.Bind(++bind, call.logon.client);
+  for (const SimSqlValue &v : lead)
+    select.Bind(++bind, v);
   for (const SimSqlValue &v : where.values)
     select.Bind(++bind, v);
-  for (const SimSqlValue &v : from.key)
-    select.Bind(++bind, v);
+  for (size_t i = lead.size(); i < from.key.size(); ++i)
+    select.Bind(++bind, from.key[i]);
   select.Bind(++bind, page.count == 0 ? int64_t{-1} : static_cast<int64_t>(page.count));
   select.Bind(++bind, static_cast<int64_t>(page.skip - from.rows));
 
@@ -209,6 +254,7 @@ void selectPage(SimCall &call, const SimAppTable &table, const std::vector<Colum
     for (size_t i = 0; i < key.size(); ++i)
       last.push_back(select.Value(static_cast<int>(columns.size() + i)));
   }
+  SimControlCountReadSteps(select.TakeSteps());
   if (served > 0 && call.readCursors != nullptr && !key.empty()) {
     if (!*call.readCursors)
       *call.readCursors = SimReadCursorsCreate();

@@ -140,13 +140,24 @@ private:
       error_ = why;
     return false;
   }
-  void emit(std::string_view text) { where_->sql += text; }
+  void emit(std::string_view text) {
+    where_->sql += text;
+    where_->filter += text;
+  }
+  void emitField(const SimAppField &field) {
+    where_->sql += SimAppQuote(field.name);
+    where_->filter += "+" + SimAppQuote(field.name);
+  }
+  // Forgets the fixed fields found since mark: they were under OR or NOT.
+  void unfix(size_t mark) { where_->fixed.resize(mark); }
 
   bool parseCondition(int depth) { return parseChain("OR", &Parser::parseTerm, depth); }
   bool parseTerm(int depth) { return parseChain("AND", &Parser::parseFactor, depth); }
 
-  // operand { word operand }: OR binds looser than AND, as in SQL.
+  // operand { word operand }: OR binds looser than AND, as in SQL. A field
+  // compared with = in one operand of an OR is not fixed by the whole.
   bool parseChain(const char *word, bool (Parser::*operand)(int), int depth) {
+    size_t mark = where_->fixed.size();
     if (!(this->*operand)(depth))
       return false;
     while (isWord(word)) {
@@ -154,6 +165,8 @@ private:
       emit(std::string(" ") + word + " ");
       if (!(this->*operand)(depth))
         return false;
+      if (std::string_view(word) == "OR")
+        unfix(mark);
     }
     return true;
   }
@@ -165,8 +178,10 @@ private:
     if (isWord("NOT")) {
       next();
       emit("NOT (");
+      size_t mark = where_->fixed.size();
       if (!parseFactor(depth + 1))
         return false;
+      unfix(mark);
       emit(")");
       return true;
     }
@@ -197,11 +212,15 @@ private:
         field = &f;
     if (field == nullptr)
       return fail("unknown field " + show(name));
-    emit(SimAppQuote(field->name));
+    emitField(*field);
     if (const char *op = comparison(peek())) {
       next();
       emit(std::string(" ") + op + " ");
-      return parseValue(*field);
+      if (!parseValue(*field))
+        return false;
+      if (std::string_view(op) == "=")
+        where_->fixed.push_back({field->name, where_->values.back()});
+      return true;
     }
     bool negated = isWord("NOT");
     if (negated)

@@ -20,6 +20,17 @@
 // The SQL text holds only the table's own field names, fixed operators and
 // '?' placeholders.
 //
+// The condition comes in two spellings of the same meaning: sql, which
+// SQLite may use to choose its way through an index, and filter, in which
+// every field is written +"NAME" so that SQLite tests it row by row on
+// whatever way the caller's own terms choose (a reader that continues after
+// a key must walk the key from there, not from where the condition's
+// bounds on key fields would start). The unary plus drops the column's
+// type affinity; that changes no comparison, as every value is bound in the
+// storage class of its field. fixed names the fields that the condition
+// holds to one value whatever else it says: those compared with = in a
+// factor of its top-level AND (not under OR or NOT), with that value.
+//
 // Owns: nothing; the result belongs to the caller.
 #ifndef VORTEL_SIM_READ_TABLE_WHERE_H
 #define VORTEL_SIM_READ_TABLE_WHERE_H
@@ -38,9 +49,17 @@ constexpr int kSimWhereMaxListValues = 1000; // values of one IN list
 // SQLite binds in one statement.
 constexpr int kSimWhereMaxValues = 16384;
 
+// A field that the condition holds to one value.
+struct SimWhereFixed {
+  std::string field;
+  SimSqlValue value;
+};
+
 struct SimWhere {
   std::string sql;                 // "" when the lines hold no condition
-  std::vector<SimSqlValue> values; // one per '?', in order
+  std::string filter;              // sql with every field as +"NAME"
+  std::vector<SimSqlValue> values; // one per '?', in order (the same in both)
+  std::vector<SimWhereFixed> fixed; // in the order of the condition
 };
 
 // Parses lines against the fields of a table. false with *error set (the

@@ -13,6 +13,7 @@
 // when the position passes the 512 characters of a line.
 #include "sim/engine/control.h"
 #include "sim/engine/db.h"
+#include "sim/flight/generate.h"
 #include "sim/read_table/read_cursor.h"
 #include "tests/support/process.h"
 #include "tests/support/read_table_call.h"
@@ -320,6 +321,84 @@ TEST_F(SimReadTable, AWriteBetweenBlocksIsSeenByTheNextBlock) {
     EXPECT_EQ(now.lines[1], before.lines[0]);
     EXPECT_EQ(next.lines, std::vector<std::string>(now.lines.begin() + 20, now.lines.begin() + 30));
   }
+}
+
+// Blocks under a condition hold the rows of the read in one call, and take
+// SQLite about as many steps in all (within twice: a block that starts
+// again where the condition's terms on key fields start, or sorts the rest
+// of the query into key order, makes them grow with the square of the
+// rows): each block goes on from where the one before ended,
+// through the leading key fields that the condition fixes. Over generated
+// bookings, so that a condition spans many blocks.
+TEST_F(SimReadTable, BlocksUnderAConditionGoOnWhereTheLastOneEnded) {
+  SimFileDir dir("simread");
+  std::string file = dir.File("blocks.db");
+  SimGenerateReport report;
+  std::string error;
+  ASSERT_TRUE(SimGenerateBookingsInFile(file, "800", 20000, &report, &error)) << error;
+  TestConnection c("SIMDB=" + file + " USER=DEMO PASSWD=welcome");
+  ASSERT_NE(c.handle, 0u) << c.error.message;
+  constexpr int kBlock = 100;
+  auto read = [&](const std::vector<std::string> &options, int skip, int count) {
+    ReadRequest r = Request("SBOOK");
+    r.options = options;
+    r.skip = skip;
+    r.count = count;
+    ReadResult result = ReadTable(c.handle, r);
+    EXPECT_EQ(result.result, kRfcOk) << options[0] << ": " << result.message;
+    return result.lines;
+  };
+  // The date of the fullest flight, for a condition that fixes three key
+  // fields, and its first booking.
+  std::string date;
+  {
+    SimDb db;
+    ASSERT_TRUE(db.Open(file, false, &error)) << error;
+    SimStatement fullest(db, "SELECT FLDATE FROM SBOOK WHERE CARRID = 'LH' AND CONNID = '0401' "
+                             "GROUP BY FLDATE ORDER BY COUNT(*) DESC LIMIT 1");
+    ASSERT_TRUE(fullest.Row());
+    date = fullest.Text(0);
+  }
+  std::vector<std::string> flight =
+      read({"CARRID = 'LH' AND CONNID = '0401' AND FLDATE = '" + date + "'"}, 0, 1);
+  ASSERT_EQ(flight.size(), 1u);
+  const std::vector<std::vector<std::string>> conditions = {
+      {"CARRID = 'LH'"},
+      {"CARRID = 'LH' AND CONNID = '0401'"},
+      {"carrid eq 'LH' and ( CONNID = '0401' and", "FLDATE = '" + date + "' )"},
+      {"CONNID = '0400'"},
+      {"CARRID BETWEEN 'JL' AND 'LH'"},
+      {"CARRID IN ('LH', 'UA') AND CUSTTYPE = 'B'"},
+      {"CUSTTYPE = 'B' OR CARRID = 'SQ'"},
+      {"CARRID = 'LH' OR CARRID = 'AA'"},
+  };
+  for (const std::vector<std::string> &options : conditions) {
+    SimControlResetCounts();
+    std::vector<std::string> once = read(options, 0, 0);
+    uint64_t onceSteps = SimControlReadSteps();
+    ASSERT_GT(once.size(), size_t{2 * kBlock}) << options[0];
+    SimControlResetCounts();
+    std::vector<std::string> blocks;
+    for (int skip = 0;; skip += kBlock) {
+      std::vector<std::string> block = read(options, skip, kBlock);
+      blocks.insert(blocks.end(), block.begin(), block.end());
+      if (block.size() < kBlock)
+        break;
+    }
+    uint64_t blockSteps = SimControlReadSteps();
+    EXPECT_EQ(blocks, once) << options[0];
+    EXPECT_LE(blockSteps, 2 * onceSteps)
+        << options[0] << ": " << blockSteps << " steps in blocks, " << onceSteps << " at once";
+    // A block that starts between the remembered ends.
+    std::vector<std::string> between = read(options, kBlock + 7, 10);
+    EXPECT_EQ(between, std::vector<std::string>(once.begin() + kBlock + 7, once.begin() + kBlock + 17))
+        << options[0];
+  }
+  // Every key field fixed: one row, and nothing after it.
+  std::vector<std::string> key = {"CARRID = 'LH' AND CONNID = '0401' AND FLDATE = '" + date + "'",
+                                  "AND BOOKID = '" + flight[0].substr(18, 8) + "'"};
+  EXPECT_EQ(read(key, 0, 1), flight);
+  EXPECT_TRUE(read(key, 1, 1).empty());
 }
 
 // A number edited into the file beyond what its column holds comes as

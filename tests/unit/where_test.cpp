@@ -89,6 +89,44 @@ TEST(SimWhere, ConditionsBecomeSqlWithEveryValueBound) {
   }
 }
 
+// The fields that a condition holds to one value, whatever else it says
+// (compared with = in its top-level AND, also within parentheses), and the
+// filter spelling: the same SQL with every field as +"NAME".
+TEST(SimWhere, FixedFieldsAndTheFilterSpelling) {
+  struct Case {
+    std::vector<std::string> lines;
+    std::vector<std::string> fixed; // field=value
+  } cases[] = {
+      {{"CARRID = 'LH'"}, {"CARRID=T:LH"}},
+      {{"carrid eq 'LH' and connid = 17 and fldate > '20250101'"}, {"CARRID=T:LH", "CONNID=T:0017"}},
+      {{"( CARRID = 'LH' AND ( CONNID = '1' ) ) AND PRICE = '1.5'"},
+       {"CARRID=T:LH", "CONNID=T:0001", "PRICE=I:150"}},
+      {{"CARRID = 'LH' AND ( CONNID = '1' OR CONNID = '2' )"}, {"CARRID=T:LH"}},
+      {{"NOT CARRID = 'LH' AND CONNID = '1'"}, {"CONNID=T:0001"}},
+      {{"NOT ( CARRID = 'LH' AND CONNID = '1' )"}, {}},
+      {{"CARRID = 'LH' OR CARRID = 'AA'"}, {}},
+      {{"CARRID = 'AA' OR CARRID = 'LH' AND CONNID = '1'"}, {}},
+      {{"CARRID IN ('LH') AND CONNID BETWEEN 1 AND 1 AND FLDATE >= '20250101'"}, {}},
+      {{"CARRID <> 'LH' AND CONNID NE '1' AND PASSNAME LIKE 'A'"}, {}},
+  };
+  for (const Case &c : cases) {
+    SimWhere where;
+    std::string error;
+    ASSERT_TRUE(SimWhereParse(c.lines, Fields(), &where, &error)) << c.lines[0] << ": " << error;
+    std::vector<std::string> fixed;
+    for (const SimWhereFixed &f : where.fixed)
+      fixed.push_back(f.field + "=" + Show(f.value));
+    EXPECT_EQ(fixed, c.fixed) << c.lines[0];
+  }
+  SimWhere where;
+  std::string error;
+  ASSERT_TRUE(SimWhereParse({"CARRID = 'LH' AND NOT ( CONNID IN (1, 2) OR PASSNAME LIKE 'A%' )"},
+                            Fields(), &where, &error))
+      << error;
+  EXPECT_EQ(where.filter, "+\"CARRID\" = ? AND NOT ((+\"CONNID\" IN (?, ?) OR +\"PASSNAME\" GLOB ?))");
+  EXPECT_EQ(where.sql, "\"CARRID\" = ? AND NOT ((\"CONNID\" IN (?, ?) OR \"PASSNAME\" GLOB ?))");
+}
+
 // OPTIONS lines of IN lists of 'LH' for CARRID, count values in all, each
 // list as long as one may be, joined by OR.
 std::vector<std::string> Lists(int count) {
