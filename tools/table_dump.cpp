@@ -495,7 +495,8 @@ private:
     std::string &line = output_.buffer();
     for (size_t i = 0; i < columns_.size(); ++i) {
       RowWriterAppendValue(writer_, i, values_[i].kind, values_[i].text, line);
-      lost_[i] += values_[i].lost ? 1 : 0;
+      if (values_[i].lost) // only typed values are ever lost
+        ++lost_[i];
     }
     RowWriterEndRow(writer_, line);
     output_.endRow();
