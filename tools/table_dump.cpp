@@ -7,13 +7,13 @@
 #include "core/string.h"
 #include "extract/data_table.h"
 #include "session/session.h"
+#include "tools/dump_output.h"
+#include "tools/dump_progress.h"
 #include "tools/field_types.h"
 #include "tools/row_writer.h"
 #include "tools/table_schema.h"
-#include "tools/terminal.h"
 #include "tools/typed_value.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,151 +60,6 @@ std::string remoteReason(const Session *session, const TableDumpSettings &settin
       return std::string(known.what) + " (table " + tableName + "): " + remoteText(session);
   return "RFC_READ_TABLE failed (table " + tableName + "): " + remoteText(session);
 }
-
-// ---------------------------------------------------------------------------
-// Output: whole rows only. Lines gather in a buffer that holds whole lines
-// and goes out with one write; what has gone out without error is counted.
-// A file is written beside its name and put in place when the run ends
-// (ReplacingFile): a failed write removes it and leaves an older file of
-// that name as it was, and nothing more is written.
-
-class Output {
-public:
-  // standardOutput: what "-" (or no name) writes to.
-  explicit Output(std::FILE *standardOutput) : standardOutput_(standardOutput) {}
-  Output(const Output &) = delete;
-  Output &operator=(const Output &) = delete;
-  // Opens the file, or takes standard output for "-" (or no name); false
-  // with *problem set.
-  bool open(const std::string &path, std::string *problem) {
-    path_ = path;
-    if (path.empty() || path == "-") {
-      stream_ = standardOutput_;
-      return true;
-    }
-    if (!file_.Open(path.c_str(), true)) {
-      *problem = "cannot write " + path + ": " + std::strerror(errno);
-      return false;
-    }
-    stream_ = file_.Stream();
-    return true;
-  }
-  // Where the next line goes; endRow after each row's line.
-  std::string &buffer() { return buffer_; }
-  void endRow() { ++pendingRows_; }
-  // Writes the buffered lines once they fill a block, or now with force.
-  bool flush(bool force) {
-    if (failed_)
-      return false;
-    if (!stream_)
-      return buffer_.empty();
-    if (buffer_.size() < kBlock && !force)
-      return true;
-    if (std::fwrite(buffer_.data(), 1, buffer_.size(), stream_) != buffer_.size() || std::fflush(stream_) != 0) {
-      fail();
-      return false;
-    }
-    writtenRows_ += pendingRows_;
-    pendingRows_ = 0;
-    buffer_.clear();
-    return true;
-  }
-  // Writes what is buffered and puts a file in its place; false when that
-  // failed (the file then stays as it was).
-  bool finish() {
-    if (!flush(true))
-      return false;
-    if (stream_ == standardOutput_ || !stream_)
-      return true;
-    stream_ = nullptr;
-    if (file_.Commit())
-      return true;
-    failed_ = true;
-    return false;
-  }
-  // Drops the lines not yet written, the last of which may be half built.
-  void discardPending() {
-    buffer_.clear();
-    pendingRows_ = 0;
-  }
-  // Leaves an older file as it was: nothing of this run takes its place.
-  void abandon() {
-    if (stream_ != standardOutput_)
-      stream_ = nullptr;
-    file_.Abandon();
-  }
-  uint64_t writtenRows() const { return writtenRows_; }
-  bool failed() const { return failed_; }
-  // Whether the output failed as a file, which then holds none of the rows.
-  bool fileFailed() const { return failed_ && !path_.empty() && path_ != "-"; }
-  std::string failure() const {
-    if (!fileFailed())
-      return "cannot write to standard output (the last row written may be cut)";
-    return "cannot write " + path_ + " (it is left as it was)";
-  }
-
-private:
-  static constexpr size_t kBlock = 1 << 16;
-  // A file is abandoned whole; standard output cannot be taken back.
-  void fail() {
-    failed_ = true;
-    buffer_.clear();
-    pendingRows_ = 0;
-    if (stream_ == standardOutput_)
-      return;
-    stream_ = nullptr;
-    file_.Abandon();
-  }
-  std::FILE *standardOutput_;
-  std::FILE *stream_ = nullptr;
-  ReplacingFile file_;
-  std::string path_;
-  std::string buffer_;
-  uint64_t pendingRows_ = 0;
-  uint64_t writtenRows_ = 0;
-  bool failed_ = false;
-};
-
-// ---------------------------------------------------------------------------
-// Progress on a terminal: after the first second, twice a second.
-
-class Progress {
-public:
-  explicit Progress(std::FILE *err)
-      : err_(err), active_(TerminalIsInteractive(err) != 0), start_(Clock::now()), next_(start_ + kDelay) {}
-  void update(uint64_t rows) {
-    if (!active_ || (rows & 0x3FF) != 0)
-      return;
-    Clock::time_point now = Clock::now();
-    if (now < next_)
-      return;
-    show(rows, now);
-    next_ = now + kInterval;
-  }
-  void finish(uint64_t rows) {
-    if (!shown_)
-      return;
-    show(rows, Clock::now());
-    std::fputc('\n', err_);
-  }
-
-private:
-  using Clock = std::chrono::steady_clock;
-  static constexpr std::chrono::milliseconds kDelay{1000};
-  static constexpr std::chrono::milliseconds kInterval{500};
-  void show(uint64_t rows, Clock::time_point now) {
-    double seconds = std::chrono::duration<double>(now - start_).count();
-    std::fprintf(err_, "\r%llu rows, %.0f rows/s ", static_cast<unsigned long long>(rows),
-                 seconds > 0 ? static_cast<double>(rows) / seconds : 0.0);
-    std::fflush(err_);
-    shown_ = true;
-  }
-  std::FILE *err_;
-  bool active_;
-  bool shown_ = false;
-  Clock::time_point start_;
-  Clock::time_point next_;
-};
 
 // ---------------------------------------------------------------------------
 // Rows to text.
@@ -267,15 +122,15 @@ public:
   // (settleStop), without the last row, which may be half built; the
   // messages are fixed texts, built without memory.
   int noMemory() {
-    output_.discardPending();
+    output_.DiscardPending();
     int code = settleStop();
-    if (output_.fileFailed())
+    if (output_.FileFailed())
       std::fputs("vortel-table: no memory, and the output file cannot be written (it is left as it was)\n", err_);
     else if (code == kTableDumpNothing)
       std::fputs("vortel-table: nothing extracted: no memory\n", err_);
     else
       std::fprintf(err_, "vortel-table: stopped after %llu rows: no memory\n",
-                   static_cast<unsigned long long>(output_.writtenRows()));
+                   static_cast<unsigned long long>(output_.WrittenRows()));
     return code;
   }
 
@@ -426,7 +281,7 @@ private:
 
   // Rows from 1 on until the end, -n or a failure.
   int extract() {
-    Progress progress(err_);
+    DumpProgress progress(err_);
     uint64_t rows = 0;
     bool opened = false;
     for (uint32_t n = 1;; ++n) {
@@ -446,17 +301,17 @@ private:
       if (!appendRow(row))
         return stopped(unwritableText(n));
       ++rows;
-      if (!output_.flush(false))
-        return stopped(output_.failure());
-      progress.update(rows);
+      if (!output_.Flush(false))
+        return stopped(output_.Failure());
+      progress.Update(rows);
       if (n == UINT32_MAX)
         break;
     }
     if (!opened && start() != kTableDumpDone)
       return kTableDumpNothing;
-    progress.finish(rows);
-    if (!output_.finish())
-      return stopped(output_.failure());
+    progress.Finish(rows);
+    if (!output_.Finish())
+      return stopped(output_.Failure());
     return reportLost() ? kTableDumpPartial : kTableDumpDone;
   }
 
@@ -464,10 +319,10 @@ private:
   // condition leaves no file behind; writes the header.
   int start() {
     std::string problem;
-    if (!output_.open(settings_.output, &problem))
+    if (!output_.Open(settings_.output, &problem))
       return nothing(problem);
     if (settings_.header)
-      RowWriterAppendHeader(writer_, output_.buffer());
+      RowWriterAppendHeader(writer_, output_.Buffer());
     return kTableDumpDone;
   }
 
@@ -492,14 +347,14 @@ private:
       }
       values_[i] = value;
     }
-    std::string &line = output_.buffer();
+    std::string &line = output_.Buffer();
     for (size_t i = 0; i < columns_.size(); ++i) {
       RowWriterAppendValue(writer_, i, values_[i].kind, values_[i].text, line);
       if (values_[i].lost) // only typed values are ever lost
         ++lost_[i];
     }
     RowWriterEndRow(writer_, line);
-    output_.endRow();
+    output_.EndRow();
     return true;
   }
 
@@ -540,30 +395,30 @@ private:
   // (kTableDumpPartial). A file that could not be written is left as it
   // was, which is no clean end whatever the rows (kTableDumpPartial).
   int settleStop() {
-    if (!output_.failed() && output_.flush(true) && output_.writtenRows() == 0)
-      output_.abandon();
-    if (!output_.failed())
-      output_.finish();
-    if (output_.fileFailed())
+    if (!output_.Failed() && output_.Flush(true) && output_.WrittenRows() == 0)
+      output_.Abandon();
+    if (!output_.Failed())
+      output_.Finish();
+    if (output_.FileFailed())
       return kTableDumpPartial;
-    return output_.writtenRows() == 0 ? kTableDumpNothing : kTableDumpPartial;
+    return output_.WrittenRows() == 0 ? kTableDumpNothing : kTableDumpPartial;
   }
 
   // Ends a stopped run (settleStop) and says why: reason, or the output's
   // failure when writing out the rows failed on the way.
   int stopped(const std::string &reason) {
     reportLost();
-    bool failedBefore = output_.failed();
+    bool failedBefore = output_.Failed();
     int code = settleStop();
-    const std::string why = output_.failed() && !failedBefore ? output_.failure() : reason;
-    if (output_.fileFailed()) {
+    const std::string why = output_.Failed() && !failedBefore ? output_.Failure() : reason;
+    if (output_.FileFailed()) {
       std::fprintf(err_, "vortel-table: %s\n", why.c_str());
       return code;
     }
     if (code == kTableDumpNothing)
       return nothing(why);
     std::fprintf(err_, "vortel-table: stopped after %llu rows: %s\n",
-                 static_cast<unsigned long long>(output_.writtenRows()), why.c_str());
+                 static_cast<unsigned long long>(output_.WrittenRows()), why.c_str());
     return code;
   }
 
@@ -580,7 +435,7 @@ private:
   std::vector<uint64_t> lost_;         // per column: numbers R/3 could not write
   size_t unwritableColumn_ = 0;
   RowWriter writer_{};
-  Output output_;
+  DumpOutput output_;
 };
 
 } // namespace

@@ -6,10 +6,14 @@
 // main.
 //
 // Its settings, option table, help text and option scan are
-// tools/table_dump_options.h.
+// tools/table_dump_options.h; the output file tools/dump_output.h, the
+// progress line tools/dump_progress.h, the typed values of csv and jsonl
+// tools/typed_value.h with the field types (tools/field_types.h), and the
+// table's definition tools/table_schema.h.
 //
-// Owns: nothing between calls. TableDumpRun owns the session, the DataTable and the output file it opens,
-// and releases them before it returns. Every message goes to the err stream
+// Owns: nothing between calls. TableDumpRun owns the session, the
+// DataTable and the output file it opens, and releases them before it
+// returns. Every message goes to the err stream
 // handed in, prefixed "vortel-table: "; the rows and the help text go to the
 // out stream handed in (the rows only for the output "-" or none).
 #ifndef VORTEL_TOOLS_TABLE_DUMP_H
