@@ -26,3 +26,20 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${sudo_cmd[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# DuckDB for the loader tests (tests/cli/table_load_test.cpp), from the npm
+# registry into .cache/npm; its native library comes inside the registry's
+# package for the platform. A machine without node or the registry goes on
+# without it: those tests then skip and say why.
+duckdb_dir="$(cd "$(dirname "$0")/.." && pwd)/.cache/npm"
+duckdb_package="@duckdb/node-api@1.5.6-r.1"
+if [ ! -d "$duckdb_dir/node_modules/@duckdb/node-api" ]; then
+  if command -v npm >/dev/null; then
+    echo "setup: installing $duckdb_package into $duckdb_dir"
+    mkdir -p "$duckdb_dir"
+    npm install --prefix "$duckdb_dir" --no-audit --no-fund --silent "$duckdb_package" ||
+      echo "setup: $duckdb_package could not be installed; the DuckDB loader tests will skip"
+  else
+    echo "setup: npm is missing; the DuckDB loader tests will skip"
+  fi
+fi

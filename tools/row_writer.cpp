@@ -137,4 +137,15 @@ void RowWriterAppendField(const RowWriter &writer, size_t index, std::string_vie
   appendText(writer, text, out);
 }
 
+void RowWriterAppendValue(const RowWriter &writer, size_t index, RowValueKind kind, std::string_view text,
+                          std::string &out) {
+  if (kind == kRowValueText || writer.format == kRowFormatDelimited)
+    return RowWriterAppendField(writer, index, text, out);
+  out.append(writer.before[index]);
+  if (kind == kRowValueNumber)
+    out.append(text);
+  else if (writer.format == kRowFormatJsonl)
+    out.append("null");
+}
+
 void RowWriterEndRow(const RowWriter &writer, std::string &out) { out.append(writer.rowEnd); }

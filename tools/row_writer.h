@@ -27,6 +27,15 @@ bool RowFormatFromName(std::string_view name, RowFormat *format);
 // character, and a quote or a line end would make the file ambiguous.
 const char *RowFormatDelimiterProblem(RowFormat format, std::string_view delimiter);
 
+// What a field's text is to the writer. Delimited lines write every kind
+// as its text; CSV writes a null as an empty field and a number unquoted;
+// JSON lines write a null as null and a number as a JSON number.
+enum RowValueKind {
+  kRowValueText,   // a string
+  kRowValueNumber, // digits as JSON writes a number (tools/typed_value.h makes them)
+  kRowValueNull,   // no value
+};
+
 struct RowWriter {
   RowFormat format;
   std::vector<std::string> before;  // before field i: the delimiter or "{", and the key for JSON
@@ -47,6 +56,10 @@ void RowWriterAppendHeader(const RowWriter &writer, std::string &out);
 // Appends field index (from 0, in the order of the names) of a row; field 0
 // starts the row.
 void RowWriterAppendField(const RowWriter &writer, size_t index, std::string_view text, std::string &out);
+
+// Appends field index as RowWriterAppendField does, written as kind says.
+void RowWriterAppendValue(const RowWriter &writer, size_t index, RowValueKind kind, std::string_view text,
+                          std::string &out);
 
 // Ends the row begun with field 0.
 void RowWriterEndRow(const RowWriter &writer, std::string &out);

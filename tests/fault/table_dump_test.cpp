@@ -1,6 +1,7 @@
 // A whole run of vortel-table in the process under allocation failures:
 // whichever allocation fails, nothing escapes and nothing is left behind;
-// exit code 0 only with every row written, as the clean run wrote them.
+// exit code 0 only with every row written, as the clean run wrote them: the
+// delimited form, and CSV with the field types and the table's definition.
 // And the connection to a served system cut before each request in turn:
 // the run says which partner was lost; a signal that ends the command while
 // it waits for rows leaves the older output file and no temporary.
@@ -14,8 +15,11 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include <unistd.h>
+
 #include <chrono>
+#include <csignal>
+#include <filesystem>
 #include <future>
 #include <optional>
 #include <string>
@@ -34,15 +38,25 @@ protected:
     std::string error;
     ASSERT_TRUE(SimControlNewSystem("46C", &error)) << error;
   }
-  // Fresh settings for each run (the run wipes the connection).
-  static TableDumpSettings Settings() {
+  // Fresh settings for each run (the run wipes the connection); a schema
+  // file's name makes the run typed CSV that writes it.
+  static TableDumpSettings Settings(const std::string &schema) {
     TableDumpSettings settings;
     settings.connection = "CLIENT=800 USER=DEMO PASSWD=welcome";
     settings.table = "SCARR";
     settings.header = true;
     settings.budget = 400; // several blocks of rows
+    if (!schema.empty()) { // packed numbers, integers and dates
+      settings.table = "SFLIGHT";
+      settings.maxRows = 4; // two blocks
+      settings.format = kRowFormatCsv;
+      settings.delimiter = ",";
+      settings.schema = schema;
+    }
     return settings;
   }
+  // Sweeps every allocation of a run with these settings.
+  static void Sweep(const std::string &schema);
   static DumpResult Dump(TableDumpSettings &settings, StreamCapture &out, StreamCapture &err) {
     int code = TableDumpRun(settings, out.file(), err.file());
     FaultInjectionPause pause; // reading the captured streams is the test's own work
@@ -50,9 +64,9 @@ protected:
   }
 };
 
-TEST_F(TableDumpFault, EveryAllocationOfAWholeRun) {
+void TableDumpFault::Sweep(const std::string &schema) {
   StreamCapture cleanOut, cleanErr;
-  TableDumpSettings cleanSettings = Settings();
+  TableDumpSettings cleanSettings = Settings(schema);
   const DumpResult clean = Dump(cleanSettings, cleanOut, cleanErr);
   ASSERT_EQ(clean.exitCode, kTableDumpDone) << clean.messages;
   std::optional<StreamCapture> out, err;
@@ -62,7 +76,7 @@ TEST_F(TableDumpFault, EveryAllocationOfAWholeRun) {
   sweep.prepare = [&] {
     out.emplace();
     err.emplace();
-    settings.emplace(Settings());
+    settings.emplace(Settings(schema));
   };
   sweep.attempt = [&] { return Dump(*settings, *out, *err); };
   sweep.accept = [&](const DumpResult &r, const FaultRun &run) {
@@ -82,6 +96,15 @@ TEST_F(TableDumpFault, EveryAllocationOfAWholeRun) {
   SweepFaults(sweep);
 }
 
+TEST_F(TableDumpFault, EveryAllocationOfAWholeRun) { Sweep(""); }
+
+TEST_F(TableDumpFault, EveryAllocationOfATypedRunWithItsSchema) {
+  const std::string schema =
+      (std::filesystem::temp_directory_path() / ("table_dump_fault." + std::to_string(getpid()) + ".sql")).string();
+  Sweep(schema);
+  std::filesystem::remove(schema);
+}
+
 // Cut before the logon, a check, the discovery or any block of rows, the
 // run stops (nothing extracted, or only whole rows) and its message names
 // the partner; from the logoff on the rows are all written.
@@ -93,7 +116,7 @@ TEST_F(TableDumpFault, EveryRequestCutSaysWhichPartnerWasLost) {
   constexpr int kMostRequests = 80;
   int harmless = MessageProxyCutEach(server.Port(), kMostRequests, [](const MessageProxy &proxy) {
     StreamCapture out, err;
-    TableDumpSettings settings = Settings();
+    TableDumpSettings settings = Settings("");
     settings.connection += " " + proxy.Entries();
     DumpResult r = Dump(settings, out, err);
     if (r.exitCode == kTableDumpDone)

@@ -43,7 +43,8 @@ private:
 };
 
 // The settings in one line: every member, "-" for an unset row limit; the
-// format and the line end only when they are not the defaults.
+// format, the line end and the schema file only when they are not the
+// defaults.
 std::string Describe(const TableDumpSettings &s) {
   std::string fields;
   for (const std::string &field : s.fields)
@@ -52,7 +53,7 @@ std::string Describe(const TableDumpSettings &s) {
   return "c=" + s.connection + " t=" + s.table + " f=" + fields + " w=" + s.where + " D=" + s.delimiter +
          " o=" + s.output + " n=" + (s.maxRows ? std::to_string(*s.maxRows) : std::string("-")) +
          " header=" + (s.header ? "1" : "0") + " budget=" + std::to_string(s.budget) + formats[s.format] +
-         (s.crlf ? " crlf" : "");
+         (s.crlf ? " crlf" : "") + (s.schema.empty() ? "" : " schema=" + s.schema);
 }
 
 constexpr const char *kDefaults = "c= t= f= w= D=| o= n=- header=0 budget=0";
@@ -121,6 +122,15 @@ const Case kCases[] = {
      "vortel-table: --format csv takes a delimiter of one character other than '\"', CR and LF\n", 1, nullptr},
     {"csv with a quote for delimiter", {"-c", "A=1", "-t", "T", "-D", "\"", "--format", "csv"}, kTableDumpScanRefused,
      "vortel-table: --format csv takes a delimiter of one character other than '\"', CR and LF\n", 1, nullptr},
+    // The table's definition goes with the typed forms only.
+    {"--schema with csv", {"-c", "A=1", "-t", "T", "--schema", "s.sql", "--format", "csv"}, kTableDumpScanRun, "",
+     -1, "c=A=1 t=T f= w= D=, o= n=- header=0 budget=0 format=csv schema=s.sql"},
+    {"--schema with jsonl", {"-c", "A=1", "-t", "T", "--format=jsonl", "--schema=s.sql"}, kTableDumpScanRun, "",
+     -1, "c=A=1 t=T f= w= D=| o= n=- header=0 budget=0 format=jsonl schema=s.sql"},
+    {"--schema with the delimited form", {"-c", "A=1", "-t", "T", "--schema", "s.sql"}, kTableDumpScanRefused,
+     "vortel-table: --schema describes the values of --format csv or jsonl\n", 1, nullptr},
+    {"--schema without a name", {"-c", "A=1", "-t", "T", "--format", "csv", "--schema="}, kTableDumpScanRefused,
+     "vortel-table: --schema needs a file name\n", 1, nullptr},
     // Help.
     {"-h", {"-h"}, kTableDumpScanHelp, "", 0, nullptr},
     {"--help", {"--help"}, kTableDumpScanHelp, "", 0, nullptr},
@@ -292,7 +302,7 @@ std::set<Shown> InTheTable() {
 
 TEST(TableDumpHelp, ListsEveryOptionOfTheTableAndNoOther) {
   std::set<Shown> listed = ListedInHelp();
-  ASSERT_EQ(listed.size(), 12u) << "the parse of the help text found the options";
+  ASSERT_EQ(listed.size(), 13u) << "the parse of the help text found the options";
   EXPECT_EQ(listed, InTheTable());
 }
 
@@ -329,6 +339,8 @@ TEST(TableDumpHelp, EveryListedFormIsScanned) {
     for (const std::string &form : forms) {
       SCOPED_TRACE(form);
       Words words = {"-c", "A=1", "-t", "T", form};
+      if (name == "schema") // a definition of the typed forms only
+        words.insert(words.begin(), {"--format", "csv"});
       if (value)
         words.push_back(name == "max-rows" || name == "budget" ? "5"
                         : name == "format"                     ? "csv"
@@ -414,6 +426,47 @@ TEST_F(TableDumpRunTest, Formats) {
     Result r = Run(words);
     EXPECT_EQ(r.exitCode, kTableDumpDone) << c.out;
     EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, c.out);
+  }
+}
+
+// csv and jsonl write values by their dictionary type: the sign in front,
+// the field's decimals, ISO dates and times, numeric texts with their
+// zeros, a float in R/3's notation; a number R/3 could not write (SMALL of
+// row 12, "*000-") as null, named on standard error, with exit code 2 after
+// every row. The delimited form keeps R/3's texts.
+TEST_F(TableDumpRunTest, TypedValues) {
+  const std::string lost = "vortel-table: values lost in field SMALL: 1 (R/3 could not fit them into their text "
+                           "column and wrote *...; written as ";
+  const struct {
+    Words words;
+    int exitCode;
+    const char *out;
+    std::string err;
+  } kCases[] = {
+      {{"--format", "csv", "--where", "ID = '000003'"}, kTableDumpDone,
+       "000003,-3000.21,3.125,2024-04-03,03:03:03,3.2500000000E-03,-3000,CAFE0003,000370370367\n", ""},
+      {{"--format", "jsonl", "--where", "ID = '000003'"}, kTableDumpDone,
+       "{\"ID\":\"000003\",\"AMOUNT\":-3000.21,\"QUANTITY\":3.125,\"VALID_FROM\":\"2024-04-03\","
+       "\"VALID_TIME\":\"03:03:03\",\"RATIO\":3.2500000000E-03,\"SMALL\":-3000,\"CODE\":\"CAFE0003\","
+       "\"NUMBER\":\"000370370367\"}\n",
+       ""},
+      {{"--format", "csv", "--where", "ID >= '000011'"}, kTableDumpPartial,
+       "000011,11000.77,11.125,2024-12-07,11:11:11,1.1250000000E+03,11000,CAFE0011,001358024679\n"
+       "000012,-12000.84,12.125,2025-01-07,12:12:12,1.2250000000E-02,,CAFE0012,001481481468\n",
+       lost + "empty fields)\n"},
+      {{"--format", "jsonl", "--where", "ID = '000012'", "-f", "ID,SMALL"}, kTableDumpPartial,
+       "{\"ID\":\"000012\",\"SMALL\":null}\n", lost + "null)\n"},
+      {{"--where", "ID = '000012'"}, kTableDumpDone,
+       "000012|12000.84-|12.125|20250107|121212|1.2250000000E-02|*000-|CAFE0012|001481481468\n", ""},
+  };
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(c.out);
+    Words words = {"-t", "ZWIDEDEMO", "-f", "ID,AMOUNT,QUANTITY,VALID_FROM,VALID_TIME,RATIO,SMALL,CODE,NUMBER"};
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    Result r = Run(words);
+    EXPECT_EQ(r.exitCode, c.exitCode);
+    EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.out, c.out);
   }
 }

@@ -1,0 +1,61 @@
+// R/3's column texts made into the values data tools read, by type letter:
+// the minus moved in front, digits kept exactly, dates and times in ISO
+// form with the initial ones null, texts untouched, and a number R/3 could
+// not write (or any text that is no number) lost rather than passed on.
+#include "tools/typed_value.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(TypedValue, EachTypeFromR3sText) {
+  const struct {
+    char type;
+    const char *text;
+    RowValueKind kind;
+    const char *value;
+    bool lost;
+  } kCases[] = {
+      // Packed numbers keep their digits exactly, however many.
+      {'P', "3000.21-", kRowValueNumber, "-3000.21", false},
+      {'P', "1234567890123456789012345678.1234", kRowValueNumber, "1234567890123456789012345678.1234", false},
+      {'P', "0.00", kRowValueNumber, "0.00", false},
+      {'P', "*7890123456.78-", kRowValueNull, "", true},
+      {'P', "*00.0000", kRowValueNull, "", true},
+      {'I', "300000-", kRowValueNumber, "-300000", false},
+      {'s', "*000-", kRowValueNull, "", true},
+      {'b', "255", kRowValueNumber, "255", false},
+      {'F', "3.2500000000E-03", kRowValueNumber, "3.2500000000E-03", false},
+      {'F', "-1.500000000E+07", kRowValueNumber, "-1.500000000E+07", false},
+      {'F', "****************", kRowValueNull, "", true},
+      // Not a number JSON could carry: lost, never written as it is.
+      {'I', "12 3", kRowValueNull, "", true},
+      {'P', "007", kRowValueNull, "", true},
+      {'P', "1.", kRowValueNull, "", true},
+      {'I', "-", kRowValueNull, "", true},
+      {'I', "", kRowValueNull, "", false},
+      // Dates and times; the initial ones are null.
+      {'D', "20250115", kRowValueText, "2025-01-15", false},
+      {'D', "00000000", kRowValueNull, "", false},
+      {'D', "", kRowValueNull, "", false},
+      {'D', "2025011", kRowValueText, "2025011", false},
+      {'T', "235959", kRowValueText, "23:59:59", false},
+      {'T', "000000", kRowValueNull, "", false},
+      // Texts as they are: numeric texts with their zeros, raw bytes in hex.
+      {'N', "00000042", kRowValueText, "00000042", false},
+      {'C', "*starred-", kRowValueText, "*starred-", false},
+      {'X', "CAFE0001", kRowValueText, "CAFE0001", false},
+  };
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(std::string(1, c.type) + " " + c.text);
+    std::string scratch;
+    TypedValue value = TypedValueOf(c.type, c.text, scratch);
+    EXPECT_EQ(value.kind, c.kind);
+    EXPECT_EQ(value.text, c.value);
+    EXPECT_EQ(value.lost, c.lost);
+  }
+}
+
+} // namespace
