@@ -13,6 +13,13 @@ namespace {
 
 const std::string kUtf8 = "C.UTF-8";
 
+// Why the UTF-8 cases do not hold for the Windows build under wine: the
+// process's ANSI code page there follows the locale's language, not its
+// codeset, so under C.UTF-8 it is 1252, not 65001 (UTF-8). Its C-locale
+// cases, and every German text of the other tests, run the Win32 conversion.
+const char kWineCodePage[] =
+    "wine gives the Windows build the ANSI code page 1252 under C.UTF-8, not UTF-8";
+
 // "Jörg Straße" and friends in UTF-8 and in ISO-8859-1.
 const std::string kNameUtf8 = "J\xC3\xB6rg Stra\xC3\x9F" "e \xC3\xA4\xC3\xBC";
 const std::string kNameLatin1 = "J\xF6rg Stra\xDF" "e \xE4\xFC";
@@ -48,6 +55,8 @@ ProcessResult RunTable(const std::vector<std::string> &words) {
 // read back under UTF-8 it is the name as typed, under the C locale the
 // system's bytes; vortel-table reads it the same way.
 TEST(VortelCharset, AUtf8NameIsStoredInTheCodePageAndReadBackUnchanged) {
+  if (CommandsAreWindows())
+    GTEST_SKIP() << kWineCodePage;
   TempDir database;
   const std::string logon = kLogon + " SIMDB=" + database.file("flights.db");
   {
@@ -112,6 +121,8 @@ const VortelCase kUnderUtf8[] = {
 };
 
 TEST(VortelCharset, WhatTheCodePageCannotHoldIsRefusedBeforeTheCall) {
+  if (CommandsAreWindows())
+    GTEST_SKIP() << kWineCodePage;
   ScopedEnvironment locale("LC_ALL", kUtf8);
   for (const VortelCase &c : kUnderUtf8)
     ExpectVortelCase(c);
@@ -133,7 +144,7 @@ TEST(VortelCharset, LabelsComeInTheUsersCharacterSet) {
   auto labels = [&](const std::string &sharpS) {
     return before + "UNIT,3,9,0,0,28,Ma" + sharpS + after + sharpS + rest;
   };
-  {
+  if (!CommandsAreWindows()) { // see kWineCodePage
     ScopedEnvironment locale("LC_ALL", kUtf8);
     ExpectVortelCase({"UTF-8", words, {}, {}, 0, labels("\xC3\x9F"), "", {}});
   }
