@@ -216,21 +216,6 @@ private:
   bool failed_ = false;
 };
 
-// Reads the reply to the request sent last on transport into *message,
-// the rows of its tables through rows. false with *error filled: broken
-// when the transport failed (the stream is lost), otherwise a malformed
-// reply (read to its end all the same).
-bool readReply(Transport &transport, WireMessage *message, WireRows &rows, WireError *error) {
-  uint8_t kind = 0;
-  uint32_t length = 0;
-  std::string why;
-  if (!transport.ReadHeader(&kind, &length, &why)) {
-    *error = {kRfcKeyCommunication, why, true};
-    return false;
-  }
-  return WireDecodeBody(kind, length, transport, message, rows, error);
-}
-
 void breakConnection(Connection &c, const std::string &why) {
   c.broken = true;
   c.brokenWhy = why;
@@ -251,14 +236,14 @@ bool send(Connection &c, const std::string &request) {
   return true;
 }
 
-// Reads the reply to the request sent last on c (see readReply); false
+// Reads the reply to the request sent last on c (see TransportReadReply); false
 // with the error record set. A reply that stops midway, or a failure while
 // it is read, breaks the connection: the rest of it cannot be found.
 bool receive(Connection &c, WireMessage *message, WireRows &rows) {
   WireError error;
   bool read;
   try {
-    read = readReply(*c.transport, message, rows, &error);
+    read = TransportReadReply(*c.transport, message, rows, &error);
   } catch (...) {
     c.broken = true;
     c.brokenWhy = "The connection broke off inside an answer";
@@ -334,19 +319,6 @@ int receiveReply(RfcHandle handle, RfcParameter *receiving, RfcTable *tables, ch
   }
 }
 
-// The TCP transport when the settings name a host (port 3300 + SYSNR), the
-// embedded system otherwise.
-std::unique_ptr<Transport> openTransport(const ConnectionSettings &settings, RfcHandle handle,
-                                         std::string *why) {
-  if (settings.ashost.empty())
-    return TransportOpenEmbedded(settings.simdb, handle, why);
-  TcpSettings tcp;
-  tcp.host = settings.ashost;
-  tcp.port = static_cast<uint16_t>(3300 + (settings.sysnr.empty() ? 0 : std::stoi(settings.sysnr)));
-  tcp.readTimeoutMs = settings.readTimeoutSeconds * 1000;
-  return TransportOpenTcp(tcp, why);
-}
-
 RfcHandle openConnection(const char *connection, RfcErrorRecord *error) {
   ConnectionSettings settings;
   WireWipeGuard wipeSettings(settings.password);
@@ -363,7 +335,7 @@ RfcHandle openConnection(const char *connection, RfcErrorRecord *error) {
     return fail(kRfcGroupProgram, kRfcKeyProgram, "No more connection handles");
   auto c = std::make_unique<Connection>();
   c->trace = settings.trace;
-  c->transport = openTransport(settings, handle, &message);
+  c->transport = TransportOpen(settings, handle, &message);
   if (!c->transport)
     return fail(kRfcGroupCommunication, kRfcKeyCommunication, message);
   ++nextHandle();
@@ -420,7 +392,7 @@ void RfcClose(RfcHandle handle) {
       TableFiller none(nullptr, reply.reply);
       WireError error;
       if (c.transport->Send(WireEncodeClose(), &why))
-        readReply(*c.transport, &reply, none, &error);
+        TransportReadReply(*c.transport, &reply, none, &error);
     } catch (const std::bad_alloc &) {
     }
   }
