@@ -4,6 +4,7 @@
 #include "nwrfc/api_error.h"
 #include "nwrfc/value_convert.h"
 #include "nwrfc_sdk/sap_text.h"
+#include "rfc/call_lists.h"
 #include "rfc/connection_string.h"
 #include "rfc/itab.h"
 #include "rfc/rfc_error.h"
@@ -28,56 +29,9 @@ struct Connection {
   RFC_ERROR_INFO result{};            // how its invoke ended
 };
 
-std::map<RfcHandle, std::unique_ptr<Connection>> &openConnections() {
-  static std::map<RfcHandle, std::unique_ptr<Connection>> connections;
-  return connections;
-}
-
-char *exceptionText() {
-  static char text[kRfcKeySize];
-  return text;
-}
-
-Connection *findConnection(RfcHandle handle) {
-  auto it = openConnections().find(handle);
-  if (it == openConnections().end()) {
-    RfcErrorStore(kRfcGroupProgram, kRfcKeyProgram, "Invalid connection handle");
-    return nullptr;
-  }
-  return it->second.get();
-}
-
-void traceResult(RfcHandle handle, const char *operation, const std::string &function, int result) {
-  auto it = openConnections().find(handle);
-  if (it != openConnections().end() && it->second->trace)
-    std::fprintf(stderr, "RFC trace: handle %u %s %s: %d\n", handle, operation, function.c_str(),
-                 result);
-}
-
-std::string nameOf(const char *name, uint32_t length) {
-  return length > 0 ? std::string(name, length) : std::string(name);
-}
-
-// The binding's layout of a value or row of type with length bytes: a
-// scalar, an installed structure, or (type 0 for a row) the API's.
-bool layoutOf(uint32_t type, uint32_t length, const std::string &name, WireLayout *layout) {
-  if (type == kRfcTypeTable) {
-    RfcErrorStore(kRfcGroupProgram, kRfcKeyProgram, name + ": type code 5 is no value type");
-    return false;
-  }
-  if (type <= kRfcTypeLastScalar) {
-    *layout = WireLayout();
-    layout->type = type;
-    layout->length = length;
-    return true;
-  }
-  WireLayout installed;
-  if (!TypeRegistryFind(type, &installed)) {
-    RfcErrorStore(kRfcGroupProgram, kRfcKeyProgram, name + ": unknown type handle");
-    return false;
-  }
-  *layout = MarshalClip(installed, length);
-  return true;
+ConnectionTable<Connection> &connections() {
+  static ConnectionTable<Connection> table;
+  return table;
 }
 
 // The layout of a table's rows: its type handle's, or for untyped rows the
@@ -85,7 +39,7 @@ bool layoutOf(uint32_t type, uint32_t length, const std::string &name, WireLayou
 bool rowLayoutOf(const RfcTable &t, const std::string &name, RFC_STRUCTURE_HANDLE row,
                  WireLayout *layout) {
   if (t.type != 0)
-    return layoutOf(t.type, ItLeng(t.itab), name, layout);
+    return CallListLayout(t.type, ItLeng(t.itab), name, layout);
   return NwrfcRowLayout(row, ItLeng(t.itab), layout);
 }
 
@@ -107,18 +61,23 @@ bool tableOf(RFC_FUNCTION_HANDLE function, const std::string &name, RFC_TABLE_HA
   return true;
 }
 
-bool putImports(RFC_FUNCTION_HANDLE function, RfcParameter *list) {
+// Moves each value of list into the function (put: the imports) or out of
+// it (the exports).
+bool moveValues(RFC_FUNCTION_HANDLE function, RfcParameter *list, bool put) {
   for (RfcParameter *p = list; p != nullptr && p->name != nullptr; ++p) {
-    std::string name = nameOf(p->name, p->nameLength);
+    std::string name = CallListName(p->name, p->nameLength);
     WireLayout layout;
-    if (!layoutOf(p->type, p->length, name, &layout))
+    if (!CallListLayout(p->type, p->length, name, &layout))
       return false;
     if (p->value == nullptr && p->length > 0) {
-      RfcErrorStore(kRfcGroupProgram, kRfcKeyProgram, name + ": no value");
+      RfcErrorStore(kRfcGroupProgram, kRfcKeyProgram,
+                    name + (put ? ": no value" : ": no destination"));
       return false;
     }
-    if (!NwrfcValuePut({function, true, name, name}, layout, static_cast<const char *>(p->value),
-                       p->length))
+    NwrfcPlace place{function, true, name, name};
+    char *value = static_cast<char *>(p->value);
+    if (put ? !NwrfcValuePut(place, layout, value, p->length)
+            : !NwrfcValueGet(place, layout, value, p->length))
       return false;
   }
   return true;
@@ -128,7 +87,7 @@ bool putTables(RFC_FUNCTION_HANDLE function, RfcTable *list) {
   for (RfcTable *t = list; t != nullptr && t->name != nullptr; ++t) {
     if (!ItIsLive(t->itab))
       continue;
-    std::string name = nameOf(t->name, t->nameLength);
+    std::string name = CallListName(t->name, t->nameLength);
     RFC_TABLE_HANDLE table;
     bool known = false;
     if (!tableOf(function, name, &table, &known))
@@ -150,29 +109,12 @@ bool putTables(RFC_FUNCTION_HANDLE function, RfcTable *list) {
   return true;
 }
 
-bool getExports(RFC_FUNCTION_HANDLE function, RfcParameter *list) {
-  for (RfcParameter *p = list; p != nullptr && p->name != nullptr; ++p) {
-    std::string name = nameOf(p->name, p->nameLength);
-    WireLayout layout;
-    if (!layoutOf(p->type, p->length, name, &layout))
-      return false;
-    if (p->value == nullptr && p->length > 0) {
-      RfcErrorStore(kRfcGroupProgram, kRfcKeyProgram, name + ": no destination");
-      return false;
-    }
-    if (!NwrfcValueGet({function, true, name, name}, layout, static_cast<char *>(p->value),
-                       p->length))
-      return false;
-  }
-  return true;
-}
-
 // A result table replaces the rows of the caller's table of its name.
 bool getTables(RFC_FUNCTION_HANDLE function, RfcTable *list) {
   for (RfcTable *t = list; t != nullptr && t->name != nullptr; ++t) {
     if (!ItIsLive(t->itab))
       continue;
-    std::string name = nameOf(t->name, t->nameLength);
+    std::string name = CallListName(t->name, t->nameLength);
     RFC_TABLE_HANDLE table;
     bool known = false;
     RFC_ERROR_INFO info;
@@ -234,7 +176,7 @@ void notFound(RFC_ERROR_INFO *info, const std::string &function) {
 }
 
 int sendCall(RfcHandle handle, const char *function, RfcParameter *sending, RfcTable *tables) {
-  Connection *c = findConnection(handle);
+  Connection *c = connections().Find(handle);
   if (c == nullptr)
     return kRfcFailure;
   if (function == nullptr) {
@@ -263,7 +205,7 @@ int sendCall(RfcHandle handle, const char *function, RfcParameter *sending, RfcT
     NwrfcApiErrorStore(c->result);
     return kRfcFailure;
   }
-  if (!putImports(c->call, sending) || !putTables(c->call, tables)) {
+  if (!moveValues(c->call, sending, true) || !putTables(c->call, tables)) {
     endCall(*c);
     return kRfcFailure;
   }
@@ -274,7 +216,7 @@ int sendCall(RfcHandle handle, const char *function, RfcParameter *sending, RfcT
 }
 
 int receiveReply(RfcHandle handle, RfcParameter *receiving, RfcTable *tables, char **exception) {
-  Connection *c = findConnection(handle);
+  Connection *c = connections().Find(handle);
   if (c == nullptr)
     return kRfcFailure;
   if (!c->pending) {
@@ -288,12 +230,12 @@ int receiveReply(RfcHandle handle, RfcParameter *receiving, RfcTable *tables, ch
     NwrfcApiErrorStore(result);
     outcome = NwrfcApiErrorResult(result);
     if (outcome != kRfcFailure) {
-      std::snprintf(exceptionText(), kRfcKeySize, "%.*s", static_cast<int>(kRfcKeySize - 1),
-                    NwrfcApiText(result.key, sizeof result.key / sizeof result.key[0]).c_str());
+      char *name =
+          CallListException(NwrfcApiText(result.key, sizeof result.key / sizeof result.key[0]));
       if (exception != nullptr)
-        *exception = exceptionText();
+        *exception = name;
     }
-  } else if (!getTables(function, tables) || !getExports(function, receiving)) {
+  } else if (!getTables(function, tables) || !moveValues(function, receiving, false)) {
     outcome = kRfcFailure;
   }
   endCall(*c);
@@ -354,7 +296,7 @@ RfcHandle openConnection(const char *connection, RfcErrorRecord *error) {
   RfcHandle handle = next++;
   if (c->trace)
     std::fprintf(stderr, "RFC trace: handle %u logged on\n", handle);
-  openConnections()[handle] = std::move(c);
+  connections().open[handle] = std::move(c);
   return handle;
 }
 
@@ -373,8 +315,8 @@ RfcHandle RfcOpenEx(const char *connection, RfcErrorRecord *error) {
 }
 
 void RfcClose(RfcHandle handle) {
-  auto it = openConnections().find(handle);
-  if (it == openConnections().end())
+  auto it = connections().open.find(handle);
+  if (it == connections().open.end())
     return;
   Connection &c = *it->second;
   endCall(c);
@@ -382,7 +324,7 @@ void RfcClose(RfcHandle handle) {
   RfcCloseConnection(c.api, &info);
   if (c.trace)
     std::fprintf(stderr, "RFC trace: handle %u closed\n", handle);
-  openConnections().erase(it);
+  connections().open.erase(it);
 }
 
 int RfcLastErrorEx(RfcErrorRecord *error) {
@@ -391,29 +333,14 @@ int RfcLastErrorEx(RfcErrorRecord *error) {
 }
 
 int RfcCall(RfcHandle handle, const char *function, RfcParameter *sending, RfcTable *tables) {
-  int result;
-  try {
-    result = sendCall(handle, function, sending, tables);
-    traceResult(handle, "RfcCall", function != nullptr ? function : "", result);
-  } catch (const std::bad_alloc &) {
-    RfcErrorStore(kRfcGroupProgram, kRfcKeyMemory, "No memory");
-    result = kRfcFailure;
-  }
-  return result;
+  return connections().Traced(handle, "RfcCall", function, false,
+                              [&] { return sendCall(handle, function, sending, tables); });
 }
 
 int RfcReceive(RfcHandle handle, RfcParameter *receiving, RfcTable *tables, char **exception) {
-  int result;
-  try {
-    auto it = openConnections().find(handle);
-    std::string function = it != openConnections().end() ? it->second->function : std::string();
-    result = receiveReply(handle, receiving, tables, exception);
-    traceResult(handle, "RfcReceive", function, result);
-  } catch (const std::bad_alloc &) {
-    RfcErrorStore(kRfcGroupProgram, kRfcKeyMemory, "No memory");
-    result = kRfcFailure;
-  }
-  return result;
+  return connections().Traced(handle, "RfcReceive", nullptr, true, [&] {
+    return receiveReply(handle, receiving, tables, exception);
+  });
 }
 
 int RfcCallReceive(RfcHandle handle, const char *function, RfcParameter *sending,
@@ -425,7 +352,7 @@ int RfcCallReceive(RfcHandle handle, const char *function, RfcParameter *sending
 }
 
 int RfcListen(RfcHandle handle) {
-  Connection *c = findConnection(handle);
+  Connection *c = connections().Find(handle);
   if (c == nullptr)
     return 1;
   RFC_INT valid = 0;

@@ -29,9 +29,9 @@ bool SapTextFromPacked(const unsigned char *packed, size_t length, unsigned deci
                        std::string *text) {
   if (length == 0)
     return false;
+  // B and D are negative; every other sign counts as positive, 0 too, as
+  // zero-filled memory holds it where a caller left a field initial.
   unsigned sign = packed[length - 1] & 0x0F;
-  if (sign < 0x0A)
-    return false;
   std::string digits;
   for (size_t i = 0; i < length * 2 - 1; ++i) {
     unsigned d = i % 2 == 0 ? packed[i / 2] >> 4 : packed[i / 2] & 0x0F;

@@ -4,9 +4,10 @@
 // The system's code page is ISO-8859-1: one byte per character, each byte
 // the character's code point, so a text goes to SAP_UC (UTF-16) unit by
 // unit, and comes back only when every unit is at most U+00FF. A packed
-// number (BCD: two digits per byte, the sign in the last half byte, C or F
-// positive, D negative) goes to the API as its decimal text ("-123.45"),
-// the form the API's string access gives and takes for packed fields.
+// number (BCD: two digits per byte, the sign in the last half byte: B or D
+// negative, any other positive) goes to the API as its decimal text
+// ("-123.45"), the form the API's string access gives and takes for packed
+// fields.
 //
 // Owns: nothing; callers own every buffer.
 #ifndef VORTEL_NWRFC_SDK_SAP_TEXT_H
@@ -30,7 +31,7 @@ std::u16string SapTextOf(const std::string &latin1);
 // The decimal text of length bytes of packed number with decimals places:
 // an optional '-', digits without leading zeros (one before the point at
 // least), and the point with decimals digits when decimals > 0. false when
-// a half byte is not a digit or the sign is none of A..F.
+// a half byte before the sign is not a digit.
 bool SapTextFromPacked(const unsigned char *packed, size_t length, unsigned decimals,
                        std::string *text);
 

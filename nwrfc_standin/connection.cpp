@@ -200,13 +200,9 @@ RFC_CONNECTION_HANDLE openConnection(const RFC_CONNECTION_PARAMETER *params, uns
     return nullptr;
   }
   ++next;
-  WireLogon logon{settings.client, settings.user, settings.password, settings.language};
-  WireWipeGuard wipeLogon(logon.password);
-  WireWipe(&settings.password);
   std::string request;
   WireWipeGuard wipeRequest(request);
-  request = WireEncodeLogon(logon);
-  WireWipe(&logon.password);
+  request = TransportLogonRequest(&settings);
   WireMessage reply;
   RowKeeper none(reply.reply);
   if (!c->Exchange(request, &reply, none, info))

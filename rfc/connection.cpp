@@ -1,6 +1,7 @@
 // Connection: the RFC operations over a transport.
 #include "rfc/connection.h"
 
+#include "rfc/call_lists.h"
 #include "rfc/connection_string.h"
 #include "rfc/itab.h"
 #include "rfc/rfc_error.h"
@@ -27,9 +28,9 @@ struct Connection {
   std::string function; // of the call whose reply waits to be read
 };
 
-std::map<RfcHandle, std::unique_ptr<Connection>> &openConnections() {
-  static std::map<RfcHandle, std::unique_ptr<Connection>> connections;
-  return connections;
+ConnectionTable<Connection> &connections() {
+  static ConnectionTable<Connection> table;
+  return table;
 }
 
 RfcHandle &nextHandle() {
@@ -37,61 +38,11 @@ RfcHandle &nextHandle() {
   return next;
 }
 
-// The exception name handed back by RfcReceive: a fixed buffer, so that
-// answering an exception takes no memory.
-char *exceptionText() {
-  static char text[kRfcKeySize];
-  return text;
-}
-
-Connection *findConnection(RfcHandle handle) {
-  auto it = openConnections().find(handle);
-  if (it == openConnections().end()) {
-    RfcErrorStore(kRfcGroupProgram, kRfcKeyProgram, "Invalid connection handle");
-    return nullptr;
-  }
-  return it->second.get();
-}
-
-// Traces an operation's result on a connection that asked for the trace.
-void traceResult(RfcHandle handle, const char *operation, const std::string &function, int result) {
-  auto it = openConnections().find(handle);
-  if (it != openConnections().end() && it->second->trace)
-    std::fprintf(stderr, "RFC trace: handle %u %s %s: %d\n", handle, operation, function.c_str(),
-                 result);
-}
-
-std::string nameOf(const char *name, uint32_t length) {
-  return length > 0 ? std::string(name, length) : std::string(name);
-}
-
-// The layout of a value or row of type with length bytes: a scalar type
-// code, or an installed structure cut to length.
-bool layoutOf(uint32_t type, uint32_t length, const std::string &name, WireLayout *layout) {
-  if (type == kRfcTypeTable) {
-    RfcErrorStore(kRfcGroupProgram, kRfcKeyProgram, name + ": type code 5 is no value type");
-    return false;
-  }
-  if (type <= kRfcTypeLastScalar) {
-    *layout = WireLayout();
-    layout->type = type;
-    layout->length = length;
-    return true;
-  }
-  WireLayout installed;
-  if (!TypeRegistryFind(type, &installed)) {
-    RfcErrorStore(kRfcGroupProgram, kRfcKeyProgram, name + ": unknown type handle");
-    return false;
-  }
-  *layout = MarshalClip(installed, length);
-  return true;
-}
-
 bool sendingToWire(RfcParameter *list, std::vector<WireValue> *values) {
   for (RfcParameter *p = list; p != nullptr && p->name != nullptr; ++p) {
     WireValue v;
-    v.name = nameOf(p->name, p->nameLength);
-    if (!layoutOf(p->type, p->length, v.name, &v.layout))
+    v.name = CallListName(p->name, p->nameLength);
+    if (!CallListLayout(p->type, p->length, v.name, &v.layout))
       return false;
     if (p->value == nullptr && p->length > 0) {
       RfcErrorStore(kRfcGroupProgram, kRfcKeyProgram, v.name + ": no value");
@@ -110,9 +61,9 @@ bool tablesToWire(RfcTable *list, std::vector<WireTable> *tables) {
     if (!ItIsLive(t->itab))
       continue;
     WireTable w;
-    w.name = nameOf(t->name, t->nameLength);
+    w.name = CallListName(t->name, t->nameLength);
     uint32_t length = ItLeng(t->itab);
-    if (!layoutOf(t->type, length, w.name, &w.layout))
+    if (!CallListLayout(t->type, length, w.name, &w.layout))
       return false;
     w.rowCount = ItFill(t->itab);
     w.rows.reserve(size_t{w.rowCount} * length);
@@ -125,12 +76,12 @@ bool tablesToWire(RfcTable *list, std::vector<WireTable> *tables) {
 
 bool receiveValues(RfcParameter *list, const std::vector<WireValue> &values) {
   for (RfcParameter *p = list; p != nullptr && p->name != nullptr; ++p) {
-    std::string name = nameOf(p->name, p->nameLength);
+    std::string name = CallListName(p->name, p->nameLength);
     for (const WireValue &v : values) {
       if (!MarshalSameName(v.name, name))
         continue;
       WireLayout to;
-      if (!layoutOf(p->type, p->length, name, &to))
+      if (!CallListLayout(p->type, p->length, name, &to))
         return false;
       if (p->value == nullptr && p->length > 0) {
         RfcErrorStore(kRfcGroupProgram, kRfcKeyProgram, name + ": no destination");
@@ -159,11 +110,11 @@ public:
       return;
     from_ = head.layout;
     for (RfcTable *t = list_; t != nullptr && t->name != nullptr; ++t) {
-      std::string name = nameOf(t->name, t->nameLength);
+      std::string name = CallListName(t->name, t->nameLength);
       if (!ItIsLive(t->itab) || !MarshalSameName(head.name, name) || filled(t))
         continue;
       Target target{t, name, ItLeng(t->itab), WireLayout()};
-      if (!layoutOf(t->type, target.length, name, &target.to)) {
+      if (!CallListLayout(t->type, target.length, name, &target.to)) {
         fail();
         return;
       }
@@ -262,7 +213,7 @@ bool receive(Connection &c, WireMessage *message, WireRows &rows) {
 }
 
 int sendCall(RfcHandle handle, const char *function, RfcParameter *sending, RfcTable *tables) {
-  Connection *c = findConnection(handle);
+  Connection *c = connections().Find(handle);
   if (c == nullptr)
     return kRfcFailure;
   if (function == nullptr) {
@@ -286,7 +237,7 @@ int sendCall(RfcHandle handle, const char *function, RfcParameter *sending, RfcT
 }
 
 int receiveReply(RfcHandle handle, RfcParameter *receiving, RfcTable *tables, char **exception) {
-  Connection *c = findConnection(handle);
+  Connection *c = connections().Find(handle);
   if (c == nullptr)
     return kRfcFailure;
   if (!c->pending) {
@@ -309,9 +260,9 @@ int receiveReply(RfcHandle handle, RfcParameter *receiving, RfcTable *tables, ch
   case kWireSystemException:
     RfcErrorStore(reply.status == kWireException ? kRfcGroupException : kRfcGroupSystemException,
                   reply.key, reply.message);
-    std::snprintf(exceptionText(), kRfcKeySize, "%.*s", static_cast<int>(kRfcKeySize - 1), reply.key.c_str());
+    char *name = CallListException(reply.key);
     if (exception != nullptr)
-      *exception = exceptionText();
+      *exception = name;
     return reply.status == kWireException ? kRfcException : kRfcSysException;
   default:
     RfcErrorStore(kRfcGroupProgram, reply.key, reply.message);
@@ -341,13 +292,9 @@ RfcHandle openConnection(const char *connection, RfcErrorRecord *error) {
   ++nextHandle();
   // Every copy of the password is wiped on the way out, memory running out
   // in the encoder included; none outlives the logon.
-  WireLogon logon{settings.client, settings.user, settings.password, settings.language};
-  WireWipeGuard wipeLogon(logon.password);
-  WireWipe(&settings.password);
   std::string request;
   WireWipeGuard wipeRequest(request);
-  request = WireEncodeLogon(logon);
-  WireWipe(&logon.password);
+  request = TransportLogonRequest(&settings);
   bool sent = send(*c, request);
   WireWipe(&request);
   WireMessage reply;
@@ -360,7 +307,7 @@ RfcHandle openConnection(const char *connection, RfcErrorRecord *error) {
     return fail(kRfcGroupLogon, reply.reply.key.c_str(), reply.reply.message);
   if (c->trace)
     std::fprintf(stderr, "RFC trace: handle %u logged on\n", handle);
-  openConnections()[handle] = std::move(c);
+  connections().open[handle] = std::move(c);
   return handle;
 }
 
@@ -379,8 +326,8 @@ RfcHandle RfcOpenEx(const char *connection, RfcErrorRecord *error) {
 }
 
 void RfcClose(RfcHandle handle) {
-  auto it = openConnections().find(handle);
-  if (it == openConnections().end())
+  auto it = connections().open.find(handle);
+  if (it == connections().open.end())
     return;
   Connection &c = *it->second;
   if (!c.broken) {
@@ -398,7 +345,7 @@ void RfcClose(RfcHandle handle) {
   }
   if (c.trace)
     std::fprintf(stderr, "RFC trace: handle %u closed\n", handle);
-  openConnections().erase(it);
+  connections().open.erase(it);
 }
 
 int RfcLastErrorEx(RfcErrorRecord *error) {
@@ -407,29 +354,14 @@ int RfcLastErrorEx(RfcErrorRecord *error) {
 }
 
 int RfcCall(RfcHandle handle, const char *function, RfcParameter *sending, RfcTable *tables) {
-  int result;
-  try {
-    result = sendCall(handle, function, sending, tables);
-    traceResult(handle, "RfcCall", function != nullptr ? function : "", result);
-  } catch (const std::bad_alloc &) {
-    RfcErrorStore(kRfcGroupProgram, kRfcKeyMemory, "No memory");
-    result = kRfcFailure;
-  }
-  return result;
+  return connections().Traced(handle, "RfcCall", function, false,
+                              [&] { return sendCall(handle, function, sending, tables); });
 }
 
 int RfcReceive(RfcHandle handle, RfcParameter *receiving, RfcTable *tables, char **exception) {
-  int result;
-  try {
-    auto it = openConnections().find(handle);
-    std::string function = it != openConnections().end() ? it->second->function : std::string();
-    result = receiveReply(handle, receiving, tables, exception);
-    traceResult(handle, "RfcReceive", function, result);
-  } catch (const std::bad_alloc &) {
-    RfcErrorStore(kRfcGroupProgram, kRfcKeyMemory, "No memory");
-    result = kRfcFailure;
-  }
-  return result;
+  return connections().Traced(handle, "RfcReceive", nullptr, true, [&] {
+    return receiveReply(handle, receiving, tables, exception);
+  });
 }
 
 int RfcCallReceive(RfcHandle handle, const char *function, RfcParameter *sending,
@@ -441,8 +373,8 @@ int RfcCallReceive(RfcHandle handle, const char *function, RfcParameter *sending
 }
 
 int RfcListen(RfcHandle handle) {
-  auto it = openConnections().find(handle);
-  if (it == openConnections().end()) {
+  auto it = connections().open.find(handle);
+  if (it == connections().open.end()) {
     RfcErrorStore(kRfcGroupProgram, kRfcKeyProgram, "Invalid connection handle");
     return 1;
   }

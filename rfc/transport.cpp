@@ -26,3 +26,10 @@ bool TransportReadReply(Transport &transport, WireMessage *message, WireRows &ro
   }
   return WireDecodeBody(kind, length, transport, message, rows, error);
 }
+
+std::string TransportLogonRequest(ConnectionSettings *settings) {
+  WireLogon logon{settings->client, settings->user, settings->password, settings->language};
+  WireWipeGuard wipeLogon(logon.password);
+  WireWipe(&settings->password);
+  return WireEncodeLogon(logon);
+}

@@ -60,6 +60,11 @@ std::unique_ptr<Transport> TransportOpenTcp(const TcpSettings &settings, std::st
 std::unique_ptr<Transport> TransportOpen(const ConnectionSettings &settings, uint32_t connection,
                                          std::string *why);
 
+// The logon request of settings. Every copy of the password on the way,
+// settings' own included, is wiped, memory running out in the encoder too;
+// the caller wipes the request once sent (WireWipeGuard).
+std::string TransportLogonRequest(ConnectionSettings *settings);
+
 // Reads the reply to the request sent last on transport into *message,
 // the rows of its tables through rows. false with *error filled: broken
 // when the transport failed (the stream is lost), otherwise a malformed
