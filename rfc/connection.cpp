@@ -257,13 +257,14 @@ int receiveReply(RfcHandle handle, RfcParameter *receiving, RfcTable *tables, ch
       return kRfcFailure;
     return kRfcOk;
   case kWireException:
-  case kWireSystemException:
+  case kWireSystemException: {
     RfcErrorStore(reply.status == kWireException ? kRfcGroupException : kRfcGroupSystemException,
                   reply.key, reply.message);
     char *name = CallListException(reply.key);
     if (exception != nullptr)
       *exception = name;
     return reply.status == kWireException ? kRfcException : kRfcSysException;
+  }
   default:
     RfcErrorStore(kRfcGroupProgram, reply.key, reply.message);
     return kRfcFailure;
