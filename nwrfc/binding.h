@@ -1,8 +1,9 @@
 // NwrfcBinding: the binding's connection operations (RfcOpenEx, RfcClose,
-// RfcLastErrorEx, RfcCall, RfcReceive, RfcCallReceive, RfcListen; declared
-// in core/rfc_binding.h) over the NW RFC API. Internal tables (It*) and
-// installed structures (RfcInstallStructure) stay the classic library's
-// (rfc/itab.h, rfc/type_registry.h), and so does the error record.
+// RfcCall, RfcReceive, RfcCallReceive, RfcListen; declared in
+// core/rfc_binding.h) over the NW RFC API; RfcLastErrorEx is rfc/rfc_error.h's.
+// Internal tables (It*) and installed structures (RfcInstallStructure) stay
+// the classic library's (rfc/itab.h, rfc/type_registry.h), and so does the
+// error record.
 //
 // RfcOpenEx splits the connection string into its ID=value words (as the
 // classic library does) and hands each on as a connection parameter of the

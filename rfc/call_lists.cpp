@@ -33,3 +33,4 @@ char *CallListException(const std::string &key) {
   std::snprintf(text, kRfcKeySize, "%.*s", static_cast<int>(kRfcKeySize - 1), key.c_str());
   return text;
 }
+

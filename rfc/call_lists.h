@@ -1,7 +1,8 @@
 // CallLists: what both backends of the binding (the classic library here,
 // the NW RFC adapter in nwrfc/) do alike with a call's lists and handles:
 // the names and layouts of parameters and tables, the exception name handed
-// back, the table of open connections and the trace line of an operation.
+// back, the table of open connections and the trace line of an operation,
+// and RfcCallReceive over a backend's RfcCall and RfcReceive.
 //
 // Owns: the exception name buffer (valid until the next call of any
 // operation); a ConnectionTable owns its connections.
@@ -54,6 +55,14 @@ public:
                    function.c_str(), result);
   }
 
+  // Keeps a connection that logged on under handle.
+  RfcHandle Add(RfcHandle handle, std::unique_ptr<Connection> connection) {
+    if (connection->trace)
+      std::fprintf(stderr, "RFC trace: handle %u logged on\n", handle);
+    open[handle] = std::move(connection);
+    return handle;
+  }
+
   // The function module of the call whose reply waits on handle, or "".
   std::string Pending(RfcHandle handle) {
     auto it = open.find(handle);
@@ -79,5 +88,27 @@ public:
     }
   }
 };
+
+// RfcOpenEx of a backend: open(), with memory running out as a refused
+// logon (handle 0, error filled).
+template <typename Open> RfcHandle CallListOpen(RfcErrorRecord *error, Open open) {
+  try {
+    return open();
+  } catch (const std::bad_alloc &) {
+    RfcErrorStore(kRfcGroupProgram, kRfcKeyMemory, "No memory");
+    RfcErrorCopy(error);
+    return 0;
+  }
+}
+
+// RfcCallReceive of the backend that includes this: its RfcCall, then,
+// when that succeeded, its RfcReceive.
+inline int CallListCallReceive(RfcHandle handle, const char *function, RfcParameter *sending,
+                               RfcParameter *receiving, RfcTable *tables, char **exception) {
+  int result = RfcCall(handle, function, sending, tables);
+  if (result != kRfcOk)
+    return result;
+  return RfcReceive(handle, receiving, tables, exception);
+}
 
 #endif

@@ -306,10 +306,7 @@ RfcHandle openConnection(const char *connection, RfcErrorRecord *error) {
   }
   if (reply.reply.status != kWireOk)
     return fail(kRfcGroupLogon, reply.reply.key.c_str(), reply.reply.message);
-  if (c->trace)
-    std::fprintf(stderr, "RFC trace: handle %u logged on\n", handle);
-  connections().open[handle] = std::move(c);
-  return handle;
+  return connections().Add(handle, std::move(c));
 }
 
 } // namespace
@@ -317,13 +314,7 @@ RfcHandle openConnection(const char *connection, RfcErrorRecord *error) {
 extern "C" {
 
 RfcHandle RfcOpenEx(const char *connection, RfcErrorRecord *error) {
-  try {
-    return openConnection(connection, error);
-  } catch (const std::bad_alloc &) {
-    RfcErrorStore(kRfcGroupProgram, kRfcKeyMemory, "No memory");
-    RfcErrorCopy(error);
-    return 0;
-  }
+  return CallListOpen(error, [&] { return openConnection(connection, error); });
 }
 
 void RfcClose(RfcHandle handle) {
@@ -349,11 +340,6 @@ void RfcClose(RfcHandle handle) {
   connections().open.erase(it);
 }
 
-int RfcLastErrorEx(RfcErrorRecord *error) {
-  RfcErrorCopy(error);
-  return 0;
-}
-
 int RfcCall(RfcHandle handle, const char *function, RfcParameter *sending, RfcTable *tables) {
   return connections().Traced(handle, "RfcCall", function, false,
                               [&] { return sendCall(handle, function, sending, tables); });
@@ -367,10 +353,7 @@ int RfcReceive(RfcHandle handle, RfcParameter *receiving, RfcTable *tables, char
 
 int RfcCallReceive(RfcHandle handle, const char *function, RfcParameter *sending,
                    RfcParameter *receiving, RfcTable *tables, char **exception) {
-  int result = RfcCall(handle, function, sending, tables);
-  if (result != kRfcOk)
-    return result;
-  return RfcReceive(handle, receiving, tables, exception);
+  return CallListCallReceive(handle, function, sending, receiving, tables, exception);
 }
 
 int RfcListen(RfcHandle handle) {
