@@ -12,6 +12,7 @@
 #include "wire/marshal.h"
 
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <memory>
 #include <new>
@@ -243,9 +244,11 @@ int receiveReply(RfcHandle handle, RfcParameter *receiving, RfcTable *tables, ch
 }
 
 // The connection string's words as connection parameters; TRACE stays here.
+// Values (the password among them) are wiped when the parameters go; a deque
+// never moves them, so no copy is left behind unwiped.
 struct Parameters {
-  std::vector<std::u16string> names;
-  std::vector<std::u16string> values;
+  std::deque<std::u16string> names;
+  std::deque<std::u16string> values;
   bool trace = false;
 
   ~Parameters() {
