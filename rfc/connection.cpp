@@ -1,6 +1,7 @@
 // Connection: the RFC operations over a transport.
 #include "rfc/connection.h"
 
+#include "rfc/call_lists.h"
 #include "rfc/connection_string.h"
 #include "rfc/itab.h"
 #include "rfc/rfc_error.h"
@@ -27,9 +28,9 @@ struct Connection {
   std::string function; // of the call whose reply waits to be read
 };
 
-std::map<RfcHandle, std::unique_ptr<Connection>> &openConnections() {
-  static std::map<RfcHandle, std::unique_ptr<Connection>> connections;
-  return connections;
+ConnectionTable<Connection> &connections() {
+  static ConnectionTable<Connection> table;
+  return table;
 }
 
 RfcHandle &nextHandle() {
@@ -37,61 +38,11 @@ RfcHandle &nextHandle() {
   return next;
 }
 
-// The exception name handed back by RfcReceive: a fixed buffer, so that
-// answering an exception takes no memory.
-char *exceptionText() {
-  static char text[kRfcKeySize];
-  return text;
-}
-
-Connection *findConnection(RfcHandle handle) {
-  auto it = openConnections().find(handle);
-  if (it == openConnections().end()) {
-    RfcErrorStore(kRfcGroupProgram, kRfcKeyProgram, "Invalid connection handle");
-    return nullptr;
-  }
-  return it->second.get();
-}
-
-// Traces an operation's result on a connection that asked for the trace.
-void traceResult(RfcHandle handle, const char *operation, const std::string &function, int result) {
-  auto it = openConnections().find(handle);
-  if (it != openConnections().end() && it->second->trace)
-    std::fprintf(stderr, "RFC trace: handle %u %s %s: %d\n", handle, operation, function.c_str(),
-                 result);
-}
-
-std::string nameOf(const char *name, uint32_t length) {
-  return length > 0 ? std::string(name, length) : std::string(name);
-}
-
-// The layout of a value or row of type with length bytes: a scalar type
-// code, or an installed structure cut to length.
-bool layoutOf(uint32_t type, uint32_t length, const std::string &name, WireLayout *layout) {
-  if (type == kRfcTypeTable) {
-    RfcErrorStore(kRfcGroupProgram, kRfcKeyProgram, name + ": type code 5 is no value type");
-    return false;
-  }
-  if (type <= kRfcTypeLastScalar) {
-    *layout = WireLayout();
-    layout->type = type;
-    layout->length = length;
-    return true;
-  }
-  WireLayout installed;
-  if (!TypeRegistryFind(type, &installed)) {
-    RfcErrorStore(kRfcGroupProgram, kRfcKeyProgram, name + ": unknown type handle");
-    return false;
-  }
-  *layout = MarshalClip(installed, length);
-  return true;
-}
-
 bool sendingToWire(RfcParameter *list, std::vector<WireValue> *values) {
   for (RfcParameter *p = list; p != nullptr && p->name != nullptr; ++p) {
     WireValue v;
-    v.name = nameOf(p->name, p->nameLength);
-    if (!layoutOf(p->type, p->length, v.name, &v.layout))
+    v.name = CallListName(p->name, p->nameLength);
+    if (!CallListLayout(p->type, p->length, v.name, &v.layout))
       return false;
     if (p->value == nullptr && p->length > 0) {
       RfcErrorStore(kRfcGroupProgram, kRfcKeyProgram, v.name + ": no value");
@@ -110,9 +61,9 @@ bool tablesToWire(RfcTable *list, std::vector<WireTable> *tables) {
     if (!ItIsLive(t->itab))
       continue;
     WireTable w;
-    w.name = nameOf(t->name, t->nameLength);
+    w.name = CallListName(t->name, t->nameLength);
     uint32_t length = ItLeng(t->itab);
-    if (!layoutOf(t->type, length, w.name, &w.layout))
+    if (!CallListLayout(t->type, length, w.name, &w.layout))
       return false;
     w.rowCount = ItFill(t->itab);
     w.rows.reserve(size_t{w.rowCount} * length);
@@ -125,12 +76,12 @@ bool tablesToWire(RfcTable *list, std::vector<WireTable> *tables) {
 
 bool receiveValues(RfcParameter *list, const std::vector<WireValue> &values) {
   for (RfcParameter *p = list; p != nullptr && p->name != nullptr; ++p) {
-    std::string name = nameOf(p->name, p->nameLength);
+    std::string name = CallListName(p->name, p->nameLength);
     for (const WireValue &v : values) {
       if (!MarshalSameName(v.name, name))
         continue;
       WireLayout to;
-      if (!layoutOf(p->type, p->length, name, &to))
+      if (!CallListLayout(p->type, p->length, name, &to))
         return false;
       if (p->value == nullptr && p->length > 0) {
         RfcErrorStore(kRfcGroupProgram, kRfcKeyProgram, name + ": no destination");
@@ -159,11 +110,11 @@ public:
       return;
     from_ = head.layout;
     for (RfcTable *t = list_; t != nullptr && t->name != nullptr; ++t) {
-      std::string name = nameOf(t->name, t->nameLength);
+      std::string name = CallListName(t->name, t->nameLength);
       if (!ItIsLive(t->itab) || !MarshalSameName(head.name, name) || filled(t))
         continue;
       Target target{t, name, ItLeng(t->itab), WireLayout()};
-      if (!layoutOf(t->type, target.length, name, &target.to)) {
+      if (!CallListLayout(t->type, target.length, name, &target.to)) {
         fail();
         return;
       }
@@ -216,21 +167,6 @@ private:
   bool failed_ = false;
 };
 
-// Reads the reply to the request sent last on transport into *message,
-// the rows of its tables through rows. false with *error filled: broken
-// when the transport failed (the stream is lost), otherwise a malformed
-// reply (read to its end all the same).
-bool readReply(Transport &transport, WireMessage *message, WireRows &rows, WireError *error) {
-  uint8_t kind = 0;
-  uint32_t length = 0;
-  std::string why;
-  if (!transport.ReadHeader(&kind, &length, &why)) {
-    *error = {kRfcKeyCommunication, why, true};
-    return false;
-  }
-  return WireDecodeBody(kind, length, transport, message, rows, error);
-}
-
 void breakConnection(Connection &c, const std::string &why) {
   c.broken = true;
   c.brokenWhy = why;
@@ -251,14 +187,14 @@ bool send(Connection &c, const std::string &request) {
   return true;
 }
 
-// Reads the reply to the request sent last on c (see readReply); false
+// Reads the reply to the request sent last on c (see TransportReadReply); false
 // with the error record set. A reply that stops midway, or a failure while
 // it is read, breaks the connection: the rest of it cannot be found.
 bool receive(Connection &c, WireMessage *message, WireRows &rows) {
   WireError error;
   bool read;
   try {
-    read = readReply(*c.transport, message, rows, &error);
+    read = TransportReadReply(*c.transport, message, rows, &error);
   } catch (...) {
     c.broken = true;
     c.brokenWhy = "The connection broke off inside an answer";
@@ -277,7 +213,7 @@ bool receive(Connection &c, WireMessage *message, WireRows &rows) {
 }
 
 int sendCall(RfcHandle handle, const char *function, RfcParameter *sending, RfcTable *tables) {
-  Connection *c = findConnection(handle);
+  Connection *c = connections().Find(handle);
   if (c == nullptr)
     return kRfcFailure;
   if (function == nullptr) {
@@ -301,7 +237,7 @@ int sendCall(RfcHandle handle, const char *function, RfcParameter *sending, RfcT
 }
 
 int receiveReply(RfcHandle handle, RfcParameter *receiving, RfcTable *tables, char **exception) {
-  Connection *c = findConnection(handle);
+  Connection *c = connections().Find(handle);
   if (c == nullptr)
     return kRfcFailure;
   if (!c->pending) {
@@ -321,30 +257,18 @@ int receiveReply(RfcHandle handle, RfcParameter *receiving, RfcTable *tables, ch
       return kRfcFailure;
     return kRfcOk;
   case kWireException:
-  case kWireSystemException:
+  case kWireSystemException: {
     RfcErrorStore(reply.status == kWireException ? kRfcGroupException : kRfcGroupSystemException,
                   reply.key, reply.message);
-    std::snprintf(exceptionText(), kRfcKeySize, "%.*s", static_cast<int>(kRfcKeySize - 1), reply.key.c_str());
+    char *name = CallListException(reply.key);
     if (exception != nullptr)
-      *exception = exceptionText();
+      *exception = name;
     return reply.status == kWireException ? kRfcException : kRfcSysException;
+  }
   default:
     RfcErrorStore(kRfcGroupProgram, reply.key, reply.message);
     return kRfcFailure;
   }
-}
-
-// The TCP transport when the settings name a host (port 3300 + SYSNR), the
-// embedded system otherwise.
-std::unique_ptr<Transport> openTransport(const ConnectionSettings &settings, RfcHandle handle,
-                                         std::string *why) {
-  if (settings.ashost.empty())
-    return TransportOpenEmbedded(settings.simdb, handle, why);
-  TcpSettings tcp;
-  tcp.host = settings.ashost;
-  tcp.port = static_cast<uint16_t>(3300 + (settings.sysnr.empty() ? 0 : std::stoi(settings.sysnr)));
-  tcp.timeoutMs = settings.readTimeoutSeconds * 1000;
-  return TransportOpenTcp(tcp, why);
 }
 
 RfcHandle openConnection(const char *connection, RfcErrorRecord *error) {
@@ -363,19 +287,15 @@ RfcHandle openConnection(const char *connection, RfcErrorRecord *error) {
     return fail(kRfcGroupProgram, kRfcKeyProgram, "No more connection handles");
   auto c = std::make_unique<Connection>();
   c->trace = settings.trace;
-  c->transport = openTransport(settings, handle, &message);
+  c->transport = TransportOpen(settings, handle, &message);
   if (!c->transport)
     return fail(kRfcGroupCommunication, kRfcKeyCommunication, message);
   ++nextHandle();
   // Every copy of the password is wiped on the way out, memory running out
   // in the encoder included; none outlives the logon.
-  WireLogon logon{settings.client, settings.user, settings.password, settings.language};
-  WireWipeGuard wipeLogon(logon.password);
-  WireWipe(&settings.password);
   std::string request;
   WireWipeGuard wipeRequest(request);
-  request = WireEncodeLogon(logon);
-  WireWipe(&logon.password);
+  request = TransportLogonRequest(&settings);
   bool sent = send(*c, request);
   WireWipe(&request);
   WireMessage reply;
@@ -386,10 +306,7 @@ RfcHandle openConnection(const char *connection, RfcErrorRecord *error) {
   }
   if (reply.reply.status != kWireOk)
     return fail(kRfcGroupLogon, reply.reply.key.c_str(), reply.reply.message);
-  if (c->trace)
-    std::fprintf(stderr, "RFC trace: handle %u logged on\n", handle);
-  openConnections()[handle] = std::move(c);
-  return handle;
+  return connections().Add(handle, std::move(c));
 }
 
 } // namespace
@@ -397,18 +314,12 @@ RfcHandle openConnection(const char *connection, RfcErrorRecord *error) {
 extern "C" {
 
 RfcHandle RfcOpenEx(const char *connection, RfcErrorRecord *error) {
-  try {
-    return openConnection(connection, error);
-  } catch (const std::bad_alloc &) {
-    RfcErrorStore(kRfcGroupProgram, kRfcKeyMemory, "No memory");
-    RfcErrorCopy(error);
-    return 0;
-  }
+  return CallListOpen(error, [&] { return openConnection(connection, error); });
 }
 
 void RfcClose(RfcHandle handle) {
-  auto it = openConnections().find(handle);
-  if (it == openConnections().end())
+  auto it = connections().open.find(handle);
+  if (it == connections().open.end())
     return;
   Connection &c = *it->second;
   if (!c.broken) {
@@ -420,57 +331,34 @@ void RfcClose(RfcHandle handle) {
       TableFiller none(nullptr, reply.reply);
       WireError error;
       if (c.transport->Send(WireEncodeClose(), &why))
-        readReply(*c.transport, &reply, none, &error);
+        TransportReadReply(*c.transport, &reply, none, &error);
     } catch (const std::bad_alloc &) {
     }
   }
   if (c.trace)
     std::fprintf(stderr, "RFC trace: handle %u closed\n", handle);
-  openConnections().erase(it);
-}
-
-int RfcLastErrorEx(RfcErrorRecord *error) {
-  RfcErrorCopy(error);
-  return 0;
+  connections().open.erase(it);
 }
 
 int RfcCall(RfcHandle handle, const char *function, RfcParameter *sending, RfcTable *tables) {
-  int result;
-  try {
-    result = sendCall(handle, function, sending, tables);
-    traceResult(handle, "RfcCall", function != nullptr ? function : "", result);
-  } catch (const std::bad_alloc &) {
-    RfcErrorStore(kRfcGroupProgram, kRfcKeyMemory, "No memory");
-    result = kRfcFailure;
-  }
-  return result;
+  return connections().Traced(handle, "RfcCall", function, false,
+                              [&] { return sendCall(handle, function, sending, tables); });
 }
 
 int RfcReceive(RfcHandle handle, RfcParameter *receiving, RfcTable *tables, char **exception) {
-  int result;
-  try {
-    auto it = openConnections().find(handle);
-    std::string function = it != openConnections().end() ? it->second->function : std::string();
-    result = receiveReply(handle, receiving, tables, exception);
-    traceResult(handle, "RfcReceive", function, result);
-  } catch (const std::bad_alloc &) {
-    RfcErrorStore(kRfcGroupProgram, kRfcKeyMemory, "No memory");
-    result = kRfcFailure;
-  }
-  return result;
+  return connections().Traced(handle, "RfcReceive", nullptr, true, [&] {
+    return receiveReply(handle, receiving, tables, exception);
+  });
 }
 
 int RfcCallReceive(RfcHandle handle, const char *function, RfcParameter *sending,
                    RfcParameter *receiving, RfcTable *tables, char **exception) {
-  int result = RfcCall(handle, function, sending, tables);
-  if (result != kRfcOk)
-    return result;
-  return RfcReceive(handle, receiving, tables, exception);
+  return CallListCallReceive(handle, function, sending, receiving, tables, exception);
 }
 
 int RfcListen(RfcHandle handle) {
-  auto it = openConnections().find(handle);
-  if (it == openConnections().end()) {
+  auto it = connections().open.find(handle);
+  if (it == connections().open.end()) {
     RfcErrorStore(kRfcGroupProgram, kRfcKeyProgram, "Invalid connection handle");
     return 1;
   }

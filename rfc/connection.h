@@ -1,6 +1,6 @@
-// Connection: logon, calls and logoff (RfcOpenEx, RfcClose, RfcLastErrorEx,
-// RfcCall, RfcReceive, RfcCallReceive, RfcListen; declared in
-// core/rfc_binding.h).
+// Connection: logon, calls and logoff (RfcOpenEx, RfcClose, RfcCall,
+// RfcReceive, RfcCallReceive, RfcListen; declared in core/rfc_binding.h;
+// RfcLastErrorEx is rfc/rfc_error.h's).
 //
 // A connection handle is a number from 1 up, never reused in the process.
 // RfcCall encodes the call and sends it (the embedded system answers at

@@ -27,6 +27,7 @@ const Key kKeys[] = {
     {"TIMEOUT", nullptr, Check::kSeconds},
     {"TRACE", nullptr, Check::kTrace},
 };
+static_assert(sizeof kKeys / sizeof kKeys[0] == kConnectionKeyCount, "one seen flag per key");
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -109,36 +110,36 @@ bool acceptValue(const Key &key, std::string *value, ConnectionSettings *setting
 
 } // namespace
 
-bool ConnectionStringParse(const char *text, ConnectionSettings *settings, std::string *message) {
-  *settings = ConnectionSettings();
+bool ConnectionStringScan(const char *text, const ConnectionWordHandler &word,
+                          std::string *message) {
   if (text == nullptr) {
     *message = "No connection parameters";
     return false;
   }
   std::string_view rest(text);
-  bool seen[sizeof kKeys / sizeof kKeys[0]] = {};
-  int word = 0;
+  int count = 0;
   size_t at = 0;
   while (true) {
     while (at < rest.size() && isBlank(rest[at]))
       ++at;
     if (at == rest.size())
       return true;
-    ++word;
+    ++count;
     size_t start = at;
     while (at < rest.size() && !isBlank(rest[at]) && rest[at] != '=')
       ++at;
     if (at == rest.size() || rest[at] != '=') {
-      *message = "Entry " + std::to_string(word) + " of the connection parameters has no '='";
+      *message = "Entry " + std::to_string(count) + " of the connection parameters has no '='";
       return false;
     }
     std::string_view id = rest.substr(start, at - start);
     ++at; // the '='
     if (id.empty()) {
-      *message = "Entry " + std::to_string(word) + " of the connection parameters has no key";
+      *message = "Entry " + std::to_string(count) + " of the connection parameters has no key";
       return false;
     }
     std::string value;
+    WireWipeGuard wipeValue(value);
     if (at < rest.size() && rest[at] == '"') {
       size_t close = rest.find('"', at + 1);
       if (close == std::string_view::npos) {
@@ -148,7 +149,6 @@ bool ConnectionStringParse(const char *text, ConnectionSettings *settings, std::
       value.assign(rest.substr(at + 1, close - at - 1));
       at = close + 1;
       if (at < rest.size() && !isBlank(rest[at])) {
-        WireWipe(&value);
         *message = "The value of " + shownId(id) + " goes on after its closing '\"'";
         return false;
       }
@@ -159,27 +159,44 @@ bool ConnectionStringParse(const char *text, ConnectionSettings *settings, std::
       value.assign(rest.substr(at, end - at));
       at = end;
     }
-    size_t k = 0;
-    while (k < sizeof kKeys / sizeof kKeys[0] && !equalNoCase(id, kKeys[k].id))
-      ++k;
-    if (k == sizeof kKeys / sizeof kKeys[0]) {
-      WireWipe(&value);
-      *message = "Unknown key " + shownId(id) + " in the connection parameters";
+    if (!word(id, value, message))
       return false;
-    }
-    if (seen[k]) {
-      WireWipe(&value);
-      *message = std::string("Key ") + kKeys[k].id + " is given more than once";
-      return false;
-    }
-    seen[k] = true;
-    if (value.empty())
-      continue;
-    if (!acceptValue(kKeys[k], &value, settings, message)) {
-      WireWipe(&value);
-      return false;
-    }
-    if (kKeys[k].field != nullptr)
-      settings->*kKeys[k].field = std::move(value);
   }
+}
+
+bool ConnectionSettingsBuilder::Add(std::string_view id, std::string &value, std::string *message) {
+  size_t k = 0;
+  while (k < kConnectionKeyCount && !equalNoCase(id, kKeys[k].id))
+    ++k;
+  if (k == kConnectionKeyCount) {
+    *message = "Unknown key " + shownId(id) + " in the connection parameters";
+    return false;
+  }
+  if (seen_[k]) {
+    *message = std::string("Key ") + kKeys[k].id + " is given more than once";
+    return false;
+  }
+  seen_[k] = true;
+  if (value.empty())
+    return true;
+  if (!acceptValue(kKeys[k], &value, &settings, message))
+    return false;
+  if (kKeys[k].field != nullptr)
+    settings.*kKeys[k].field = std::move(value);
+  return true;
+}
+
+bool ConnectionStringParse(const char *text, ConnectionSettings *settings, std::string *message) {
+  ConnectionSettingsBuilder builder;
+  WireWipeGuard wipeSettings(builder.settings.password);
+  *settings = ConnectionSettings();
+  if (!ConnectionStringScan(
+          text,
+          [&](std::string_view id, std::string &value, std::string *why) {
+            return builder.Add(id, value, why);
+          },
+          message))
+    return false;
+  *settings = builder.settings;
+  return true;
 }

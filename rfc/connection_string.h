@@ -15,7 +15,9 @@
 #define VORTEL_RFC_CONNECTION_STRING_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 constexpr uint32_t kConnectionDefaultTimeout = 300;
 constexpr uint32_t kConnectionMaxTimeout = 86400;
@@ -30,6 +32,33 @@ struct ConnectionSettings {
   std::string simdb;    // empty: the process's in-memory system
   bool trace = false;
   uint32_t readTimeoutSeconds = kConnectionDefaultTimeout;
+};
+
+// Takes one ID=value word: false with *message set refuses it and ends the
+// scan. value may be moved from; what is left is wiped.
+using ConnectionWordHandler =
+    std::function<bool(std::string_view id, std::string &value, std::string *message)>;
+
+// Splits text into its ID=value words, in order, each to word; false with
+// *message set for a word that is not ID=value (naming its position or key)
+// or that word refuses. Libraries that pass the keys on as they stand (the
+// NW RFC adapter) use it alone.
+bool ConnectionStringScan(const char *text, const ConnectionWordHandler &word,
+                          std::string *message);
+
+// The number of keys ConnectionStringParse knows.
+constexpr size_t kConnectionKeyCount = 9;
+
+// Settings from ID=value pairs, checked one by one as ConnectionStringParse
+// checks its words: unknown and repeated keys and bad values are refused.
+class ConnectionSettingsBuilder {
+public:
+  // Takes one pair; false with *message set when it is refused.
+  bool Add(std::string_view id, std::string &value, std::string *message);
+  ConnectionSettings settings;
+
+private:
+  bool seen_[kConnectionKeyCount] = {};
 };
 
 // Fills settings from text; false with *message set when it is refused.

@@ -30,3 +30,8 @@ void RfcErrorCopy(RfcErrorRecord *record) {
   if (record != nullptr)
     *record = lastError();
 }
+
+extern "C" int RfcLastErrorEx(RfcErrorRecord *error) {
+  RfcErrorCopy(error);
+  return 0;
+}

@@ -2,7 +2,8 @@
 //
 // Every failing operation stores a group, a key (at most 32 characters) and
 // a message text written by this library; RfcLastErrorEx and RfcOpenEx copy
-// them into the caller's record. Success leaves the record as it is. No
+// them into the caller's record. RfcLastErrorEx (core/rfc_binding.h) is
+// defined here, for both backends. Success leaves the record as it is. No
 // message ever carries a password or the connection string.
 //
 // Owns: the process-wide record.

@@ -15,6 +15,7 @@
 #ifndef VORTEL_RFC_TRANSPORT_H
 #define VORTEL_RFC_TRANSPORT_H
 
+#include "rfc/connection_string.h"
 #include "wire/wire.h"
 
 #include <cstdint>
@@ -54,5 +55,22 @@ struct TcpSettings {
 // A connected transport to settings.host:port; null with *why set (the
 // message names host and port).
 std::unique_ptr<Transport> TransportOpenTcp(const TcpSettings &settings, std::string *why);
+
+// The TCP transport when settings name a host (port 3300 + SYSNR), the
+// embedded system otherwise; null with *why set.
+std::unique_ptr<Transport> TransportOpen(const ConnectionSettings &settings, uint32_t connection,
+                                         std::string *why);
+
+// The logon request of settings. Every copy of the password on the way,
+// settings' own included, is wiped, memory running out in the encoder too;
+// the caller wipes the request once sent (WireWipeGuard).
+std::string TransportLogonRequest(ConnectionSettings *settings);
+
+// Reads the reply to the request sent last on transport into *message,
+// the rows of its tables through rows. false with *error filled: broken
+// when the transport failed (the stream is lost), otherwise a malformed
+// reply (read to its end all the same).
+bool TransportReadReply(Transport &transport, WireMessage *message, WireRows &rows,
+                        WireError *error);
 
 #endif
