@@ -74,7 +74,7 @@ public:
     ProcessResult run = RunProcess({CommandPath("vortel-table"), "-c", kLogon + " SIMDB=" + database_, "-t", table,
                                     "--format", form, "--header", "--schema", files.schema, "-o", files.data});
     EXPECT_EQ(run.exitCode, exitCode) << run.stderrText;
-    EXPECT_EQ(run.stderrText, err);
+    EXPECT_EQ(run.stderrText, PlatformText(err));
     return files;
   }
 

@@ -240,8 +240,10 @@ TEST(RfcConnection, CallsAreCountedPerFunctionModule) {
   RfcCallReceive(c.handle, "Z_NO_SUCH_MODULE", none, none, tables, &exception);
   EXPECT_EQ(TestSystemCallCount("RFCPING"), 3);
   EXPECT_EQ(TestSystemCallCount("RFC_SYSTEM_INFO"), 1);
-  // A name no module has is answered before anything is kept of it.
-  EXPECT_EQ(TestSystemCallCount("Z_NO_SUCH_MODULE"), 0);
+  // A name no module has is answered before the counters keep anything of
+  // it; a served system's log, which the served count reads, still names
+  // the refused call.
+  EXPECT_EQ(TestSystemCallCount("Z_NO_SUCH_MODULE"), TestSystemIsServed() ? 1 : 0);
   EXPECT_EQ(TestSystemCallCount("STFC_CONNECTION"), 0);
   TestSystemResetCounts();
   EXPECT_EQ(TestSystemCallCount("RFCPING"), 0);
