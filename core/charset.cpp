@@ -153,12 +153,9 @@ char *convertPages(unsigned from, unsigned to, const char *text, size_t size, si
   return out.release(converted);
 }
 
-char *convert(const Charset *charset, bool toSystem, const char *text, size_t size,
-              size_t *converted, CharsetStatus *status) {
-  if (!charset || charset->identity)
-    return copyBytes(text, size, converted, status);
-  if (!charset->system)
-    return copyAscii(text, size, converted, status);
+// A converter of a known code page that is no identity.
+char *convertKnown(const Charset *charset, bool toSystem, const char *text, size_t size,
+                   size_t *converted, CharsetStatus *status) {
   unsigned user = charset->userPage, system = charset->system->windowsPage;
   return toSystem ? convertPages(user, system, text, size, converted, status)
                   : convertPages(system, user, text, size, converted, status);
@@ -284,12 +281,9 @@ char *convertIconv(iconv_t converter, const char *from, const char *text, size_t
   return out.release(converted);
 }
 
-char *convert(const Charset *charset, bool toSystem, const char *text, size_t size,
-              size_t *converted, CharsetStatus *status) {
-  if (!charset || charset->identity)
-    return copyBytes(text, size, converted, status);
-  if (charset->toSystem == kNoConverter)
-    return copyAscii(text, size, converted, status);
+// A converter of a known code page that is no identity.
+char *convertKnown(const Charset *charset, bool toSystem, const char *text, size_t size,
+                   size_t *converted, CharsetStatus *status) {
   return toSystem ? convertIconv(charset->toSystem, charset->userName, text, size, converted, status)
                   : convertIconv(charset->toUser, charset->system->name, text, size, converted,
                                  status);
@@ -341,6 +335,22 @@ bool CharsetIsIdentity(const Charset *charset) { return !charset || charset->ide
 const char *CharsetSystemName(const Charset *charset) {
   return charset && charset->system ? charset->system->name : "ASCII";
 }
+
+namespace {
+
+// Both directions on both platforms: bytes pass as they are where nothing
+// converts, an unknown code page takes ASCII alone, the platform's
+// converter does the rest.
+char *convert(const Charset *charset, bool toSystem, const char *text, size_t size,
+              size_t *converted, CharsetStatus *status) {
+  if (!charset || charset->identity)
+    return copyBytes(text, size, converted, status);
+  if (!charset->system)
+    return copyAscii(text, size, converted, status);
+  return convertKnown(charset, toSystem, text, size, converted, status);
+}
+
+} // namespace
 
 char *CharsetToSystem(const Charset *charset, const char *text, size_t size, size_t *converted,
                       CharsetStatus *status) {
