@@ -12,7 +12,10 @@
 // record of SapNwRfc (a .NET binding) for the numbers of RFC_RC and the
 // order of a parameter description's fields, which the .pxd leaves to the C
 // header; the RFCTYPE numbers 0 to 10 are the classic RFC type codes the
-// programming guide keeps. No vendor header was read or copied.
+// programming guide keeps, and 14, 17, 29 and 30 are those of SapNwRfc's
+// SapRfcType enumeration (src/SapNwRfc/SapRfcType.cs), which an ERPConnect
+// reference page of its RFCTYPE enumeration gives alike for 17, 29 and 30.
+// No vendor header was read or copied.
 //
 // The SDK is the Unicode build: SAP_UC is a UTF-16 code unit of 2 bytes, and
 // every text the API takes or gives is SAP_UC. The records passed through

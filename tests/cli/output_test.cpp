@@ -67,6 +67,11 @@ struct RfcTestRecord {
     put(35, "00000000");
     put(43, std::string(100, ' '));
     put(143, "0000000000");
+#ifdef VORTEL_TEST_NWRFC_BACKEND
+    // The NW RFC API carries a packed number as its value: the zero bytes of
+    // an unset packed field go out as 0 and come back as a packed zero, sign C.
+    put(160, "\x0C");
+#endif
   }
   RfcTestRecord &put(size_t offset, const std::string &text) {
     bytes.replace(offset, text.size(), text);
