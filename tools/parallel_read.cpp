@@ -17,8 +17,8 @@ struct ParallelRead::Spooled {
   bool replaying = false;
 };
 
-ParallelRead::ParallelRead(RangeReader &first, uint32_t width)
-    : first_(first), width_(width), row_(width + 1, '\0') {}
+ParallelRead::ParallelRead(RangeReader &first, bool firstEmpty, uint32_t width)
+    : first_(first), width_(width), row_(width + 1, '\0'), current_(firstEmpty ? 1 : 0) {}
 
 ParallelRead::~ParallelRead() {
   Stop();

@@ -26,8 +26,9 @@
 
 class ParallelRead {
 public:
-  // first reads the first range; width is its rows' width in bytes.
-  ParallelRead(RangeReader &first, uint32_t width);
+  // first reads the first range (none when firstEmpty); width is its rows'
+  // width in bytes.
+  ParallelRead(RangeReader &first, bool firstEmpty, uint32_t width);
   ~ParallelRead();
   ParallelRead(const ParallelRead &) = delete;
   ParallelRead &operator=(const ParallelRead &) = delete;
@@ -51,7 +52,7 @@ private:
   uint32_t width_;
   std::vector<char> row_;
   std::vector<std::unique_ptr<Spooled>> ranges_;
-  size_t current_ = 0; // 0: the first range; i: ranges_[i - 1]
+  size_t current_;      // 0: the first range; i: ranges_[i - 1]
   std::atomic<bool> stop_{false};
   bool failed_ = false;
   std::string problem_;

@@ -221,8 +221,11 @@ private:
     if (!FieldTypesRead(session_, dataTable_->tableName, &fields, &problem))
       return nothing("the field types cannot be read: " + problem +
                      (session_->message[0] ? ": " + RangeReaderRemoteText(session_) : std::string()));
+    // The client leads the key of a client-dependent table, and
+    // RFC_READ_TABLE reads the logon's client only: the key's order and
+    // every range lie in the fields behind it.
     for (const FieldType &field : fields)
-      if (field.key)
+      if (field.key && !(&field == &fields.front() && field.name == "MANDT"))
         setup_.key.push_back({field.name, field.type});
     if (settings_.format == kRowFormatDelimited)
       return kTableDumpDone;
@@ -273,7 +276,7 @@ private:
     emptyRange_ = ranges[mine].empty;
     if (settings_.parallel <= 1)
       return kTableDumpDone;
-    parallel_ = std::make_unique<ParallelRead>(main_, DataTableRowWidth(dataTable_));
+    parallel_ = std::make_unique<ParallelRead>(main_, emptyRange_, DataTableRowWidth(dataTable_));
     for (size_t i = 1; i < ranges.size(); ++i)
       if (!ranges[i].empty)
         parallel_->Add(setup_, rangeCondition(ranges[i], after));
@@ -304,6 +307,18 @@ private:
   // The key of the resumed file's last row, in the system's code page as
   // RFC_READ_TABLE writes it; none when the file holds no row yet.
   int findResumeKey() {
+    if (setup_.key.empty())
+      return nothing("--resume goes on after a key, and table " + settings_.table + " has no key fields");
+    std::vector<size_t> keyColumns;
+    for (const KeyField &field : setup_.key) {
+      size_t column = 0;
+      while (column < columns_.size() && field.name != columns_[column].name)
+        ++column;
+      if (column == columns_.size())
+        return nothing("--resume goes on after the last row's key, and key field " + field.name +
+                       " is not among the fields written (-f)");
+      keyColumns.push_back(column);
+    }
     std::string header = settings_.header && settings_.format != kRowFormatJsonl ? writer_.headerLine : std::string();
     ResumePoint point;
     std::string problem;
@@ -313,16 +328,10 @@ private:
     keep_ = point.keep;
     if (!point.hasRow)
       return kTableDumpDone;
-    if (setup_.key.empty())
-      return nothing("--resume goes on after a key, and table " + settings_.table + " has no key fields");
     KeyValue key;
-    for (const KeyField &field : setup_.key) {
-      size_t column = 0;
-      while (column < columns_.size() && field.name != columns_[column].name)
-        ++column;
-      if (column == columns_.size())
-        return nothing("--resume goes on after the last row's key, and key field " + field.name +
-                       " is not among the fields written (-f)");
+    for (size_t i = 0; i < setup_.key.size(); ++i) {
+      const KeyField &field = setup_.key[i];
+      size_t column = keyColumns[i];
       std::string text;
       if (!keyText(field, point.texts[column], point.nulls[column], &text))
         return nothing("the last row of " + settings_.output + " holds a value of key field " + field.name +
@@ -377,9 +386,9 @@ private:
   // Reading and writing.
 
   char *nextRow() {
-    if (emptyRange_)
-      return nullptr;
-    return parallel_ ? parallel_->Next() : main_.Next();
+    if (parallel_)
+      return parallel_->Next();
+    return emptyRange_ ? nullptr : main_.Next();
   }
   bool readFailed() const { return parallel_ ? parallel_->Failed() : main_.Failed(); }
   const std::string &readProblem() const { return parallel_ ? parallel_->Problem() : main_.Problem(); }
