@@ -77,15 +77,7 @@ RowWriter writerFor(const TableDumpSettings &settings, const std::vector<Column>
 class Run {
 public:
   Run(TableDumpSettings &settings, std::FILE *out, std::FILE *err)
-      : settings_(settings), err_(err), main_(setup_), output_(out) {
-    setup_.connection = &settings_.connection;
-    setup_.table = settings_.table;
-    setup_.fields = settings_.fields;
-    setup_.budget = settings_.budget;
-    setup_.retries = settings_.retries;
-    setup_.retryWaitMs = settings_.retryWaitMs;
-    setup_.err = err_;
-  }
+      : settings_(settings), err_(err), main_(setup_), output_(out) {}
   Run(const Run &) = delete;
   Run &operator=(const Run &) = delete;
   ~Run() {
@@ -110,6 +102,15 @@ public:
 
   // A condition no OPTIONS lines can carry is refused before the logon.
   int execute() {
+    // What every session reads with (copies, which may run out of memory:
+    // not in the constructor, outside the run's handler).
+    setup_.connection = &settings_.connection;
+    setup_.table = settings_.table;
+    setup_.fields = settings_.fields;
+    setup_.budget = settings_.budget;
+    setup_.retries = settings_.retries;
+    setup_.retryWaitMs = settings_.retryWaitMs;
+    setup_.err = err_;
     char reason[kDataTableReasonSize];
     if (!DataTableCheckCondition(settings_.where.c_str(), reason, sizeof reason))
       return nothing(reason);
