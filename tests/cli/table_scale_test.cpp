@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -181,6 +182,47 @@ TEST_F(TableScaleTest, ResumeFinishesAFileCutAnywhere) {
   // No file yet: --resume starts one.
   EXPECT_TRUE(Written(Connection(), {"-t", "SCARR", "--resume"}, File("new.txt")) ==
               Written(Connection(), {"-t", "SCARR"}, File("plain.txt")));
+}
+
+// Runs killed for real: each --resume run is killed (SIGKILL) when it sends
+// its 80th call of RFC_READ_TABLE, three times over, and the fourth run
+// finishes the file. The command is the build's own, run through sh so that
+// the proxy learns its process id.
+TEST_F(TableScaleTest, ResumeAfterKillsAtSeveralPoints) {
+  std::vector<std::string> words = {"-t", "SBOOK", "--budget", "2000", "--header"};
+  std::string whole = Written(Connection(), words, File("whole.txt"));
+  ServerProcess server;
+  std::string why;
+  ASSERT_TRUE(server.Start(BuildPath("tools/vortel-sim"), database_, dir_->path().string(), &why)) << why;
+  std::vector<size_t> sizes;
+  for (bool kill : {true, true, true, false}) {
+    int reads = 0;
+    MessageProxy proxy(server.Port(), [&](int, const std::string &request) {
+      if (!kill || !MessageProxyIsCall(request, "RFC_READ_TABLE") || ++reads != 80)
+        return MessageProxy::Cut::kNone;
+      std::ifstream pidFile(File("pid"));
+      long pid = 0;
+      pidFile >> pid;
+      EXPECT_GT(pid, 0);
+      if (pid > 0)
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+      return MessageProxy::Cut::kBeforeRequest;
+    });
+    std::vector<std::string> run = {"sh", "-c", "echo $$ > \"$0\"; exec \"$@\"", File("pid"),
+                                    BuildPath("tools/vortel-table"), "-c", kLogon + " " + proxy.Entries()};
+    run.insert(run.end(), words.begin(), words.end());
+    run.insert(run.end(), {"--resume", "-o", File("killed.txt")});
+    ProcessResult r = RunProcess(run);
+    if (kill) {
+      EXPECT_EQ(r.signal, SIGKILL) << r.stderrText;
+    } else {
+      EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    }
+    sizes.push_back(ReadBytes(File("killed.txt")).size());
+  }
+  EXPECT_LT(sizes[0], sizes[1]) << "each killed run left more rows behind";
+  EXPECT_LT(sizes[1], sizes[2]);
+  EXPECT_TRUE(ReadBytes(File("killed.txt")) == whole);
 }
 
 TEST_F(TableScaleTest, ResumeRefusesWhatItCannotGoOnWith) {
