@@ -12,6 +12,7 @@
 #   VORTEL_BENCH_CALL_ROWS   ROWCOUNT of the single vortel call (200000)
 #   VORTEL_BENCH_QUICK=1     20000 and 50000 bookings, a call of 10000 rows:
 #                            checks the script itself in seconds
+#   VORTEL_BENCH_PARALLEL_ONLY=1  only 5. below (no second SIMDB file)
 #   VORTEL_BENCH_DIR         where the SIMDB files and outputs live
 #                            (/tmp/vortel-table-bench); the files are
 #                            generated once and reused
@@ -33,7 +34,13 @@
 #      "CARRID = 'LH'" (a leading key field) and --where "CUSTTYPE = 'B'"
 #      (another field); the time per delivered row of the first against the
 #      whole read's, the time in all of the second against the whole read's,
-#      and whether both hold sqlite3's rows.
+#      and whether both hold sqlite3's rows;
+#   5. vortel-table -t SBOOK -D , over TCP in one session against
+#      --parallel 2, in alternating rounds: the ratio of the elapsed
+#      medians (target at most 0.65 on two cores), whether both outputs are
+#      the same bytes, and whether the server runs requests side by side
+#      (work processes) or one at a time, which no number of sessions can
+#      pass.
 # Each figure is marked PASS or FAIL against its target: vortel-table within
 # 1.5 times sqlite3's time embedded and 2 times over TCP; its peak memory
 # the same at both sizes (within 10%) and under 20 MB; the single call's
@@ -68,6 +75,8 @@ vortel="$build/driver/vortel"
 logon="CLIENT=800 USER=DEMO PASSWD=welcome"
 
 echo "machine: $(nproc) cores, load average $(cut -d ' ' -f 1-3 /proc/loadavg)"
+parallel_only=${VORTEL_BENCH_PARALLEL_ONLY:-}
+[ -z "$parallel_only" ] || large_bookings=$bookings
 simdb_make "$bookings"
 simdb_make "$large_bookings"
 database=$(simdb_path "$bookings")
@@ -131,6 +140,47 @@ start_server "$database"
 declare -A connection=([embedded]="$logon SIMDB=$database" [TCP]="$logon ASHOST=127.0.0.1 SYSNR=$sysnr")
 declare -A target=([embedded]=1.5 [TCP]=2)
 echo "vortel-sim serve $database on 127.0.0.1:33$sysnr"
+
+# --- 5. (run last, or alone) one session against two ------------------------
+
+parallel_section() {
+  local sessions work_processes
+  if "$build/tools/vortel-sim" 2>&1 | grep -q -- --work-processes; then
+    work_processes="requests side by side on its work processes"
+  else
+    work_processes="one request at a time (no work processes): two sessions take turns at it"
+  fi
+  echo
+  echo "5. SBOOK of client 800 over TCP, $rows rows: vortel-table -D , in one session and with --parallel 2,"
+  echo "   $rounds alternating rounds; the server runs $work_processes"
+  declare -A times
+  for round in $(seq "$rounds"); do
+    line="  round $round"
+    for sessions in 1 2; do
+      read -r s _ _ status < <(timed "$work/parallel-$sessions.csv" "$vortel_table" -c "${connection[TCP]}" \
+        -t SBOOK -D , --parallel "$sessions")
+      check_status "--parallel $sessions" "$status"
+      times[$sessions]+=" $s"
+      line+=", $sessions session(s) $s"
+    done
+    echo "$line"
+  done
+  local one two ratio differ
+  one=$(median ${times[1]})
+  two=$(median ${times[2]})
+  ratio=$(awk -v a="$two" -v b="$one" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 999) }')
+  echo "  medians: one session $one s, two sessions $two s"
+  printf '  --parallel 2 / one session, ratio of the elapsed medians: %s (target <= 0.65)  %s\n' "$ratio" \
+    "$(verdict "$ratio" 0.65)"
+  cmp -s "$work/parallel-1.csv" "$work/parallel-2.csv" && differ=0 || differ=1
+  echo "  both outputs the same bytes: $(verdict "$differ" 0)"
+}
+
+if [ -n "$parallel_only" ]; then
+  parallel_section
+  stop_server
+  exit 0
+fi
 
 # --- 1. vortel-table against sqlite3 ---------------------------------------
 
@@ -280,6 +330,8 @@ for side in embedded TCP; do
     printf '    %s output holds the same rows as sqlite3: %s\n' "$case" "$(verdict "$differ" 0)"
   done
 done
+
+parallel_section
 
 server_kb=$(awk '/^VmHWM/ { print $2 }' "/proc/$server_pid/status" 2>/dev/null || echo 0)
 stop_server

@@ -2,6 +2,7 @@
 
 #include "core/error.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -9,8 +10,9 @@ namespace {
 
 long countdown = 0;  // allocations left before the injected failure; 0 = off
 bool sticky = false; // keep failing after the countdown ran out
-long liveBlocks = 0;
-long failures = 0;
+// Counted from every thread that allocates (parallel sessions).
+std::atomic<long> liveBlocks{0};
+std::atomic<long> failures{0};
 
 // Every allocation of the library passes here, so the seam covers them all.
 void *rawAlloc(size_t size) {

@@ -4,7 +4,9 @@
 
 namespace {
 
-ErrorCode lastError = 0;
+// Per thread: each of vortel-table's parallel sessions runs on its own
+// thread, and a code recorded on one must not answer another's question.
+thread_local ErrorCode lastError = 0;
 int32_t traceFlag = 0;
 
 // Trace names by module number. Modules 16 and 17 are named like the rest so

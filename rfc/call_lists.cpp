@@ -29,7 +29,7 @@ bool CallListLayout(uint32_t type, uint32_t length, const std::string &name, Wir
 }
 
 char *CallListException(const std::string &key) {
-  static char text[kRfcKeySize];
+  thread_local char text[kRfcKeySize];
   std::snprintf(text, kRfcKeySize, "%.*s", static_cast<int>(kRfcKeySize - 1), key.c_str());
   return text;
 }

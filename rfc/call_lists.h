@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 
@@ -36,9 +37,14 @@ char *CallListException(const std::string &key);
 template <typename Connection> class ConnectionTable {
 public:
   std::map<RfcHandle, std::unique_ptr<Connection>> open;
+  // Held while open is looked at or changed: each thread works its own
+  // connections, but they share this table. A connection found stays where
+  // it is until its own thread closes it.
+  std::mutex lock;
 
   // The connection of handle; null with the error record set.
   Connection *Find(RfcHandle handle) {
+    std::lock_guard<std::mutex> guard(lock);
     auto it = open.find(handle);
     if (it == open.end()) {
       RfcErrorStore(kRfcGroupProgram, kRfcKeyProgram, "Invalid connection handle");
@@ -49,6 +55,7 @@ public:
 
   // Traces an operation's result on a connection that asked for the trace.
   void Trace(RfcHandle handle, const char *operation, const std::string &function, int result) {
+    std::lock_guard<std::mutex> guard(lock);
     auto it = open.find(handle);
     if (it != open.end() && it->second->trace)
       std::fprintf(stderr, "RFC trace: handle %u %s %s: %d\n", handle, operation,
@@ -59,14 +66,27 @@ public:
   RfcHandle Add(RfcHandle handle, std::unique_ptr<Connection> connection) {
     if (connection->trace)
       std::fprintf(stderr, "RFC trace: handle %u logged on\n", handle);
+    std::lock_guard<std::mutex> guard(lock);
     open[handle] = std::move(connection);
     return handle;
   }
 
   // The function module of the call whose reply waits on handle, or "".
   std::string Pending(RfcHandle handle) {
+    std::lock_guard<std::mutex> guard(lock);
     auto it = open.find(handle);
     return it != open.end() ? it->second->function : std::string();
+  }
+
+  // Takes the connection of handle out of the table; null when there is none.
+  std::unique_ptr<Connection> Take(RfcHandle handle) {
+    std::lock_guard<std::mutex> guard(lock);
+    auto it = open.find(handle);
+    if (it == open.end())
+      return nullptr;
+    std::unique_ptr<Connection> taken = std::move(it->second);
+    open.erase(it);
+    return taken;
   }
 
   // Runs an operation (RfcCall, RfcReceive) of handle and traces its

@@ -33,9 +33,13 @@ ConnectionTable<Connection> &connections() {
   return table;
 }
 
-RfcHandle &nextHandle() {
+// The next handle, taken under a lock, as threads log on side by side;
+// 0 when none is left.
+RfcHandle takeHandle() {
+  static std::mutex lock;
   static RfcHandle next = 1;
-  return next;
+  std::lock_guard<std::mutex> guard(lock);
+  return next == 0 ? 0 : next++;
 }
 
 bool sendingToWire(RfcParameter *list, std::vector<WireValue> *values) {
@@ -282,7 +286,7 @@ RfcHandle openConnection(const char *connection, RfcErrorRecord *error) {
   };
   if (!ConnectionStringParse(connection, &settings, &message))
     return fail(kRfcGroupLogon, kRfcKeyParameter, message);
-  RfcHandle handle = nextHandle();
+  RfcHandle handle = takeHandle();
   if (handle == 0)
     return fail(kRfcGroupProgram, kRfcKeyProgram, "No more connection handles");
   auto c = std::make_unique<Connection>();
@@ -290,7 +294,6 @@ RfcHandle openConnection(const char *connection, RfcErrorRecord *error) {
   c->transport = TransportOpen(settings, handle, &message);
   if (!c->transport)
     return fail(kRfcGroupCommunication, kRfcKeyCommunication, message);
-  ++nextHandle();
   // Every copy of the password is wiped on the way out, memory running out
   // in the encoder included; none outlives the logon.
   std::string request;
@@ -318,10 +321,10 @@ RfcHandle RfcOpenEx(const char *connection, RfcErrorRecord *error) {
 }
 
 void RfcClose(RfcHandle handle) {
-  auto it = connections().open.find(handle);
-  if (it == connections().open.end())
+  std::unique_ptr<Connection> taken = connections().Take(handle);
+  if (!taken)
     return;
-  Connection &c = *it->second;
+  Connection &c = *taken;
   if (!c.broken) {
     // Waits for the partner's answer to the close, whose content does not
     // matter; the error record stays as it was.
@@ -337,7 +340,6 @@ void RfcClose(RfcHandle handle) {
   }
   if (c.trace)
     std::fprintf(stderr, "RFC trace: handle %u closed\n", handle);
-  connections().open.erase(it);
 }
 
 int RfcCall(RfcHandle handle, const char *function, RfcParameter *sending, RfcTable *tables) {
@@ -357,13 +359,11 @@ int RfcCallReceive(RfcHandle handle, const char *function, RfcParameter *sending
 }
 
 int RfcListen(RfcHandle handle) {
-  auto it = connections().open.find(handle);
-  if (it == connections().open.end()) {
-    RfcErrorStore(kRfcGroupProgram, kRfcKeyProgram, "Invalid connection handle");
+  Connection *c = connections().Find(handle);
+  if (c == nullptr)
     return 1;
-  }
-  if (it->second->broken) {
-    RfcErrorStore(kRfcGroupCommunication, kRfcKeyCommunication, it->second->brokenWhy);
+  if (c->broken) {
+    RfcErrorStore(kRfcGroupCommunication, kRfcKeyCommunication, c->brokenWhy);
     return 1;
   }
   return 0;

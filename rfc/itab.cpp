@@ -1,6 +1,7 @@
 // Internal tables: blocks of lines, a registry of live handles.
 #include "rfc/itab.h"
 
+#include <mutex>
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -22,6 +23,13 @@ struct Itab {
   std::vector<std::unique_ptr<char[]>> blocks;
 };
 
+// Threads that work their own connections create and delete tables side
+// by side; the set of live tables is theirs together.
+std::mutex &liveLock() {
+  static std::mutex lock;
+  return lock;
+}
+
 std::unordered_set<Itab *> &liveTables() {
   static std::unordered_set<Itab *> live;
   return live;
@@ -29,6 +37,7 @@ std::unordered_set<Itab *> &liveTables() {
 
 Itab *findItab(ItHandle handle) {
   auto *itab = static_cast<Itab *>(handle);
+  std::lock_guard<std::mutex> guard(liveLock());
   if (itab == nullptr || liveTables().count(itab) == 0)
     return nullptr;
   return itab;
@@ -47,6 +56,7 @@ ItHandle ItCreate(const char *name, uint32_t lineLength, uint32_t, uint32_t) {
     itab->lineLength = lineLength;
     itab->stride = lineLength > 0 ? lineLength : 1;
     itab->perBlock = itab->stride >= kBlockBytes ? 1 : kBlockBytes / itab->stride;
+    std::lock_guard<std::mutex> guard(liveLock());
     liveTables().insert(itab.get());
     return itab.release();
   } catch (const std::bad_alloc &) {
@@ -107,6 +117,7 @@ int ItFree(ItHandle handle) {
 int ItDelete(ItHandle handle) {
   Itab *itab = findItab(handle);
   if (itab != nullptr) {
+    std::lock_guard<std::mutex> guard(liveLock());
     liveTables().erase(itab);
     delete itab;
   }

@@ -7,7 +7,8 @@
 namespace {
 
 RfcErrorRecord &lastError() {
-  static RfcErrorRecord record{};
+  // Per thread, as each thread works its own connections.
+  thread_local RfcErrorRecord record{};
   return record;
 }
 

@@ -7,19 +7,33 @@
 
 #include "sim/engine/server.h"
 
+#include <mutex>
 #include <new>
 
 namespace {
+
+// The system inside the process answers one request at a time, as a server
+// with one work process does: connections worked by several threads take
+// turns at it.
+std::mutex &systemLock() {
+  static std::mutex lock;
+  return lock;
+}
 
 class EmbeddedTransport : public Transport {
 public:
   EmbeddedTransport(std::shared_ptr<SimSystem> system, uint32_t connection)
       : system_(std::move(system)), connection_(connection) {}
-  ~EmbeddedTransport() override { SimSystemDisconnect(*system_, connection_); }
+  ~EmbeddedTransport() override {
+    std::lock_guard<std::mutex> guard(systemLock());
+    SimSystemDisconnect(*system_, connection_);
+    system_.reset();
+  }
 
   bool Send(const std::string &request, std::string *why) override {
     reply_ = WirePieceSource();
     WirePieces reply;
+    std::lock_guard<std::mutex> guard(systemLock());
     if (SimSystemServe(*system_, connection_, request, &reply)) {
       reply_ = WirePieceSource(std::move(reply));
       return true;
@@ -58,6 +72,7 @@ private:
 std::unique_ptr<Transport> TransportOpenEmbedded(const std::string &simdb, uint32_t connection,
                                                  std::string *why) {
   std::string error;
+  std::lock_guard<std::mutex> guard(systemLock());
   std::shared_ptr<SimSystem> system = SimSystemAttach(simdb, &error);
   if (!system) {
     *why = "Cannot open the simulated system: " + error;

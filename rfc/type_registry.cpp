@@ -4,6 +4,7 @@
 #include "rfc/rfc_error.h"
 #include "wire/marshal.h"
 
+#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
@@ -14,6 +15,12 @@ struct Installed {
   std::string name;
   WireLayout layout;
 };
+
+// Installed from every thread that logs on; one lock for finding and adding.
+std::mutex &registryLock() {
+  static std::mutex lock;
+  return lock;
+}
 
 std::vector<Installed> &installedTypes() {
   static std::vector<Installed> registry;
@@ -41,6 +48,7 @@ int refuse(const std::string &why) {
 } // namespace
 
 bool TypeRegistryFind(uint32_t handle, WireLayout *layout) {
+  std::lock_guard<std::mutex> guard(registryLock());
   if (handle <= kRfcTypeLastScalar || handle - kRfcTypeLastScalar > installedTypes().size())
     return false;
   *layout = installedTypes()[handle - kRfcTypeLastScalar - 1].layout;
@@ -70,6 +78,7 @@ extern "C" int RfcInstallStructure(const char *name, RfcFieldEntry *fields, uint
     }
     if (!MarshalLayOut(&layout))
       return refuse(std::string("RfcInstallStructure: structure ") + name + " is too long");
+    std::lock_guard<std::mutex> guard(registryLock());
     std::vector<Installed> &registry = installedTypes();
     for (size_t i = 0; i < registry.size(); ++i) {
       if (registry[i].name == name && sameFields(registry[i].layout, layout)) {

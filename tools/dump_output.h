@@ -5,6 +5,10 @@
 // and leaves an older file of that name as it was, and nothing more is
 // written.
 //
+// Opened to go on (OpenToGoOn), the file is written in place instead: cut
+// to the bytes to keep, then appended to, so that a run that is stopped or
+// killed leaves every row written before it in the file.
+//
 // Owns: the buffer and the file being written; not the standard output
 // stream handed in.
 #ifndef VORTEL_TOOLS_DUMP_OUTPUT_H
@@ -20,11 +24,15 @@ class DumpOutput {
 public:
   // standardOutput: what "-" (or no name) writes to.
   explicit DumpOutput(std::FILE *standardOutput) : standardOutput_(standardOutput) {}
+  ~DumpOutput();
   DumpOutput(const DumpOutput &) = delete;
   DumpOutput &operator=(const DumpOutput &) = delete;
   // Opens the file, or takes standard output for "-" (or no name); false
   // with *problem set.
   bool Open(const std::string &path, std::string *problem);
+  // Opens the file at path in place, keeping its first keep bytes (a file
+  // that is not there is made); false with *problem set.
+  bool OpenToGoOn(const std::string &path, uint64_t keep, std::string *problem);
   // Where the next line goes; EndRow after each row's line.
   std::string &Buffer() { return buffer_; }
   void EndRow() { ++pendingRows_; }
@@ -40,7 +48,7 @@ public:
   uint64_t WrittenRows() const { return writtenRows_; }
   bool Failed() const { return failed_; }
   // Whether the output failed as a file, which then holds none of the rows.
-  bool FileFailed() const { return failed_ && !path_.empty() && path_ != "-"; }
+  bool FileFailed() const { return failed_ && !path_.empty() && path_ != "-" && !goesOn_; }
   std::string Failure() const;
 
 private:
@@ -48,6 +56,8 @@ private:
   void fail();
   std::FILE *standardOutput_;
   std::FILE *stream_ = nullptr;
+  std::FILE *inPlace_ = nullptr; // the file opened to go on, until closed
+  bool goesOn_ = false;           // opened by OpenToGoOn
   ReplacingFile file_;
   std::string path_;
   std::string buffer_;

@@ -9,14 +9,19 @@
 #include "session/session.h"
 #include "tools/dump_output.h"
 #include "tools/dump_progress.h"
+#include "tools/parallel_read.h"
+#include "tools/range_reader.h"
+#include "tools/resume_point.h"
 #include "tools/field_types.h"
 #include "tools/row_writer.h"
 #include "tools/table_schema.h"
 #include "tools/typed_value.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -24,42 +29,6 @@
 #include <vector>
 
 namespace {
-
-// ---------------------------------------------------------------------------
-// Messages.
-
-// The session's message ("KEY\ntext") on one line.
-std::string remoteText(const Session *session) {
-  std::string text(session->message);
-  for (char &c : text)
-    if (c == '\n' || c == '\r')
-      c = ' ';
-  return text.empty() ? std::string("no reason given") : text;
-}
-
-// What went wrong in words, from R/3's exception key at the start of the
-// session's message.
-std::string remoteReason(const Session *session, const TableDumpSettings &settings) {
-  struct Known {
-    const char *key;
-    const char *what;
-  };
-  static constexpr Known kKnown[] = {
-      {"TABLE_NOT_AVAILABLE", "unknown table"},
-      {"TABLE_WITHOUT_DATA", "a structure without rows"},
-      {"FIELD_NOT_VALID", "unknown field"},
-      {"OPTION_NOT_VALID", "invalid condition"},
-      {"NOT_AUTHORIZED", "not authorised"},
-      {"DATA_BUFFER_EXCEEDED", "rows too wide for RFC_READ_TABLE"},
-  };
-  std::string tableName = TableDumpUpper(settings.table).value_or(settings.table);
-  std::string_view message(session->message);
-  std::string_view key = message.substr(0, message.find('\n'));
-  for (const Known &known : kKnown)
-    if (key == known.key)
-      return std::string(known.what) + " (table " + tableName + "): " + remoteText(session);
-  return "RFC_READ_TABLE failed (table " + tableName + "): " + remoteText(session);
-}
 
 // ---------------------------------------------------------------------------
 // Rows to text.
@@ -108,15 +77,12 @@ RowWriter writerFor(const TableDumpSettings &settings, const std::vector<Column>
 class Run {
 public:
   Run(TableDumpSettings &settings, std::FILE *out, std::FILE *err)
-      : settings_(settings), err_(err), output_(out) {}
+      : settings_(settings), err_(err), main_(setup_), output_(out) {}
   Run(const Run &) = delete;
   Run &operator=(const Run &) = delete;
   ~Run() {
+    parallel_.reset(); // its threads end before the reader they follow
     CharsetDestroy(charset_);
-    if (dataTable_)
-      DataTableDestroy(dataTable_);
-    if (session_)
-      SessionDestroy(session_);
   }
   // Memory ran out somewhere in the run: it ends as any other stop does
   // (settleStop), without the last row, which may be half built; the
@@ -136,12 +102,23 @@ public:
 
   // A condition no OPTIONS lines can carry is refused before the logon.
   int execute() {
+    // What every session reads with (copies, which may run out of memory:
+    // not in the constructor, outside the run's handler).
+    setup_.connection = &settings_.connection;
+    setup_.table = settings_.table;
+    setup_.fields = settings_.fields;
+    setup_.budget = settings_.budget;
+    setup_.retries = settings_.retries;
+    setup_.retryWaitMs = settings_.retryWaitMs;
+    setup_.err = err_;
     char reason[kDataTableReasonSize];
     if (!DataTableCheckCondition(settings_.where.c_str(), reason, sizeof reason))
       return nothing(reason);
     if (int result = logOn(); result != kTableDumpDone)
       return result;
     if (int result = open(); result != kTableDumpDone)
+      return result;
+    if (int result = plan(); result != kTableDumpDone)
       return result;
     return extract();
   }
@@ -152,19 +129,19 @@ private:
     return kTableDumpNothing;
   }
 
+  // Further sessions and retries log on again later: only then is the
+  // connection string kept to the end of the run.
+  bool keepsConnection() const { return settings_.retries > 0 || settings_.parallel > 1; }
+
   int logOn() {
-    session_ = SessionCreate("vortel-table");
-    if (!session_)
-      return nothing("no memory");
-    std::vector<char> connection(settings_.connection.begin(), settings_.connection.end());
-    connection.push_back('\0');
-    int failed = SessionOpen(session_, connection.data());
+    bool loggedOn = main_.LogOn();
     // The text may hold a password: gone, with the settings' copy, before
-    // anything else happens.
-    StringWipe(connection.data(), connection.size());
-    TableDumpWipeConnection(settings_);
-    if (failed)
-      return nothing("logon failed: " + remoteText(session_));
+    // anything else happens, unless a later logon needs it.
+    if (!keepsConnection())
+      TableDumpWipeConnection(settings_);
+    if (!loggedOn)
+      return nothing(main_.Problem());
+    session_ = main_.GetSession();
     charset_ = CharsetCreate(session_->systemInfo + kSessionCodePageOffset);
     if (!charset_)
       throw std::bad_alloc();
@@ -187,18 +164,24 @@ private:
     return true;
   }
 
+  // text in the user's character set made into the system's code page;
+  // false with *status saying why not.
+  bool toSystem(const std::string &text, std::string &converted, CharsetStatus *status) {
+    size_t size = 0;
+    AllocatorText system(CharsetToSystem(charset_, text.data(), text.size(), &size, status));
+    if (*status == CharsetStatus::kNoMemory)
+      throw std::bad_alloc();
+    if (!system)
+      return false;
+    converted.assign(system.get(), size);
+    return true;
+  }
+
   // The condition in the system's code page; false after the message.
   bool conditionToSystem(std::string &condition) {
     CharsetStatus status = CharsetStatus::kDone;
-    size_t size = 0;
-    const std::string &where = settings_.where;
-    AllocatorText converted(CharsetToSystem(charset_, where.data(), where.size(), &size, &status));
-    if (status == CharsetStatus::kNoMemory)
-      throw std::bad_alloc();
-    if (converted) {
-      condition.assign(converted.get(), size);
+    if (toSystem(settings_.where, condition, &status))
       return true;
-    }
     nothing(status == CharsetStatus::kInvalid
                 ? std::string("the condition is no valid text in the character set ") +
                       CharsetUserName(charset_)
@@ -207,39 +190,46 @@ private:
     return false;
   }
 
+  // Whether the run needs the table's key: to cut it into ranges, to go on
+  // with a file, or to go on after a lost connection.
+  bool needsKey() const {
+    return settings_.parallel > 1 || settings_.partition > 0 || settings_.resume || settings_.retries > 0;
+  }
+
   int open() {
-    std::vector<const char *> names;
-    for (const std::string &field : settings_.fields)
-      names.push_back(field.c_str());
-    names.push_back(nullptr);
-    session_->message[0] = '\0';
-    dataTable_ = DataTableCreate(session_, settings_.table.c_str(), settings_.fields.empty() ? nullptr : names.data(),
-                                 settings_.budget);
-    if (!dataTable_)
-      return nothing(createFailure());
-    std::string condition;
-    if (!conditionToSystem(condition))
+    if (!main_.Describe())
+      return nothing(main_.Problem());
+    dataTable_ = main_.Table();
+    if (!conditionToSystem(condition_))
       return kTableDumpNothing;
-    if (!DataTableSetCondition(dataTable_, condition.c_str()))
+    if (!DataTableSetCondition(dataTable_, condition_.c_str()))
       return nothing(ErrorGetLast() == kErrorDataTableNotFound
                          ? "RFC_READ_TABLE has no OPTIONS table for the condition"
                          : "the condition cannot be stored in OPTIONS");
     columns_ = columnsOf(dataTable_);
     writer_ = writerFor(settings_, columns_);
-    if (settings_.format == kRowFormatDelimited)
+    if (settings_.format == kRowFormatDelimited && !needsKey())
       return kTableDumpDone;
     return learnTypes();
   }
 
-  // The dictionary types of the columns for csv and jsonl, and the table's
-  // definition when --schema asks for it.
+  // The dictionary types of the fields: the columns' types for csv and
+  // jsonl, the table's definition when --schema asks for it, and the key.
   int learnTypes() {
     std::vector<FieldType> fields;
     std::string problem;
     session_->message[0] = '\0';
     if (!FieldTypesRead(session_, dataTable_->tableName, &fields, &problem))
       return nothing("the field types cannot be read: " + problem +
-                     (session_->message[0] ? ": " + remoteText(session_) : std::string()));
+                     (session_->message[0] ? ": " + RangeReaderRemoteText(session_) : std::string()));
+    // The client leads the key of a client-dependent table, and
+    // RFC_READ_TABLE reads the logon's client only: the key's order and
+    // every range lie in the fields behind it.
+    for (const FieldType &field : fields)
+      if (field.key && !(&field == &fields.front() && field.name == "MANDT"))
+        setup_.key.push_back({field.name, field.type});
+    if (settings_.format == kRowFormatDelimited)
+      return kTableDumpDone;
     std::vector<const FieldType *> columns;
     for (const Column &column : columns_) {
       const FieldType *type = FieldTypesFind(fields, column.name);
@@ -266,31 +256,172 @@ private:
     return kTableDumpDone;
   }
 
-  std::string createFailure() {
-    ErrorCode code = ErrorGetLast();
-    if (session_->message[0] != '\0')
-      return remoteReason(session_, settings_);
-    char text[96];
-    std::snprintf(text, sizeof text, "the table cannot be read (error %08X)", static_cast<unsigned>(code));
-    if (code == kErrorDataTableArgument && settings_.table.size() > 30)
-      return "the table name " + settings_.table + " is longer than 30 characters";
-    if (code == kErrorDataTableArgument && !settings_.fields.empty())
-      return std::string("a field name of -f is longer than 30 characters, or ") + text;
-    return text;
+  // ---------------------------------------------------------------------
+  // Which rows: a partition's range, the ranges of the parallel sessions,
+  // and the key after which a resumed file goes on.
+
+  int plan() {
+    if (settings_.resume)
+      if (int result = findResumeKey(); result != kTableDumpDone)
+        return result;
+    // From the resumed file's last key on (that row is read again to check
+    // that the file is the table's).
+    std::string after = resumeKey_ ? KeyRangeCondition(setup_.key, &*resumeKey_, true, nullptr) : std::string();
+    uint32_t parts = settings_.partition > 0 ? settings_.partitions : settings_.parallel;
+    std::vector<KeyRange> ranges(1);
+    if (parts > 1 && !splitRanges(settings_.partition > 0 ? condition_ : KeyRangeAnd(condition_, after), parts, &ranges))
+      return kTableDumpNothing;
+    size_t mine = settings_.partition > 0 ? settings_.partition - 1 : 0;
+    if (!main_.Start(rangeCondition(ranges[mine], after)))
+      return nothing(main_.Problem());
+    emptyRange_ = ranges[mine].empty;
+    if (settings_.parallel <= 1)
+      return kTableDumpDone;
+    parallel_ = std::make_unique<ParallelRead>(main_, emptyRange_, DataTableRowWidth(dataTable_));
+    for (size_t i = 1; i < ranges.size(); ++i)
+      if (!ranges[i].empty)
+        parallel_->Add(setup_, rangeCondition(ranges[i], after));
+    return kTableDumpDone;
   }
 
-  // Rows from 1 on until the end, -n or a failure.
+  std::string rangeCondition(const KeyRange &range, const std::string &after) const {
+    return KeyRangeAnd(KeyRangeAnd(condition_, KeyRangeConditionOf(setup_.key, range)), after);
+  }
+
+  // The key ranges over the main session; a table without key fields is
+  // one range.
+  bool splitRanges(const std::string &condition, uint32_t parts, std::vector<KeyRange> *ranges) {
+    if (setup_.key.empty()) {
+      ranges->assign(parts, KeyRange());
+      for (uint32_t i = 1; i < parts; ++i)
+        (*ranges)[i].empty = true;
+      return true;
+    }
+    session_->message[0] = '\0';
+    if (KeyRangeSplit(session_, settings_.table, setup_.key, condition, parts, ranges))
+      return true;
+    nothing("the key ranges cannot be found: " + (session_->message[0] ? RangeReaderRemoteReason(session_, settings_.table)
+                                                                       : std::string("reading the keys failed")));
+    return false;
+  }
+
+  // The key of the resumed file's last row, in the system's code page as
+  // RFC_READ_TABLE writes it; none when the file holds no row yet.
+  int findResumeKey() {
+    if (setup_.key.empty())
+      return nothing("--resume goes on after a key, and table " + settings_.table + " has no key fields");
+    std::vector<size_t> keyColumns;
+    for (const KeyField &field : setup_.key) {
+      size_t column = 0;
+      while (column < columns_.size() && field.name != columns_[column].name)
+        ++column;
+      if (column == columns_.size())
+        return nothing("--resume goes on after the last row's key, and key field " + field.name +
+                       " is not among the fields written (-f)");
+      keyColumns.push_back(column);
+    }
+    std::string header = settings_.header && settings_.format != kRowFormatJsonl ? writer_.headerLine : std::string();
+    ResumePoint point;
+    std::string problem;
+    if (!ResumePointRead(settings_.output, settings_.format, settings_.delimiter, settings_.crlf, header,
+                         columns_.size(), &point, &problem))
+      return nothing(problem);
+    keep_ = point.keep;
+    if (!point.hasRow)
+      return kTableDumpDone;
+    KeyValue key;
+    for (size_t i = 0; i < setup_.key.size(); ++i) {
+      const KeyField &field = setup_.key[i];
+      size_t column = keyColumns[i];
+      std::string text;
+      if (!keyText(field, point.texts[column], point.nulls[column], &text))
+        return nothing("the last row of " + settings_.output + " holds a value of key field " + field.name +
+                       " that is no text of the system's code page");
+      key.push_back(text);
+    }
+    if (!KeyRangeNameable(setup_.key, key))
+      return nothing("the key of the last row of " + settings_.output + " cannot be named in a condition");
+    resumeKey_ = key;
+    resumeLine_ = point.lastLine;
+    return kTableDumpDone;
+  }
+
+  // A key field's value as written made into RFC_READ_TABLE's text: back
+  // into the system's code page, dates and times of csv and jsonl without
+  // their separators.
+  bool keyText(const KeyField &field, const std::string &written, bool null, std::string *text) {
+    CharsetStatus status = CharsetStatus::kDone;
+    if (settings_.format == kRowFormatJsonl) {
+      if (!fromUtf8(written, text))
+        return false;
+    } else if (!toSystem(written, *text, &status)) {
+      return false;
+    }
+    if (null)
+      text->clear();
+    if (settings_.format != kRowFormatDelimited && (field.type == 'D' || field.type == 'T'))
+      text->erase(std::remove(text->begin(), text->end(), field.type == 'D' ? '-' : ':'), text->end());
+    return true;
+  }
+
+  // UTF-8 of characters of ISO-8859-1 (as the jsonl writer makes it) back
+  // to single bytes; false for anything else.
+  static bool fromUtf8(const std::string &utf8, std::string *latin1) {
+    latin1->clear();
+    for (size_t i = 0; i < utf8.size(); ++i) {
+      auto c = static_cast<unsigned char>(utf8[i]);
+      if (c < 0x80) {
+        *latin1 += static_cast<char>(c);
+        continue;
+      }
+      auto next = i + 1 < utf8.size() ? static_cast<unsigned char>(utf8[i + 1]) : 0;
+      if ((c != 0xC2 && c != 0xC3) || (next & 0xC0) != 0x80)
+        return false;
+      *latin1 += static_cast<char>(((c & 0x03) << 6) | (next & 0x3F));
+      ++i;
+    }
+    return true;
+  }
+
+  // ---------------------------------------------------------------------
+  // Reading and writing.
+
+  char *nextRow() {
+    if (parallel_)
+      return parallel_->Next();
+    return emptyRange_ ? nullptr : main_.Next();
+  }
+  bool readFailed() const { return parallel_ ? parallel_->Failed() : main_.Failed(); }
+  const std::string &readProblem() const { return parallel_ ? parallel_->Problem() : main_.Problem(); }
+
+  // The resumed file's last row is read again first: it must be the
+  // table's row with that key, as this run writes it, or the file is not
+  // what the run would go on with.
+  int checkResumedRow() {
+    char *row = nextRow();
+    if (!row && readFailed())
+      return nothing(readProblem());
+    std::string line;
+    if (!row || !renderRow(row, line, false) || line != resumeLine_)
+      return nothing("the last row of " + settings_.output +
+                     " is not the table's row with its key as these options write it (another table, "
+                     "other options, or the row changed since)");
+    return kTableDumpDone;
+  }
+
   int extract() {
     DumpProgress progress(err_);
     uint64_t rows = 0;
     bool opened = false;
-    for (uint32_t n = 1;; ++n) {
+    if (resumeKey_)
+      if (int result = checkResumedRow(); result != kTableDumpDone)
+        return result;
+    while (true) {
       if (settings_.maxRows && rows >= *settings_.maxRows)
         break;
-      ErrorSet(0);
-      char *row = DataTableGetRow(dataTable_, n);
-      if (!row && ErrorGetLast() != 0)
-        return stopped(remoteOrCode());
+      char *row = nextRow();
+      if (!row && readFailed())
+        return stopped(readProblem());
       if (!opened) {
         if (int result = start(); result != kTableDumpDone)
           return result;
@@ -299,14 +430,14 @@ private:
       if (!row)
         break;
       if (!appendRow(row))
-        return stopped(unwritableText(n));
+        return stopped(unwritableText(rows + 1));
       ++rows;
       if (!output_.Flush(false))
         return stopped(output_.Failure());
       progress.Update(rows);
-      if (n == UINT32_MAX)
-        break;
     }
+    if (parallel_)
+      parallel_->Stop();
     if (!opened && start() != kTableDumpDone)
       return kTableDumpNothing;
     progress.Finish(rows);
@@ -316,21 +447,33 @@ private:
   }
 
   // Opens the output once the first answer is in, so that a refused
-  // condition leaves no file behind; writes the header.
+  // condition leaves no file behind; writes the header. A resumed file is
+  // written in place behind its whole lines.
   int start() {
     std::string problem;
-    if (!output_.Open(settings_.output, &problem))
+    if (settings_.resume ? !output_.OpenToGoOn(settings_.output, keep_, &problem)
+                         : !output_.Open(settings_.output, &problem))
       return nothing(problem);
-    if (settings_.header)
+    if (settings_.header && keep_ == 0)
       RowWriterAppendHeader(writer_, output_.Buffer());
     return kTableDumpDone;
   }
 
   // Appends the row's line; false, with nothing appended, when a text
   // cannot be written in the user's character set (unwritableColumn_ names
-  // its field). csv and jsonl write typed values (tools/typed_value.h) and
-  // count the numbers R/3 could not write.
+  // its field).
   bool appendRow(const char *row) {
+    if (!renderRow(row, output_.Buffer(), true))
+      return false;
+    output_.EndRow();
+    return true;
+  }
+
+  // Appends the row's line to line; false, with nothing appended, when a
+  // text cannot be written in the user's character set. csv and jsonl
+  // write typed values (tools/typed_value.h) and, when count, count the
+  // numbers R/3 could not write.
+  bool renderRow(const char *row, std::string &line, bool count) {
     bool convert = settings_.format != kRowFormatJsonl && !CharsetIsIdentity(charset_);
     converted_.resize(columns_.size());
     values_.resize(columns_.size());
@@ -347,14 +490,12 @@ private:
       }
       values_[i] = value;
     }
-    std::string &line = output_.Buffer();
     for (size_t i = 0; i < columns_.size(); ++i) {
       RowWriterAppendValue(writer_, i, values_[i].kind, values_[i].text, line);
-      if (values_[i].lost) // only typed values are ever lost
+      if (values_[i].lost && count) // only typed values are ever lost
         ++lost_[i];
     }
     RowWriterEndRow(writer_, line);
-    output_.EndRow();
     return true;
   }
 
@@ -375,18 +516,10 @@ private:
     return any;
   }
 
-  std::string unwritableText(uint32_t row) {
+  std::string unwritableText(uint64_t row) {
     return "the text of field " + std::string(columns_[unwritableColumn_].name) + " in row " +
            std::to_string(row) + " holds a character that " + CharsetUserName(charset_) +
            " cannot hold";
-  }
-
-  std::string remoteOrCode() {
-    if (ErrorGetLast() == kErrorDataTableRemote)
-      return remoteReason(session_, settings_);
-    char text[64];
-    std::snprintf(text, sizeof text, "reading failed (error %08X)", static_cast<unsigned>(ErrorGetLast()));
-    return text;
   }
 
   // How a stopped run ends, whatever stopped it: the rows written whole
@@ -424,8 +557,16 @@ private:
 
   TableDumpSettings &settings_;
   std::FILE *err_;
-  Session *session_ = nullptr;
-  DataTable *dataTable_ = nullptr;
+  RangeReaderSetup setup_;
+  RangeReader main_;                   // the first session: owns it and its DataTable
+  std::unique_ptr<ParallelRead> parallel_;
+  Session *session_ = nullptr;         // main_'s
+  DataTable *dataTable_ = nullptr;     // main_'s
+  std::string condition_;              // the user's, in the system's code page
+  std::optional<KeyValue> resumeKey_;  // the resumed file's last key
+  std::string resumeLine_;             // and its last row as written
+  uint64_t keep_ = 0;                  // bytes of the resumed file that stay
+  bool emptyRange_ = false;            // the partition holds no row
   std::vector<Column> columns_;
   Charset *charset_ = nullptr;         // the user's character set against the system's
   std::vector<std::string> converted_; // a row's texts in the user's character set

@@ -14,6 +14,8 @@ const char kTableDumpHelpText[] =
     "Usage: vortel-table -c CONNECTION -t TABLE [-f FIELD,FIELD,...] [--where CONDITION]\n"
     "                    [-D DELIMITER] [-o FILE] [-n MAXROWS] [--header] [--budget BYTES]\n"
     "                    [--format delimited|csv|jsonl] [--line-end lf|crlf] [--schema FILE]\n"
+    "                    [--parallel N] [--partition I/N] [--resume] [--retries N]\n"
+    "                    [--retry-wait MS]\n"
     "\n"
     "Writes the rows of an R/3 database table, read with RFC_READ_TABLE, one line\n"
     "per row in the table's key order: the fields' texts joined by the delimiter\n"
@@ -44,6 +46,21 @@ const char kTableDumpHelpText[] =
     "                               fields written, typed from the dictionary, with\n"
     "                               the table's key as PRIMARY KEY, for sqlite3 and\n"
     "                               DuckDB to load the csv or jsonl output into\n"
+    "      --parallel N             read over N sessions at once (1 to 64), each a range\n"
+    "                               of the key; the output is the same as with one\n"
+    "      --partition I/N          write only the I-th of N ranges of the key (1 <= I\n"
+    "                               <= N <= 1000): N runs write the whole table once,\n"
+    "                               their outputs joined in the order of I\n"
+    "      --resume                 go on with the output file -o FILE where it ends:\n"
+    "                               a part of a row at its end is cut off and the rows\n"
+    "                               after the last one's key are appended (the key\n"
+    "                               fields must be written); the file is written in\n"
+    "                               place, so a run stopped or killed can go on; a\n"
+    "                               file that is not there is started\n"
+    "      --retries N              open a lost connection again up to N times (default\n"
+    "                               0) and go on after the last row read\n"
+    "      --retry-wait MS          milliseconds before the first retry (default 1000),\n"
+    "                               doubled for each next one, at most 60000\n"
     "  -h, --help                   this text\n"
     "\n"
     "The delimited format writes fields as R/3's RFC_READ_TABLE writes them as\n"
@@ -69,6 +86,11 @@ const char kTableDumpHelpText[] =
     "\n"
     "Progress (rows, rows per second) goes to the standard error stream when\n"
     "it is a terminal and the extraction takes more than a moment.\n"
+    "\n"
+    "The key ranges of --parallel and --partition are drawn from the table as it\n"
+    "is: its rows under the condition are counted by reading single keys, and\n"
+    "range I of N starts at the key of row (I - 1) * rows / N + 1, so that every\n"
+    "run draws the same ranges while the table does not change.\n"
     "\n"
     "Exit codes: 0 every row was written; 1 nothing was extracted (logon,\n"
     "unknown table or field, invalid condition, not authorised: the message\n"
@@ -184,6 +206,44 @@ const char *setSchema(TableDumpSettings &settings, const char *value) {
   return settings.schema.empty() ? "--schema needs a file name" : nullptr;
 }
 
+const char *setParallel(TableDumpSettings &settings, const char *value) {
+  std::optional<uint32_t> sessions = positiveNumber(value, 64);
+  settings.parallel = sessions.value_or(1);
+  return sessions ? nullptr : "--parallel takes a number of sessions from 1 to 64";
+}
+
+const char *setPartition(TableDumpSettings &settings, const char *value) {
+  std::string_view text(value);
+  size_t slash = text.find('/');
+  std::optional<uint32_t> index, count;
+  if (slash != std::string_view::npos) {
+    index = positiveNumber(std::string(text.substr(0, slash)).c_str(), 1000);
+    count = positiveNumber(std::string(text.substr(slash + 1)).c_str(), 1000);
+  }
+  if (!index || !count || *index > *count)
+    return "--partition takes I/N with 1 <= I <= N <= 1000";
+  settings.partition = *index;
+  settings.partitions = *count;
+  return nullptr;
+}
+
+const char *setResume(TableDumpSettings &settings, const char *) {
+  settings.resume = true;
+  return nullptr;
+}
+
+const char *setRetries(TableDumpSettings &settings, const char *value) {
+  std::optional<uint32_t> retries = std::string_view(value) == "0" ? 0u : positiveNumber(value, 100);
+  settings.retries = retries.value_or(0);
+  return retries ? nullptr : "--retries takes a number from 0 to 100";
+}
+
+const char *setRetryWait(TableDumpSettings &settings, const char *value) {
+  std::optional<uint32_t> wait = std::string_view(value) == "0" ? 0u : positiveNumber(value, 60000);
+  settings.retryWaitMs = wait.value_or(0);
+  return wait ? nullptr : "--retry-wait takes milliseconds from 0 to 60000";
+}
+
 const char *setLineEnd(TableDumpSettings &settings, const char *value) {
   std::string_view ending(value);
   settings.crlf = ending == "crlf";
@@ -197,6 +257,10 @@ const char *settleFormat(TableDumpSettings &settings, bool delimiterGiven) {
     settings.delimiter = ",";
   if (!settings.schema.empty() && settings.format == kRowFormatDelimited)
     return "--schema describes the values of --format csv or jsonl";
+  if (settings.resume && (settings.output.empty() || settings.output == "-"))
+    return "--resume goes on with a file: give it with -o FILE";
+  if (settings.parallel > 1 && settings.partition > 0)
+    return "--parallel and --partition cannot be given together";
   return RowFormatDelimiterProblem(settings.format, settings.delimiter);
 }
 
@@ -209,6 +273,9 @@ const TableDumpOption kTableDumpOptions[] = {
     {'n', "max-rows", true, setMaxRows},      {'\0', "header", false, setHeader},
     {'\0', "budget", true, setBudget},        {'\0', "format", true, setFormat},
     {'\0', "line-end", true, setLineEnd},     {'\0', "schema", true, setSchema},
+    {'\0', "parallel", true, setParallel},    {'\0', "partition", true, setPartition},
+    {'\0', "resume", false, setResume},       {'\0', "retries", true, setRetries},
+    {'\0', "retry-wait", true, setRetryWait},
     {'h', "help", false, nullptr},
 };
 const size_t kTableDumpOptionCount = sizeof kTableDumpOptions / sizeof kTableDumpOptions[0];

@@ -31,6 +31,12 @@ struct TableDumpSettings {
   RowFormat format = kRowFormatDelimited;
   bool crlf = false;                // lines end with CR LF, not LF
   std::string schema;               // empty: no table definition is written
+  uint32_t parallel = 1;            // sessions reading at once
+  uint32_t partition = 0;           // --partition I/N: I (from 1); 0: the whole table
+  uint32_t partitions = 0;          // N
+  bool resume = false;              // go on with the output file
+  uint32_t retries = 0;             // reopenings of a lost connection
+  uint32_t retryWaitMs = 1000;      // before the first; doubled for each next
 
   TableDumpSettings() = default;
   TableDumpSettings(const TableDumpSettings &) = default;

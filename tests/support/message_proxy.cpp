@@ -42,19 +42,29 @@ std::string MessageProxy::Entries() const {
 }
 
 void MessageProxy::serve() {
+  if (!serveClient(true))
+    return;
+  while (later_ && serveClient(false)) {
+  }
+}
+
+// Accepts one client and forwards its messages until either side ends;
+// false when the proxy was told to end first.
+bool MessageProxy::serveClient(bool cuts) {
   SocketHandle client = kNoSocket;
   std::string peer;
   while (!done_ && SocketAccept(listener_, kAcceptWaitMs, &client, &peer) != SocketStatus::kOk) {
   }
   if (client == kNoSocket)
-    return;
+    return false;
   SocketHandle upstream = kNoSocket;
   std::string why;
   if (SocketConnect("127.0.0.1", serverPort_, kMessageProxyWaitMs, &upstream, &why)) {
-    forward(client, upstream);
+    forward(client, upstream, cuts);
     SocketClose(upstream);
   }
   SocketClose(client);
+  return true;
 }
 
 void MessageProxy::cut() {
@@ -62,12 +72,12 @@ void MessageProxy::cut() {
     atCut_();
 }
 
-void MessageProxy::forward(SocketHandle client, SocketHandle upstream) {
+void MessageProxy::forward(SocketHandle client, SocketHandle upstream, bool cuts) {
   std::string request, reply, why;
   for (int number = 1;; ++number) {
     if (SocketReadMessage(client, kWireMaxBody, kMessageProxyWaitMs, &request, &why) != SocketStatus::kOk)
       return;
-    Cut at = cutAt_(number, request);
+    Cut at = cuts ? cutAt_(number, request) : Cut::kNone;
     if (at == Cut::kBeforeRequest)
       return cut();
     if (!SocketWrite(upstream, request.data(), request.size()) ||

@@ -48,9 +48,15 @@ public:
   std::string Entries() const;
   std::string Where() const { return "127.0.0.1:" + std::to_string(port_); }
 
+  // After the first client's connection ends, clients that connect later
+  // (a command opening a lost connection again) are forwarded one after
+  // the other without a cut. Call before the first client connects.
+  void ForwardLaterClients() { later_ = true; }
+
 private:
   void serve();
-  void forward(SocketHandle client, SocketHandle upstream);
+  void forward(SocketHandle client, SocketHandle upstream, bool cuts);
+  bool serveClient(bool cuts);
   void cut();
 
   uint16_t serverPort_;
@@ -59,6 +65,7 @@ private:
   uint16_t port_ = 0;
   SocketHandle listener_ = kNoSocket;
   std::atomic<bool> done_{false};
+  std::atomic<bool> later_{false};
   std::thread thread_;
 };
 

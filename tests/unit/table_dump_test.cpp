@@ -43,8 +43,8 @@ private:
 };
 
 // The settings in one line: every member, "-" for an unset row limit; the
-// format, the line end and the schema file only when they are not the
-// defaults.
+// format, the line end, the schema file and the options of scale only when
+// they are not the defaults.
 std::string Describe(const TableDumpSettings &s) {
   std::string fields;
   for (const std::string &field : s.fields)
@@ -53,8 +53,15 @@ std::string Describe(const TableDumpSettings &s) {
   return "c=" + s.connection + " t=" + s.table + " f=" + fields + " w=" + s.where + " D=" + s.delimiter +
          " o=" + s.output + " n=" + (s.maxRows ? std::to_string(*s.maxRows) : std::string("-")) +
          " header=" + (s.header ? "1" : "0") + " budget=" + std::to_string(s.budget) + formats[s.format] +
-         (s.crlf ? " crlf" : "") + (s.schema.empty() ? "" : " schema=" + s.schema);
+         (s.crlf ? " crlf" : "") + (s.schema.empty() ? "" : " schema=" + s.schema) +
+         (s.parallel == 1 ? "" : " parallel=" + std::to_string(s.parallel)) +
+         (s.partition == 0 ? "" : " partition=" + std::to_string(s.partition) + "/" + std::to_string(s.partitions)) +
+         (s.resume ? " resume" : "") + (s.retries == 0 ? "" : " retries=" + std::to_string(s.retries)) +
+         (s.retryWaitMs == 1000 ? "" : " wait=" + std::to_string(s.retryWaitMs));
 }
+
+const std::string kPartition = "vortel-table: --partition takes I/N with 1 <= I <= N <= 1000\n";
+const std::string kParallel = "vortel-table: --parallel takes a number of sessions from 1 to 64\n";
 
 constexpr const char *kDefaults = "c= t= f= w= D=| o= n=- header=0 budget=0";
 
@@ -131,6 +138,30 @@ const Case kCases[] = {
      "vortel-table: --schema describes the values of --format csv or jsonl\n", 1, nullptr},
     {"--schema without a name", {"-c", "A=1", "-t", "T", "--format", "csv", "--schema="}, kTableDumpScanRefused,
      "vortel-table: --schema needs a file name\n", 1, nullptr},
+    // Scale.
+    {"the options of scale", {"-c", "A=1", "-t", "T", "--parallel", "4", "--retries=3", "--retry-wait", "0", "--resume", "-o", "f"},
+     kTableDumpScanRun, "", -1, "c=A=1 t=T f= w= D=| o=f n=- header=0 budget=0 parallel=4 resume retries=3 wait=0"},
+    {"a partition", {"-c", "A=1", "-t", "T", "--partition", "3/3", "--retries", "0"}, kTableDumpScanRun, "", -1,
+     "c=A=1 t=T f= w= D=| o= n=- header=0 budget=0 partition=3/3"},
+    {"--partition beyond N", {"-c", "A=1", "-t", "T", "--partition", "4/3"}, kTableDumpScanRefused,
+     kPartition.c_str(), 1, nullptr},
+    {"--partition 0", {"-c", "A=1", "-t", "T", "--partition", "0/3"}, kTableDumpScanRefused, kPartition.c_str(), 1,
+     nullptr},
+    {"--partition without N", {"-c", "A=1", "-t", "T", "--partition", "1"}, kTableDumpScanRefused,
+     kPartition.c_str(), 1, nullptr},
+    {"--partition with a sign", {"-c", "A=1", "-t", "T", "--partition", "1/+3"}, kTableDumpScanRefused,
+     kPartition.c_str(), 1, nullptr},
+    {"--parallel 0", {"-c", "A=1", "-t", "T", "--parallel", "0"}, kTableDumpScanRefused, kParallel.c_str(), 1, nullptr},
+    {"--parallel 65", {"-c", "A=1", "-t", "T", "--parallel", "65"}, kTableDumpScanRefused, kParallel.c_str(), 1,
+     nullptr},
+    {"--parallel with --partition", {"-c", "A=1", "-t", "T", "--parallel", "2", "--partition", "1/2"},
+     kTableDumpScanRefused, "vortel-table: --parallel and --partition cannot be given together\n", 1, nullptr},
+    {"--resume to standard output", {"-c", "A=1", "-t", "T", "--resume"}, kTableDumpScanRefused,
+     "vortel-table: --resume goes on with a file: give it with -o FILE\n", 1, nullptr},
+    {"--retries beyond 100", {"-c", "A=1", "-t", "T", "--retries", "101"}, kTableDumpScanRefused,
+     "vortel-table: --retries takes a number from 0 to 100\n", 1, nullptr},
+    {"--retry-wait beyond a minute", {"-c", "A=1", "-t", "T", "--retry-wait", "60001"}, kTableDumpScanRefused,
+     "vortel-table: --retry-wait takes milliseconds from 0 to 60000\n", 1, nullptr},
     // Help.
     {"-h", {"-h"}, kTableDumpScanHelp, "", 0, nullptr},
     {"--help", {"--help"}, kTableDumpScanHelp, "", 0, nullptr},
@@ -302,7 +333,7 @@ std::set<Shown> InTheTable() {
 
 TEST(TableDumpHelp, ListsEveryOptionOfTheTableAndNoOther) {
   std::set<Shown> listed = ListedInHelp();
-  ASSERT_EQ(listed.size(), 13u) << "the parse of the help text found the options";
+  ASSERT_EQ(listed.size(), 18u) << "the parse of the help text found the options";
   EXPECT_EQ(listed, InTheTable());
 }
 
@@ -341,11 +372,15 @@ TEST(TableDumpHelp, EveryListedFormIsScanned) {
       Words words = {"-c", "A=1", "-t", "T", form};
       if (name == "schema") // a definition of the typed forms only
         words.insert(words.begin(), {"--format", "csv"});
+      if (name == "resume") // goes on with a file
+        words.insert(words.begin(), {"-o", "F"});
+      const std::set<std::string> numbers = {"max-rows", "budget", "parallel", "retries", "retry-wait"};
       if (value)
-        words.push_back(name == "max-rows" || name == "budget" ? "5"
-                        : name == "format"                     ? "csv"
-                        : name == "line-end"                   ? "crlf"
-                                                               : "V");
+        words.push_back(numbers.count(name) ? "5"
+                        : name == "partition" ? "1/2"
+                        : name == "format"    ? "csv"
+                        : name == "line-end"  ? "crlf"
+                                              : "V");
       Argv argv(words);
       TableDumpSettings settings;
       StreamCapture err;
