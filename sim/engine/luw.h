@@ -19,20 +19,21 @@
 // (the last seat taken by a session that committed first), rolls back the
 // whole commit, and the work is gone, as a failed update task loses its LUW.
 //
-// Numbers drawn from a number range (booking numbers) are kept by the
-// system for its life, whether the work that drew them is committed or not,
-// so that two sessions never draw the same number; as with R/3's buffered
-// number ranges, a rolled-back number leaves a gap.
+// Numbers drawn from a number range (booking numbers) live in the system's
+// database, as R/3 keeps its number range intervals: each number is drawn
+// in a short transaction of its own, committed at once whether the work
+// that drew it is committed or not, so that no two sessions, processes or
+// servers sharing the database ever draw the same number; a rolled-back
+// number leaves a gap, as in R/3.
 //
-// Owns: SimLuw owns its writes. The system owns each session's SimLuw and
-// its number ranges; a call only points to them.
+// Owns: SimLuw owns its writes. The system owns each session's SimLuw; a
+// call only points to it.
 #ifndef VORTEL_SIM_ENGINE_LUW_H
 #define VORTEL_SIM_ENGINE_LUW_H
 
 #include "sim/engine/db.h"
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -47,9 +48,6 @@ struct SimLuwWrite {
 struct SimLuw {
   std::vector<SimLuwWrite> writes;
 };
-
-// The last number drawn per number range, kept by the system.
-using SimNumberRanges = std::map<std::string, int64_t>;
 
 // Starts a call: with pending work in its session, opens the call's
 // transaction and replays the work. false on a failure of the database.
@@ -74,8 +72,9 @@ bool SimLuwCommit(SimCall &call, std::string *why);
 // Discards the session's pending work and the call's writes.
 void SimLuwRollback(SimCall &call);
 
-// The next number of range above highestInUse and above every number this
-// system drew from range before.
+// The next number of range above highestInUse and above every number drawn
+// from range in the database before, committed at once; 0 on a failure of
+// the database (which the call's database remembers).
 int64_t SimCallDrawNumber(SimCall &call, const std::string &range, int64_t highestInUse);
 
 #endif

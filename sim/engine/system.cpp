@@ -206,7 +206,6 @@ WirePieces runCall(SimSystem &system, SimConnection &connection, const WireCall 
   call.logon = connection.logon;
   call.readCursors = &connection.readCursors;
   call.luw = &connection.luw;
-  call.numberRanges = &system.numberRanges;
   call.function = function;
   std::vector<SimInterfaceRow> rows;
   if (!SimRepositoryInterface(system.db, function, "E", &rows))

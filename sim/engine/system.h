@@ -4,7 +4,7 @@
 // test controls).
 //
 // Owns: the database, the logon state and the uncommitted work of each
-// connection, and the number ranges drawn from.
+// connection.
 #ifndef VORTEL_SIM_ENGINE_SYSTEM_H
 #define VORTEL_SIM_ENGINE_SYSTEM_H
 
@@ -28,7 +28,6 @@ struct SimSystem {
   std::string release;
   std::string sysid;
   bool shutDown = false; // replaced by a new system: every connection is gone
-  SimNumberRanges numberRanges;
   std::map<uint32_t, SimConnection> connections;
 };
 
