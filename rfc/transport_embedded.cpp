@@ -5,6 +5,7 @@
 // what it is decoded into.
 #include "rfc/transport.h"
 
+#include "sim/engine/control_hooks.h"
 #include "sim/engine/server.h"
 
 #include <new>
@@ -13,14 +14,17 @@ namespace {
 
 class EmbeddedTransport : public Transport {
 public:
-  EmbeddedTransport(std::shared_ptr<SimSystem> system, uint32_t connection)
-      : system_(std::move(system)), connection_(connection) {}
+  // handle is the RFC connection's, by which a test drops the partner
+  // (engine/control.h); the system's own number for the connection is
+  // handed out by the system.
+  EmbeddedTransport(std::shared_ptr<SimSystem> system, uint32_t handle)
+      : system_(std::move(system)), handle_(handle), connection_(SimSystemConnect(*system_)) {}
   ~EmbeddedTransport() override { SimSystemDisconnect(*system_, connection_); }
 
   bool Send(const std::string &request, std::string *why) override {
     reply_ = WirePieceSource();
     WirePieces reply;
-    if (SimSystemServe(*system_, connection_, request, &reply)) {
+    if (!SimControlIsDropped(handle_) && SimSystemServe(*system_, connection_, request, &reply)) {
       reply_ = WirePieceSource(std::move(reply));
       return true;
     }
@@ -49,8 +53,11 @@ private:
   static constexpr const char *kBroken = "Connection to the partner is broken";
 
   std::shared_ptr<SimSystem> system_;
-  uint32_t connection_;
+  uint32_t handle_;
   WirePieceSource reply_; // what is left of the answer to the request sent last
+  // Made last: a member that failed to be made after it would leave the
+  // system a connection that no destructor forgets.
+  uint32_t connection_;
 };
 
 } // namespace

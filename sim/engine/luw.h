@@ -6,12 +6,13 @@
 // killed client) discard it. Only that session sees its pending work.
 //
 // How: a session's pending work is the list of its writes (a fixed
-// statement of a handler and its bound values). Every database of a system
-// is one SQLite connection shared by its sessions, and a system serves one
-// request at a time, so each call of a session with pending work runs
-// inside a transaction that first replays the pending writes and is rolled
-// back when the call ends: the call reads its own work, and no other
-// session (nor another process sharing the file) ever sees it. A handler's
+// statement of a handler and its bound values). A database connection is
+// shared by many sessions (the embedded system's one, or a server's work
+// processes, each serving one request at a time), so each call of a
+// session with pending work runs inside a transaction that first replays
+// the pending writes and is rolled back when the call ends: the call reads
+// its own work, and no other session (on any connection, nor another
+// process sharing the file) ever sees it. A handler's
 // writes (SimCallWrite) go into that transaction and, when the call ends
 // without a runtime error, join the pending work. The commit applies the
 // pending writes again in one transaction of their own, each checked
