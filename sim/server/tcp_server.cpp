@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -33,6 +34,56 @@ constexpr size_t kReadChunk = 1 << 20;
 // system.
 constexpr size_t kTrimAfter = 8 << 20;
 
+// Places of which at most a number are taken at once, handed out in two
+// queues, each in the order the places were asked for (see Turn): [0]
+// before [1].
+struct TurnQueue {
+  explicit TurnQueue(unsigned places) : places(places) {}
+  std::mutex lock;
+  std::condition_variable called;
+  uint64_t tickets[2] = {0, 0}; // turns asked for
+  uint64_t served[2] = {0, 0};  // turns given so far
+  unsigned taken = 0;
+  const unsigned places;
+};
+
+// A place of a TurnQueue, held for the scope: no one who asked later in the
+// same queue overtakes, so that a waiting request is never starved by a
+// stream of others; a turn of the second queue waits while the first has
+// any.
+class Turn {
+public:
+  explicit Turn(TurnQueue &queue, bool second = false) : queue_(queue) {
+    std::unique_lock<std::mutex> guard(queue_.lock);
+    uint64_t ticket = queue_.tickets[second]++;
+    queue_.called.wait(guard, [&] {
+      bool firstsWaiting = queue_.served[0] != queue_.tickets[0];
+      return ticket == queue_.served[second] && queue_.taken < queue_.places &&
+             (!second || !firstsWaiting);
+    });
+    ++queue_.served[second];
+    ++queue_.taken;
+    // The next ticket may take a place that is still free.
+    queue_.called.notify_all();
+  }
+  ~Turn() {
+    std::lock_guard<std::mutex> guard(queue_.lock);
+    --queue_.taken;
+    queue_.called.notify_all();
+  }
+  Turn(const Turn &) = delete;
+  Turn &operator=(const Turn &) = delete;
+
+private:
+  TurnQueue &queue_;
+};
+
+// Requests larger than this decode in turn, at most one per processor at
+// once; smaller ones, as every ordinary call is, decode at once. Without
+// the turns, hundreds of clients sending large calls would decode side by
+// side and crowd the other sessions off the processors.
+constexpr size_t kDecodeInTurn = 64 << 10;
+
 struct Shared {
   Shared(const TcpServerSettings &settings, const std::atomic<bool> &stop)
       : settings(settings), stop(stop) {}
@@ -42,79 +93,37 @@ struct Shared {
   // The work processes: one database connection each, and the numbers of
   // those free for a request.
   std::vector<std::unique_ptr<SimDb>> workDbs;
-  std::vector<unsigned> freeWork;
+  std::vector<unsigned> freeWork; // under workLock
   std::mutex workLock;
-  std::condition_variable workFree;
+  std::unique_ptr<TurnQueue> work; // as many places as work processes
+  TurnQueue decoding{std::max(1u, std::thread::hardware_concurrency())};
   std::mutex logLock;
   std::mutex clientsLock;
   std::condition_variable clientsDone;
   uint32_t clients = 0;                      // places taken, against maxClients
   uint32_t threads = 0;                      // client threads still running
   std::map<uint32_t, SocketHandle> sockets;  // open connections, cut at a stop
-  // Logons hashing their passwords, at most hashSlots at once, in two
-  // queues (see HashTurn): [0] first logons of their connections, [1]
-  // logons of connections that tried one before.
-  std::mutex hashLock;
-  std::condition_variable hashTurn;
-  uint64_t hashTickets[2] = {0, 0}; // turns handed out
-  uint64_t hashCalled[2] = {0, 0};  // turns called so far
-  unsigned hashing = 0;
-  unsigned hashSlots = std::max(1u, std::thread::hardware_concurrency());
-};
-
-// A logon's turn to hash its password, held for the scope. Hashing is the
-// costly part of a logon; a flood of logons that all hashed at once would
-// crowd the calls of other sessions off the processors, so at most one
-// logon per processor hashes, each queue in order of arrival. The first
-// logon of a connection goes before every logon of a connection that has
-// tried one already: a client guessing passwords again and again on its
-// connections cannot make a user who logs on once wait for all its guesses.
-class HashTurn {
-public:
-  HashTurn(Shared &shared, bool retry) : shared_(shared) {
-    std::unique_lock<std::mutex> guard(shared_.hashLock);
-    uint64_t ticket = shared_.hashTickets[retry]++;
-    shared_.hashTurn.wait(guard, [&] {
-      bool firstsWaiting = shared_.hashCalled[0] != shared_.hashTickets[0];
-      return ticket == shared_.hashCalled[retry] && shared_.hashing < shared_.hashSlots &&
-             (!retry || !firstsWaiting);
-    });
-    ++shared_.hashCalled[retry];
-    ++shared_.hashing;
-    // The next ticket may take a slot that is still free.
-    shared_.hashTurn.notify_all();
-  }
-  ~HashTurn() {
-    std::lock_guard<std::mutex> guard(shared_.hashLock);
-    --shared_.hashing;
-    shared_.hashTurn.notify_all();
-  }
-  HashTurn(const HashTurn &) = delete;
-  HashTurn &operator=(const HashTurn &) = delete;
-
-private:
-  Shared &shared_;
+  // Logons hashing their passwords, at most one per processor at once,
+  // in two queues (see proveLogon): first logons of their connections
+  // before logons of connections that tried one before.
+  TurnQueue hashing{std::max(1u, std::thread::hardware_concurrency())};
 };
 
 // A work process taken for one request, given back at the end of the
-// scope. Requests wait for a free one in no set order; each runs alone on
-// its database connection, so that requests of different sessions run side
-// by side as far as SQLite lets them (readers beside a writer in a file
-// with a write-ahead log; writers in turn).
+// scope. Requests take them in the order they ask; each runs alone on its
+// database connection, so that requests of different sessions run side by
+// side as far as SQLite lets them (readers beside a writer in a file with a
+// write-ahead log; writers in turn).
 class WorkTurn {
 public:
-  explicit WorkTurn(Shared &shared) : shared_(shared) {
-    std::unique_lock<std::mutex> guard(shared_.workLock);
-    shared_.workFree.wait(guard, [&] { return !shared_.freeWork.empty(); });
-    number_ = shared_.freeWork.back();
+  explicit WorkTurn(Shared &shared) : shared_(shared), turn_(*shared.work) {
+    std::lock_guard<std::mutex> guard(shared_.workLock);
+    number_ = shared_.freeWork.back(); // a place taken is a process free
     shared_.freeWork.pop_back();
   }
   ~WorkTurn() {
-    {
-      std::lock_guard<std::mutex> guard(shared_.workLock);
-      shared_.freeWork.push_back(number_); // never grows beyond its reserve
-    }
-    shared_.workFree.notify_one();
+    std::lock_guard<std::mutex> guard(shared_.workLock);
+    shared_.freeWork.push_back(number_); // never grows beyond its reserve
   }
   WorkTurn(const WorkTurn &) = delete;
   WorkTurn &operator=(const WorkTurn &) = delete;
@@ -123,6 +132,7 @@ public:
 
 private:
   Shared &shared_;
+  Turn turn_;
   unsigned number_ = 0;
 };
 
@@ -340,13 +350,19 @@ bool sendReply(Shared &shared, Client &client, WirePieces *reply) {
 
 // Checks a logon's password against the user's hash outside any lock: a
 // work process reads the hash, then the hash is computed in the logon's
-// turn (HashTurn), while the work process serves other sessions.
+// turn, while the work process serves other sessions. Hashing is the
+// costly part of a logon; a flood of logons that all hashed at once would
+// crowd the calls of other sessions off the processors, so at most one
+// logon per processor hashes, each queue in order of arrival. The first
+// logon of a connection goes before every logon of a connection that has
+// tried one already: a client guessing passwords again and again on its
+// connections cannot make a user who logs on once wait for all its guesses.
 void proveLogon(Shared &shared, const WireMessage &logon, bool retry, SimLogonProof *proof) {
   {
     WorkTurn work(shared);
     SimSystemLogonHash(work.db(), logon, proof);
   }
-  HashTurn turn(shared, retry);
+  Turn turn(shared.hashing, retry);
   SimSystemLogonProve(logon, proof);
 }
 
@@ -367,38 +383,52 @@ bool serveMessage(Shared &shared, Client &client, const WireMessage &message, si
   return served;
 }
 
+// Decodes a request and serves it into *reply; false when the system is
+// gone. The request is decoded by the client's thread, outside every lock,
+// and its bytes are released (a logon's wiped first) before it is served,
+// the decoded message before the reply goes: a large call holds no work
+// process while it decodes, and a client slow to read its reply makes the
+// server hold the reply alone.
+bool decodeAndServe(Shared &shared, Client &client, std::string &request, WirePieces *reply,
+                    unsigned *work) {
+  size_t size = request.size();
+  bool logon = static_cast<uint8_t>(request[5]) == kWireLogon;
+  WireMessage message;
+  WireWipeGuard wipe(message.logon.password);
+  WireError error;
+  bool decoded;
+  {
+    std::optional<Turn> turn;
+    if (size > kDecodeInTurn)
+      turn.emplace(shared.decoding);
+    decoded = WireDecode(request, &message, &error);
+  }
+  if (logon)
+    WireWipe(&request);
+  std::string().swap(request);
+  if (decoded)
+    return serveMessage(shared, client, message, size, reply, work);
+  WireReply refusal{kWireFailure, error.key, error.message, {}, {}};
+  *reply = WireEncodeReplyPieces(&refusal);
+  return true;
+}
+
 // Serves one request; false when the session is over: a logoff
 // (client.closed set), a reply that cannot be sent, or the system gone.
-// The request is decoded by the client's thread, outside every lock, and
-// its bytes released (a logon's wiped first) before it is served: a large
-// call holds no work process while it decodes, and a client slow to read
-// does not make the server hold request and reply at once.
 bool serveRequest(Shared &shared, Client &client, std::string &request) {
   auto start = Clock::now();
   uint8_t kind = static_cast<uint8_t>(request[5]);
   std::string what = whatOf(request);
   std::string named = kind == kWireLogon ? itemText(request, kTagUser) : std::string();
-  size_t size = request.size();
-  WireMessage message;
-  WireWipeGuard wipe(message.logon.password);
-  WireError error;
-  bool decoded = WireDecode(request, &message, &error);
-  if (kind == kWireLogon)
-    WireWipe(&request);
-  std::string().swap(request);
   WirePieces reply;
   unsigned work = 0;
-  if (!decoded) {
-    WireReply refusal{kWireFailure, error.key, error.message, {}, {}};
-    reply = WireEncodeReplyPieces(&refusal);
-  } else if (!serveMessage(shared, client, message, size, &reply, &work)) {
+  if (!decodeAndServe(shared, client, request, &reply, &work))
     return false;
-  }
   double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   std::string who = kind == kWireLogon && client.user.empty() ? named : client.user;
   // Status and key lead the reply, so its first piece holds them.
   logLine(shared, client.peer, who, what, resultOf(reply.front()), ms, work);
-  client.closed = decoded && message.kind == kWireClose;
+  client.closed = kind == kWireClose;
   if (!sendReply(shared, client, &reply)) {
     logLine(shared, client.peer, client.user, what,
             "reply not taken: time-out or connection lost", 0);
@@ -597,6 +627,7 @@ bool openWorkProcesses(Shared &shared, std::string *error) {
   shared.freeWork.reserve(count);
   for (unsigned i = count; i > 0; --i)
     shared.freeWork.push_back(i - 1);
+  shared.work = std::make_unique<TurnQueue>(count);
   return true;
 }
 
