@@ -422,8 +422,13 @@ bool serveRequest(Shared &shared, Client &client, std::string &request) {
   std::string named = kind == kWireLogon ? itemText(request, kTagUser) : std::string();
   WirePieces reply;
   unsigned work = 0;
+  size_t size = request.size();
   if (!decodeAndServe(shared, client, request, &reply, &work))
     return false;
+  // The memory of a large request goes back to the system before its
+  // reply goes, which a client that does not read may hold up for long.
+  if (size >= kTrimAfter)
+    malloc_trim(0);
   double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   std::string who = kind == kWireLogon && client.user.empty() ? named : client.user;
   // Status and key lead the reply, so its first piece holds them.
