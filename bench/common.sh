@@ -3,7 +3,8 @@
 # $VORTEL_BENCH_DIR (default /tmp/vortel-table-bench), each created once and
 # reused, and a timing helper.
 #
-# Sets: source_dir, work, build, key (SBOOK's key order).
+# Sets: source_dir, work, build, key (SBOOK's key order); start_server and
+# stop_server run one `vortel-sim serve` (stopped when the script ends).
 source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 work=${VORTEL_BENCH_DIR:-/tmp/vortel-table-bench}
 build="$source_dir/build/table-bench"
@@ -47,4 +48,32 @@ timed() {
   /usr/bin/time -f "%e %M %U %S %x" -o "$work/time.txt" "$@" >"$output" 2>"$work/stderr.txt" || true
   awk '/terminated by signal/ { signal = $NF }
        END { printf "%s %s %.2f %s\n", $1, $2, $3 + $4, signal ? 128 + signal : $5 }' "$work/time.txt"
+}
+
+server_pid=
+stop_server() {
+  [ -n "$server_pid" ] || return 0
+  kill "$server_pid" 2>/dev/null || true
+  wait "$server_pid" 2>/dev/null || true
+  server_pid=
+}
+trap stop_server EXIT
+trap 'exit 1' INT TERM
+
+# Starts vortel-sim serve on FILE, with the further options given, on the
+# first free system number from 10; sets server_pid and sysnr once it prints
+# that it accepts connections.
+start_server() { # file [option...]
+  for sysnr in $(seq -w 10 99); do
+    "$build/tools/vortel-sim" serve "$@" --sysnr "$sysnr" >"$work/server.out" 2>"$work/server.log" &
+    server_pid=$!
+    for _ in $(seq 100); do
+      [ -s "$work/server.out" ] && return 0
+      kill -0 "$server_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    stop_server
+  done
+  echo "bench: vortel-sim serve found no free port" >&2
+  exit 1
 }

@@ -107,35 +107,6 @@ check_status() { # what status
   echo "  $1 ended with $2: $(tail -n 3 "$work/stderr.txt" | tr '\n' ' ')"
 }
 
-# --- the server --------------------------------------------------------
-
-server_pid=
-stop_server() {
-  [ -n "$server_pid" ] || return 0
-  kill "$server_pid" 2>/dev/null || true
-  wait "$server_pid" 2>/dev/null || true
-  server_pid=
-}
-trap stop_server EXIT
-trap 'exit 1' INT TERM
-
-# Starts vortel-sim serve on FILE on the first free system number from 10;
-# sets server_pid and sysnr once it prints that it accepts connections.
-start_server() {
-  for sysnr in $(seq -w 10 99); do
-    "$build/tools/vortel-sim" serve "$1" --sysnr "$sysnr" >"$work/server.out" 2>"$work/server.log" &
-    server_pid=$!
-    for _ in $(seq 100); do
-      [ -s "$work/server.out" ] && return 0
-      kill -0 "$server_pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    stop_server
-  done
-  echo "bench: vortel-sim serve found no free port" >&2
-  exit 1
-}
-
 start_server "$database"
 declare -A connection=([embedded]="$logon SIMDB=$database" [TCP]="$logon ASHOST=127.0.0.1 SYSNR=$sysnr")
 declare -A target=([embedded]=1.5 [TCP]=2)

@@ -55,13 +55,18 @@ echo "server pid $server on 127.0.0.1:$port; $clients normal clients; $count hos
 memory start
 
 # The normal clients: vortel-load runs one after the other until the end;
-# each run's summary line, and its time, go to the client's file.
+# each run's summary line, and its time, go to the client's file. A run
+# that ends without its summary (it could not log on, lost its connection,
+# or was killed) counts as one error, with its exit status.
 for i in $(seq "$clients"); do
   (
     while [ "$(date +%s)" -lt "$end" ]; do
       t0=$(date +%s.%N)
       line=$("$build/tests/vortel-load" "CLIENT=800 USER=DEMO PASSWD=welcome ASHOST=127.0.0.1 SYSNR=$sysnr TIMEOUT=30" "$calls" "$i" 2>>"$work/client-$i.err")
-      echo "$line seconds $(echo "$(date +%s.%N) - $t0" | bc)" >>"$work/client-$i.txt"
+      status=$?
+      [[ $line =~ ^calls\ [0-9]+\ errors\ [0-9]+\ booked\ [0-9]+\ refused\ [0-9]+$ ]] ||
+        line="calls 0 errors 1 booked 0 refused 0"
+      echo "$line seconds $(echo "$(date +%s.%N) - $t0" | bc) exit $status" >>"$work/client-$i.txt"
     done
   ) &
 done
@@ -89,6 +94,6 @@ stopped=$(date +%s.%N)
 wait "$server"
 echo "server stopped $(echo "$(date +%s.%N) - $stopped" | bc) s after SIGTERM, exit $?"
 cat "$work/hostile.txt"
-cat "$work"/client-*.txt | awk '{c += $2; e += $4; if ($10 > m) m = $10; n++}
-  END {printf "normal clients: %d runs, calls %d, errors %d, longest run of %d calls %.1f s\n", n, c, e, '"$calls"', m}'
+cat "$work"/client-*.txt | awk '{c += $2; e += $4; if ($10 > m) m = $10; n++; if ($2 == 0 && $4 == 1) lost++}
+  END {printf "normal clients: %d runs, calls %d, errors %d (%d runs without a summary), longest run of %d calls %.1f s\n", n, c, e, lost, '"$calls"', m}'
 cat "$work"/client-*.err | sort | uniq -c | sort -rn | head -5

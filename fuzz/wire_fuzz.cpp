@@ -10,19 +10,27 @@
 
 namespace {
 
-constexpr uint32_t kCallConnection = 1;
-constexpr uint32_t kOtherConnection = 2;
+// The system with its two connections, numbered by the system: one logged
+// on for calls, one for logons and closes.
+struct FuzzSystem {
+  std::shared_ptr<SimSystem> system;
+  uint32_t call = 0;
+  uint32_t other = 0;
+};
 
-SimSystem &loggedOnSystem() {
-  static std::shared_ptr<SimSystem> system = [] {
+FuzzSystem &loggedOnSystem() {
+  static FuzzSystem fuzz = [] {
     std::string error;
-    std::shared_ptr<SimSystem> attached = SimSystemAttach("", &error);
-    FuzzCheck(attached != nullptr, "the in-memory system opens");
+    FuzzSystem made;
+    made.system = SimSystemAttach("", &error);
+    FuzzCheck(made.system != nullptr, "the in-memory system opens");
+    made.call = SimSystemConnect(*made.system);
+    made.other = SimSystemConnect(*made.system);
     WirePieces reply;
-    SimSystemServe(*attached, kCallConnection, WireEncodeLogon({"800", "DEMO", "welcome", "E"}), &reply);
-    return attached;
+    SimSystemServe(*made.system, made.call, WireEncodeLogon({"800", "DEMO", "welcome", "E"}), &reply);
+    return made;
   }();
-  return *system;
+  return fuzz;
 }
 
 void checkReply(const WirePieces &reply) {
@@ -41,7 +49,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  SimSystem &system = loggedOnSystem();
+  FuzzSystem &fuzz = loggedOnSystem();
+  SimSystem &system = *fuzz.system;
   std::string_view request(reinterpret_cast<const char *>(data), size);
   WireMessage message;
   WireError error;
@@ -55,11 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
               "the call decodes the same");
   }
   bool ownConnection = decoded && message.kind != kWireCall;
-  uint32_t connection = ownConnection ? kOtherConnection : kCallConnection;
+  uint32_t connection = ownConnection ? fuzz.other : fuzz.call;
   WirePieces reply;
   if (SimSystemServe(system, connection, request, &reply))
     checkReply(reply);
   if (ownConnection)
-    SimSystemDisconnect(system, kOtherConnection);
+    SimSystemDisconnect(system, fuzz.other);
   return 0;
 }

@@ -5,6 +5,7 @@
 // what it is decoded into.
 #include "rfc/transport.h"
 
+#include "sim/engine/control_hooks.h"
 #include "sim/engine/server.h"
 
 #include <mutex>
@@ -12,29 +13,27 @@
 
 namespace {
 
-// The system inside the process answers one request at a time, as a server
-// with one work process does: connections worked by several threads take
-// turns at it.
-std::mutex &systemLock() {
+// Connections opened by several threads attach to the process's systems one
+// at a time (the first one opens the SIMDB file or the system in memory);
+// the system itself orders the requests they send.
+std::mutex &attachLock() {
   static std::mutex lock;
   return lock;
 }
 
 class EmbeddedTransport : public Transport {
 public:
-  EmbeddedTransport(std::shared_ptr<SimSystem> system, uint32_t connection)
-      : system_(std::move(system)), connection_(connection) {}
-  ~EmbeddedTransport() override {
-    std::lock_guard<std::mutex> guard(systemLock());
-    SimSystemDisconnect(*system_, connection_);
-    system_.reset();
-  }
+  // handle is the RFC connection's, by which a test drops the partner
+  // (engine/control.h); the system's own number for the connection is
+  // handed out by the system.
+  EmbeddedTransport(std::shared_ptr<SimSystem> system, uint32_t handle)
+      : system_(std::move(system)), handle_(handle), connection_(SimSystemConnect(*system_)) {}
+  ~EmbeddedTransport() override { SimSystemDisconnect(*system_, connection_); }
 
   bool Send(const std::string &request, std::string *why) override {
     reply_ = WirePieceSource();
     WirePieces reply;
-    std::lock_guard<std::mutex> guard(systemLock());
-    if (SimSystemServe(*system_, connection_, request, &reply)) {
+    if (!SimControlIsDropped(handle_) && SimSystemServe(*system_, connection_, request, &reply)) {
       reply_ = WirePieceSource(std::move(reply));
       return true;
     }
@@ -63,8 +62,11 @@ private:
   static constexpr const char *kBroken = "Connection to the partner is broken";
 
   std::shared_ptr<SimSystem> system_;
-  uint32_t connection_;
+  uint32_t handle_;
   WirePieceSource reply_; // what is left of the answer to the request sent last
+  // Made last: a member that failed to be made after it would leave the
+  // system a connection that no destructor forgets.
+  uint32_t connection_;
 };
 
 } // namespace
@@ -72,7 +74,7 @@ private:
 std::unique_ptr<Transport> TransportOpenEmbedded(const std::string &simdb, uint32_t connection,
                                                  std::string *why) {
   std::string error;
-  std::lock_guard<std::mutex> guard(systemLock());
+  std::lock_guard<std::mutex> guard(attachLock());
   std::shared_ptr<SimSystem> system = SimSystemAttach(simdb, &error);
   if (!system) {
     *why = "Cannot open the simulated system: " + error;

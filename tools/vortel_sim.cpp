@@ -8,10 +8,11 @@
 //       adds N deterministic bookings (on new flights) to FILE, creating it
 //       first when it does not exist.
 //   vortel-sim serve [FILE] [--sysnr NN] [--listen ADDRESS] [--max-request BYTES]
-//                    [--idle-timeout SECONDS]
+//                    [--idle-timeout SECONDS] [--work-processes N]
 //       serves the system in FILE (without it, the in-memory demo system)
 //       to RFC clients on ADDRESS (127.0.0.1) port 3300 + NN (00) until
-//       SIGTERM or SIGINT; a session idle for SECONDS (600) is closed.
+//       SIGTERM or SIGINT; a session idle for SECONDS (600) is closed; N
+//       requests (the number of processors, at least 2) run at once.
 #include "sim/engine/control.h"
 #include "sim/flight/generate.h"
 #include "sim/server/tcp_server.h"
@@ -30,7 +31,7 @@ const char kUsage[] =
     "usage: vortel-sim init FILE [--release 46C|31I]\n"
     "       vortel-sim generate FILE --bookings N [--client NNN]\n"
     "       vortel-sim serve [FILE] [--sysnr NN] [--listen ADDRESS] [--max-request BYTES]\n"
-    "                        [--idle-timeout SECONDS]\n";
+    "                        [--idle-timeout SECONDS] [--work-processes N]\n";
 
 int Usage() {
   std::fputs(kUsage, stderr);
@@ -105,10 +106,16 @@ std::atomic<bool> stopServing{false};
 
 void onStopSignal(int) { stopServing.store(true); }
 
+// A whole number from low to high; false for anything else.
+bool CountWithin(const char *text, unsigned long long low, unsigned long long high,
+                 unsigned long long *value) {
+  return Count(text, value) && *value >= low && *value <= high;
+}
+
 // A number of bytes from 1024 to 2^30 for --max-request.
 bool RequestLimit(const char *text, uint32_t *limit) {
   unsigned long long value = 0;
-  if (!Count(text, &value) || value < 1024 || value > (1ull << 30))
+  if (!CountWithin(text, 1024, 1ull << 30, &value))
     return false;
   *limit = static_cast<uint32_t>(value);
   return true;
@@ -117,9 +124,18 @@ bool RequestLimit(const char *text, uint32_t *limit) {
 // A number of seconds from 1 to a day for --idle-timeout, in milliseconds.
 bool IdleSeconds(const char *text, int *ms) {
   unsigned long long value = 0;
-  if (!Count(text, &value) || value < 1 || value > 86400)
+  if (!CountWithin(text, 1, 86400, &value))
     return false;
   *ms = static_cast<int>(value * 1000);
+  return true;
+}
+
+// A number of work processes from 1 to 256 for --work-processes.
+bool WorkProcesses(const char *text, unsigned *count) {
+  unsigned long long value = 0;
+  if (!CountWithin(text, 1, 256, &value))
+    return false;
+  *count = static_cast<unsigned>(value);
   return true;
 }
 
@@ -153,6 +169,9 @@ int Serve(int argc, char **argv) {
         return Usage();
     } else if (std::strcmp(argv[i], "--idle-timeout") == 0 && i + 1 < argc) {
       if (!IdleSeconds(argv[++i], &settings.idleTimeoutMs))
+        return Usage();
+    } else if (std::strcmp(argv[i], "--work-processes") == 0 && i + 1 < argc) {
+      if (!WorkProcesses(argv[++i], &settings.workProcesses))
         return Usage();
     } else if (settings.file.empty() && argv[i][0] != '-') {
       settings.file = argv[i];

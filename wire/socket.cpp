@@ -284,6 +284,14 @@ bool SocketConnect(const std::string &host, uint16_t port, int timeoutMs, Socket
   return true;
 }
 
+// Connections the system may hold for the listener before it accepts
+// them: the largest the platform offers (Linux caps it further at
+// net.core.somaxconn), so that a burst of connections (clients that
+// reconnect again and again) does not fill the queue while the server
+// starts a thread, which would drop the connections of other clients until
+// their connect time-out ends.
+constexpr int kListenBacklog = SOMAXCONN;
+
 bool SocketListen(const std::string &address, uint16_t port, SocketHandle *listener,
                   std::string *why) {
   std::string where = endpoint(address.empty() ? "0.0.0.0" : address, port);
@@ -307,7 +315,7 @@ bool SocketListen(const std::string &address, uint16_t port, SocketHandle *liste
   bool ok = s != kBad &&
             ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char *>(&on), sizeof on) == 0 &&
             ::bind(s, found->ai_addr, static_cast<AddressLength>(found->ai_addrlen)) == 0 &&
-            ::listen(s, 128) == 0;
+            ::listen(s, kListenBacklog) == 0;
   int error = lastError();
   ::freeaddrinfo(found);
   if (!ok) {

@@ -32,7 +32,8 @@ bool SocketConnect(const std::string &host, uint16_t port, int timeoutMs, Socket
                    std::string *why);
 
 // Listens on address:port (address "" or "0.0.0.0" for every interface of
-// IPv4, "::" for IPv6). false with *why set.
+// IPv4, "::" for IPv6), with the longest queue of connections not yet
+// accepted that the platform allows (SOMAXCONN). false with *why set.
 bool SocketListen(const std::string &address, uint16_t port, SocketHandle *listener,
                   std::string *why);
 

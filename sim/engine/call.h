@@ -46,7 +46,6 @@ struct SimCall {
   SimLuw *luw = nullptr;
   SimLuw callWork;
   bool inTransaction = false;
-  SimNumberRanges *numberRanges = nullptr; // the system's, engine/luw.h
   std::string function;
   std::vector<WireValue> imports;
   std::vector<WireValue> exports;

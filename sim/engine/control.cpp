@@ -8,9 +8,17 @@
 #include <atomic>
 #include <cstdio>
 #include <map>
+#include <mutex>
 #include <set>
 
 namespace {
+
+// The counters and the dropped connections are reached from every work
+// process of a served system at once, and from the tests' threads.
+std::mutex &controlLock() {
+  static std::mutex lock;
+  return lock;
+}
 
 std::map<std::string, long> &callCounts() {
   static std::map<std::string, long> counts;
@@ -27,13 +35,18 @@ std::set<uint32_t> &droppedConnections() {
 
 } // namespace
 
-void SimControlCountCall(const std::string &function) { ++callCounts()[function]; }
+void SimControlCountCall(const std::string &function) {
+  std::lock_guard<std::mutex> guard(controlLock());
+  ++callCounts()[function];
+}
 
 bool SimControlIsDropped(uint32_t connection) {
+  std::lock_guard<std::mutex> guard(controlLock());
   return droppedConnections().count(connection) != 0;
 }
 
 long SimControlCallCount(const std::string &function) {
+  std::lock_guard<std::mutex> guard(controlLock());
   auto it = callCounts().find(function);
   return it == callCounts().end() ? 0 : it->second;
 }
@@ -43,11 +56,15 @@ void SimControlCountReadSteps(uint64_t steps) { readSteps += steps; }
 uint64_t SimControlReadSteps() { return readSteps; }
 
 void SimControlResetCounts() {
+  std::lock_guard<std::mutex> guard(controlLock());
   callCounts().clear();
   readSteps = 0;
 }
 
-void SimControlDropConnection(uint32_t handle) { droppedConnections().insert(handle); }
+void SimControlDropConnection(uint32_t handle) {
+  std::lock_guard<std::mutex> guard(controlLock());
+  droppedConnections().insert(handle);
+}
 
 bool SimControlNewSystem(const std::string &release, std::string *error) {
   if (!SimStoreReleaseKnown(release)) {

@@ -3,6 +3,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstring>
 #include <utility>
 
@@ -84,7 +85,18 @@ bool SimDb::Open(const std::string &path, bool create, std::string *error) {
   if (create && path != ":memory:")
     createPrivate(path);
   int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
-  if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+  return openWith(path, flags, error);
+}
+
+bool SimDb::OpenMemory(const std::string &name, std::string *error) {
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
+  // The journal of memdb would otherwise be a file of the same name.
+  return openWith("file:" + name + "?vfs=memdb", flags, error) &&
+         Execute("PRAGMA journal_mode=MEMORY", error);
+}
+
+bool SimDb::openWith(const std::string &name, int flags, std::string *error) {
+  if (sqlite3_open_v2(name.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
     *error = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";
     sqlite3_close_v2(db_);
     db_ = nullptr;
@@ -133,6 +145,28 @@ bool SimDb::Immediate(const std::function<bool()> &body, std::string *error) {
   if (!sqlite3_get_autocommit(db_))
     Execute("ROLLBACK", nullptr);
   return false;
+}
+
+namespace {
+
+// SimDb::ContentGeneration's number, moved on by every connection of the
+// process that sees a change.
+std::atomic<int64_t> contentGeneration{0};
+
+} // namespace
+
+int64_t SimDb::ContentGeneration() {
+  int64_t version = -1;
+  {
+    SimStatement statement(*this, "PRAGMA data_version");
+    if (statement.Row())
+      version = statement.Int(0);
+  }
+  std::pair<int64_t, int64_t> now{version, static_cast<int64_t>(sqlite3_total_changes64(db_))};
+  if (now == seen_)
+    return contentGeneration.load();
+  seen_ = now;
+  return ++contentGeneration;
 }
 
 bool SimDb::Busy() const {

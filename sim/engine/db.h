@@ -23,6 +23,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -90,6 +91,13 @@ public:
   // database) and a symbolic link to a missing file (its target would be
   // created somewhere else). false with *error set.
   bool Open(const std::string &path, bool create, std::string *error);
+  // Opens the in-memory database called name ("/" and a name unique in the
+  // process), created empty by its first connection and shared by every
+  // connection to it in this process until the last one closes (SQLite's
+  // memdb). Its rollback journal is kept in memory, and a writer waits
+  // for readers and readers for a writer's transaction. false with *error
+  // set.
+  bool OpenMemory(const std::string &name, std::string *error);
   // Runs statements without parameters (schema, transactions); false with
   // *error set (when error is not null).
   bool Execute(const char *sql, std::string *error);
@@ -105,6 +113,14 @@ public:
   bool Busy() const;
   // The failure as a sentence for a user: kSimDbBusyMessage when busy.
   std::string FailureText() const;
+  // A number that changes whenever the database's contents may have
+  // changed, the same for every connection of the process: each call
+  // compares what this connection sees (the commits of other connections
+  // and processes, SQLite's data_version, and its own writes) with what it
+  // saw at its last call, and a difference moves the process's number on.
+  // Any change after a number was read is seen by the connection that
+  // looks next, so the number it finds differs.
+  int64_t ContentGeneration();
   // The primary SQLite result code of the failure (0 when none).
   int FailureCode() const { return failure_ & 0xff; }
   void ClearFailure();
@@ -120,6 +136,7 @@ private:
   // and never allocates.
   static constexpr size_t kKeptStatements = 32;
   sqlite3_stmt *takeKept(const char *sql);
+  bool openWith(const std::string &name, int flags, std::string *error);
   void keep(sqlite3_stmt *stmt);
 
   sqlite3 *db_ = nullptr;
@@ -127,6 +144,8 @@ private:
   std::string failureText_;
   std::array<sqlite3_stmt *, kKeptStatements> kept_{};
   size_t nextDropped_ = 0; // the slot a full store gives up next
+  // data_version and the change count at the last ContentGeneration.
+  std::pair<int64_t, int64_t> seen_{INT64_MIN, INT64_MIN};
 };
 
 class SimStatement {

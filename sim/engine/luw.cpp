@@ -30,6 +30,52 @@ bool openTransaction(SimCall &call) {
   return true;
 }
 
+// Opens the call's transaction with the session's own view: its pending
+// work and what the call wrote so far, replayed. A write that another
+// session's commit has made impossible meanwhile is left out here; the
+// commit will refuse it.
+bool replayWork(SimCall &call) {
+  if (!openTransaction(call))
+    return false;
+  auto replay = [&](const SimLuw *work) {
+    if (work != nullptr)
+      for (const SimLuwWrite &write : work->writes)
+        runWrite(*call.db, write);
+  };
+  replay(call.luw);
+  replay(&call.callWork);
+  return !call.db->Failed();
+}
+
+// A number range interval's last number, in the system's database; made
+// by the first draw in a database older than the table.
+constexpr const char *kRangeTable = "CREATE TABLE IF NOT EXISTS sim_number_range("
+                                    "range TEXT PRIMARY KEY, last INTEGER NOT NULL)";
+
+// Draws the next number of range in a transaction of its own on db, where
+// none may be open: the write lock orders the draws of every connection
+// and process. 0 on a failure of the database.
+int64_t drawCommitted(SimDb &db, const std::string &range, int64_t highestInUse) {
+  int64_t number = 0;
+  bool drawn = db.Immediate(
+      [&] {
+        if (!db.Execute(kRangeTable, nullptr))
+          return false;
+        {
+          SimStatement last(db, "SELECT last FROM sim_number_range WHERE range = ?1");
+          last.Bind(1, range);
+          number = std::max(last.Row() ? last.Int(0) : 0, highestInUse) + 1;
+        }
+        return SimStatement(db, "INSERT OR REPLACE INTO sim_number_range(range, last) "
+                                "VALUES(?1, ?2)")
+            .Bind(1, range)
+            .Bind(2, number)
+            .Run();
+      },
+      nullptr);
+  return drawn ? number : 0;
+}
+
 void closeTransaction(SimCall &call) {
   if (!call.inTransaction)
     return;
@@ -43,13 +89,7 @@ void closeTransaction(SimCall &call) {
 bool SimLuwBeginCall(SimCall &call) {
   if (call.luw == nullptr || call.luw->writes.empty())
     return true;
-  if (!openTransaction(call))
-    return false;
-  // The session's own view: a write that another session's commit has made
-  // impossible meanwhile is left out here; the commit will refuse it.
-  for (const SimLuwWrite &write : call.luw->writes)
-    runWrite(*call.db, write);
-  return !call.db->Failed();
+  return replayWork(call);
 }
 
 void SimLuwEndCall(SimCall &call) {
@@ -118,9 +158,13 @@ void SimLuwRollback(SimCall &call) {
 }
 
 int64_t SimCallDrawNumber(SimCall &call, const std::string &range, int64_t highestInUse) {
-  if (call.numberRanges == nullptr)
-    return highestInUse + 1;
-  int64_t &last = (*call.numberRanges)[range];
-  last = std::max(last, highestInUse) + 1;
-  return last;
+  // The draw commits at once, which the call's transaction (the session's
+  // work, replayed, and never committed) must not: it is set aside for the
+  // draw and replayed afterwards.
+  bool reopen = call.inTransaction;
+  closeTransaction(call);
+  int64_t number = drawCommitted(*call.db, range, highestInUse);
+  if (reopen && !replayWork(call))
+    return 0;
+  return number;
 }

@@ -6,12 +6,13 @@
 // killed client) discard it. Only that session sees its pending work.
 //
 // How: a session's pending work is the list of its writes (a fixed
-// statement of a handler and its bound values). Every database of a system
-// is one SQLite connection shared by its sessions, and a system serves one
-// request at a time, so each call of a session with pending work runs
-// inside a transaction that first replays the pending writes and is rolled
-// back when the call ends: the call reads its own work, and no other
-// session (nor another process sharing the file) ever sees it. A handler's
+// statement of a handler and its bound values). A database connection is
+// shared by many sessions (the embedded system's one, or a server's work
+// processes, each serving one request at a time), so each call of a
+// session with pending work runs inside a transaction that first replays
+// the pending writes and is rolled back when the call ends: the call reads
+// its own work, and no other session (on any connection, nor another
+// process sharing the file) ever sees it. A handler's
 // writes (SimCallWrite) go into that transaction and, when the call ends
 // without a runtime error, join the pending work. The commit applies the
 // pending writes again in one transaction of their own, each checked
@@ -19,20 +20,21 @@
 // (the last seat taken by a session that committed first), rolls back the
 // whole commit, and the work is gone, as a failed update task loses its LUW.
 //
-// Numbers drawn from a number range (booking numbers) are kept by the
-// system for its life, whether the work that drew them is committed or not,
-// so that two sessions never draw the same number; as with R/3's buffered
-// number ranges, a rolled-back number leaves a gap.
+// Numbers drawn from a number range (booking numbers) live in the system's
+// database, as R/3 keeps its number range intervals: each number is drawn
+// in a short transaction of its own, committed at once whether the work
+// that drew it is committed or not, so that no two sessions, processes or
+// servers sharing the database ever draw the same number; a rolled-back
+// number leaves a gap, as in R/3.
 //
-// Owns: SimLuw owns its writes. The system owns each session's SimLuw and
-// its number ranges; a call only points to them.
+// Owns: SimLuw owns its writes. The system owns each session's SimLuw; a
+// call only points to it.
 #ifndef VORTEL_SIM_ENGINE_LUW_H
 #define VORTEL_SIM_ENGINE_LUW_H
 
 #include "sim/engine/db.h"
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -47,9 +49,6 @@ struct SimLuwWrite {
 struct SimLuw {
   std::vector<SimLuwWrite> writes;
 };
-
-// The last number drawn per number range, kept by the system.
-using SimNumberRanges = std::map<std::string, int64_t>;
 
 // Starts a call: with pending work in its session, opens the call's
 // transaction and replays the work. false on a failure of the database.
@@ -74,8 +73,9 @@ bool SimLuwCommit(SimCall &call, std::string *why);
 // Discards the session's pending work and the call's writes.
 void SimLuwRollback(SimCall &call);
 
-// The next number of range above highestInUse and above every number this
-// system drew from range before.
+// The next number of range above highestInUse and above every number drawn
+// from range in the database before, committed at once; 0 on a failure of
+// the database (which the call's database remembers).
 int64_t SimCallDrawNumber(SimCall &call, const std::string &range, int64_t highestInUse);
 
 #endif

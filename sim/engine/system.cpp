@@ -11,7 +11,9 @@
 #include "sim/engine/value.h"
 #include "wire/marshal.h"
 
+#include <atomic>
 #include <map>
+#include <mutex>
 #include <new>
 
 namespace {
@@ -35,6 +37,10 @@ WirePieces statusReply(uint32_t status, const std::string &key, const std::strin
   return WireEncodeReplyPieces(&reply);
 }
 
+WirePieces noRoll() {
+  return statusReply(kWireSystemException, "SYSTEM_NO_ROLL", "No memory in the simulated system");
+}
+
 bool languageInstalled(const std::string &language) { return language == "E" || language == "D"; }
 
 // A failure of the database during a request fails the request whole, as a
@@ -42,17 +48,17 @@ bool languageInstalled(const std::string &language) { return language == "E" || 
 // stopped at it has only some of the rows.
 constexpr const char *kLogonDbFailureKey = "RFC_ERROR_SYSTEM_FAILURE";
 
-WirePieces serveLogon(SimSystem &system, SimConnection &connection, const WireLogon &logon,
-                      const SimLogonProof *proof) {
+WirePieces serveLogon(SimSystem &system, SimDb &db, SimConnection &connection,
+                      const WireLogon &logon, const SimLogonProof *proof) {
   if (connection.loggedOn)
     return statusReply(kWireFailure, kWireProtocolKey, "The connection is logged on already");
   std::string language = logon.language.empty() ? "E" : SimUpper(logon.language);
   if (!languageInstalled(language))
     return statusReply(kWireFailure, "RFC_ERROR_LOGON_FAILURE", "Language is not installed");
   std::string client, user, key, message;
-  bool ok = SimLogonCheck(system.db, logon, &client, &user, &key, &message, proof);
-  if (system.db.Failed())
-    return statusReply(kWireFailure, kLogonDbFailureKey, system.db.FailureText());
+  bool ok = SimLogonCheck(db, logon, &client, &user, &key, &message, proof);
+  if (db.Failed())
+    return statusReply(kWireFailure, kLogonDbFailureKey, db.FailureText());
   if (!ok)
     return statusReply(kWireFailure, key, message);
   connection.loggedOn = true;
@@ -108,7 +114,7 @@ constexpr uint64_t kTableAllowance = 64u << 10;
 
 // Builds the call's values from the interface and the request; requestSize
 // bounds what its tables may take (above).
-bool prepare(SimSystem &system, const std::vector<SimInterfaceRow> &rows, const WireCall &request,
+bool prepare(SimDb &db, const std::vector<SimInterfaceRow> &rows, const WireCall &request,
              size_t requestSize, SimCall *call) {
   uint64_t budget = 2 * uint64_t{requestSize} + kTableAllowance;
   for (const SimInterfaceRow &row : rows) {
@@ -117,7 +123,7 @@ bool prepare(SimSystem &system, const std::vector<SimInterfaceRow> &rows, const 
       continue;
     }
     WireLayout layout;
-    if (!rowLayout(system.db, row, &layout)) {
+    if (!rowLayout(db, row, &layout)) {
       SimCallFail(*call, "DDIC_STRUCTURE_NOT_FOUND",
                   "Dictionary structure " + row.tabname + " of " + row.parameter + " not found");
       return false;
@@ -184,7 +190,7 @@ bool exempt(const std::string &function) {
   return function == "RFCPING" || function == "RFC_SYSTEM_INFO";
 }
 
-WirePieces runCall(SimSystem &system, SimConnection &connection, const WireCall &request,
+WirePieces runCall(SimDb &db, SimConnection &connection, const WireCall &request,
                    size_t requestSize) {
   if (!connection.loggedOn)
     return statusReply(kWireFailure, "RFC_ERROR_LOGON_FAILURE", "The connection is not logged on");
@@ -202,38 +208,61 @@ WirePieces runCall(SimSystem &system, SimConnection &connection, const WireCall 
                        "Function module \"" + function + "\" not found");
   SimControlCountCall(function);
   SimCall call;
-  call.db = &system.db;
+  call.db = &db;
   call.logon = connection.logon;
   call.readCursors = &connection.readCursors;
   call.luw = &connection.luw;
-  call.numberRanges = &system.numberRanges;
   call.function = function;
   std::vector<SimInterfaceRow> rows;
-  if (!SimRepositoryInterface(system.db, function, "E", &rows))
+  if (!SimRepositoryInterface(db, function, "E", &rows))
     return statusReply(kWireSystemException, "CALL_FUNCTION_NOT_FOUND",
                        "Function module \"" + function + "\" not found");
-  if (!exempt(function) && !SimLogonAuthorized(system.db, connection.logon.client,
-                                               connection.logon.user, "S_RFC", function))
+  if (!exempt(function) && !SimLogonAuthorized(db, connection.logon.client, connection.logon.user,
+                                               "S_RFC", function))
     return statusReply(kWireSystemException, "RFC_NO_AUTHORITY",
                        "No RFC authorization for function module " + function);
-  if (prepare(system, rows, request, requestSize, &call) && SimLuwBeginCall(call))
+  if (prepare(db, rows, request, requestSize, &call) && SimLuwBeginCall(call))
     def->handler(call);
-  if (system.db.Failed())
-    SimCallFail(call, kSimCallDbErrorKey, system.db.FailureText());
+  if (db.Failed())
+    SimCallFail(call, kSimCallDbErrorKey, db.FailureText());
   SimLuwEndCall(call);
   return replyOf(call);
 }
 
-WirePieces serveCall(SimSystem &system, SimConnection &connection, const WireCall &request,
+WirePieces serveCall(SimDb &db, SimConnection &connection, const WireCall &request,
                      size_t requestSize) {
-  WirePieces reply = runCall(system, connection, request, requestSize);
-  if (system.db.Failed())
-    return statusReply(kWireSystemException, kSimCallDbErrorKey, system.db.FailureText());
+  WirePieces reply = runCall(db, connection, request, requestSize);
+  if (db.Failed())
+    return statusReply(kWireSystemException, kSimCallDbErrorKey, db.FailureText());
   return reply;
 }
 
-WirePieces serveRequest(SimSystem &system, uint32_t id, std::string_view request,
-                        const SimLogonProof *proof) {
+// The connection's state, made on its first request (and again after a
+// logoff). Only the map is shared: each connection's state is touched by
+// its own requests alone, one at a time.
+SimConnection &connectionOf(SimSystem &system, uint32_t id) {
+  std::lock_guard<std::mutex> guard(system.connectionsLock);
+  return system.connections[id];
+}
+
+WirePieces serveMessage(SimSystem &system, SimDb &db, uint32_t id, const WireMessage &message,
+                        size_t requestSize, const SimLogonProof *proof) {
+  SimConnection &connection = connectionOf(system, id);
+  db.ClearFailure();
+  switch (message.kind) {
+  case kWireLogon:
+    return serveLogon(system, db, connection, message.logon, proof);
+  case kWireCall:
+    return serveCall(db, connection, message.call, requestSize);
+  case kWireClose:
+    SimSystemDisconnect(system, id);
+    return statusReply(kWireOk, "", "");
+  default:
+    return statusReply(kWireFailure, kWireProtocolKey, "A reply is no request");
+  }
+}
+
+WirePieces serveRequest(SimSystem &system, uint32_t id, std::string_view request) {
   WireMessage message;
   // The logon's password goes on every path out: an answer, a message that
   // did not decode whole, memory running out.
@@ -241,28 +270,32 @@ WirePieces serveRequest(SimSystem &system, uint32_t id, std::string_view request
   WireError error;
   if (!WireDecode(request, &message, &error))
     return statusReply(kWireFailure, error.key, error.message);
-  SimConnection &connection = system.connections[id];
-  system.db.ClearFailure();
-  switch (message.kind) {
-  case kWireLogon:
-    return serveLogon(system, connection, message.logon, proof);
-  case kWireCall:
-    return serveCall(system, connection, message.call, request.size());
-  case kWireClose:
-    system.connections.erase(id);
-    return statusReply(kWireOk, "", "");
-  default:
-    return statusReply(kWireFailure, kWireProtocolKey, "A reply is no request");
-  }
+  return serveMessage(system, system.db, id, message, request.size(), nullptr);
 }
+
+} // namespace
+
+namespace {
+
+// Connection numbers, handed out to every system of the process from here,
+// so that an embedded connection and a served one never share a number.
+std::atomic<uint32_t> lastConnection{0};
+
+// In-memory systems by number, so that each new one has a database name of
+// its own.
+std::atomic<uint32_t> lastMemorySystem{0};
 
 } // namespace
 
 std::unique_ptr<SimSystem> SimSystemOpen(const std::string &path, const std::string &release,
                                          std::string *error) {
   auto system = std::make_unique<SimSystem>();
-  if (!system->db.Open(path.empty() ? ":memory:" : path, true, error) ||
-      !SimStoreOpen(system->db, release, error))
+  system->path = path;
+  if (path.empty())
+    system->memoryName = "/vortel-sim-" + std::to_string(++lastMemorySystem);
+  bool opened = path.empty() ? system->db.OpenMemory(system->memoryName, error)
+                             : system->db.Open(path, true, error);
+  if (!opened || !SimStoreOpen(system->db, release, error))
     return nullptr;
   system->release = SimStoreSetting(system->db, "release");
   system->sysid = SimStoreSetting(system->db, "sysid");
@@ -301,52 +334,81 @@ std::shared_ptr<SimSystem> SimSystemAttach(const std::string &path, std::string 
   }
 }
 
+uint32_t SimSystemConnect(SimSystem &system) {
+  uint32_t id = ++lastConnection;
+  connectionOf(system, id);
+  return id;
+}
+
 bool SimSystemServe(SimSystem &system, uint32_t connection, std::string_view request,
-                    WirePieces *reply, const SimLogonProof *proof) {
-  if (system.shutDown || SimControlIsDropped(connection))
+                    WirePieces *reply) {
+  if (system.shutDown)
     return false;
   try {
-    *reply = serveRequest(system, connection, request, proof);
+    std::lock_guard<std::mutex> guard(system.serveLock);
+    *reply = serveRequest(system, connection, request);
   } catch (const std::bad_alloc &) {
-    *reply =
-        statusReply(kWireSystemException, "SYSTEM_NO_ROLL", "No memory in the simulated system");
+    *reply = noRoll();
   }
   return true;
 }
 
+bool SimSystemServeMessage(SimSystem &system, SimDb &db, uint32_t connection,
+                           const WireMessage &message, size_t requestSize, WirePieces *reply,
+                           const SimLogonProof *proof) {
+  if (system.shutDown)
+    return false;
+  try {
+    *reply = serveMessage(system, db, connection, message, requestSize, proof);
+  } catch (const std::bad_alloc &) {
+    // A call's transaction is rolled back by its end; nothing else is open.
+    *reply = noRoll();
+  }
+  return true;
+}
+
+bool SimSystemOpenWorkDb(SimSystem &system, SimDb *db, std::string *error) {
+  if (!system.memoryName.empty())
+    return db->OpenMemory(system.memoryName, error);
+  {
+    // Readers go on beside a writer in a file with a write-ahead log. The
+    // mode stays with the file; where it cannot be set now (another
+    // process is in a transaction) the work processes take turns as the
+    // rollback journal lets them, which is slower but as correct.
+    std::lock_guard<std::mutex> guard(system.serveLock);
+    system.db.Execute("PRAGMA journal_mode=WAL", nullptr);
+    system.db.ClearFailure();
+  }
+  return db->Open(system.path, false, error);
+}
+
+std::string SimSystemUser(SimSystem &system, uint32_t connection) {
+  std::lock_guard<std::mutex> guard(system.connectionsLock);
+  auto it = system.connections.find(connection);
+  return it != system.connections.end() && it->second.loggedOn ? it->second.logon.user
+                                                               : std::string();
+}
+
 void SimSystemDisconnect(SimSystem &system, uint32_t connection) {
+  std::lock_guard<std::mutex> guard(system.connectionsLock);
   system.connections.erase(connection);
 }
 
-namespace {
-
-// Decodes request when it is a logon, its password wiped when message
-// goes. false for any other request, or one that does not decode.
-bool decodeLogon(std::string_view request, WireMessage *message) {
-  WireError error;
-  return request.size() > 5 && static_cast<uint8_t>(request[5]) == kWireLogon &&
-         WireDecode(request, message, &error) && message->kind == kWireLogon;
-}
-
-} // namespace
-
-void SimSystemLogonHash(SimSystem &system, std::string_view request, SimLogonProof *proof) {
+void SimSystemLogonHash(SimDb &db, const WireMessage &message, SimLogonProof *proof) {
+  if (message.kind != kWireLogon)
+    return;
   try {
-    WireMessage message;
-    WireWipeGuard wipe(message.logon.password);
-    if (decodeLogon(request, &message))
-      proof->hash = SimLogonStoredHash(system.db, message.logon);
+    proof->hash = SimLogonStoredHash(db, message.logon);
   } catch (const std::bad_alloc &) {
     // Without a proof the logon checks its password itself.
   }
 }
 
-void SimSystemLogonProve(std::string_view request, SimLogonProof *proof) {
+void SimSystemLogonProve(const WireMessage &message, SimLogonProof *proof) {
+  if (message.kind != kWireLogon || proof->hash.empty())
+    return;
   try {
-    WireMessage message;
-    WireWipeGuard wipe(message.logon.password);
-    if (!proof->hash.empty() && decodeLogon(request, &message))
-      proof->matches = SimLogonMatches(message.logon.password, proof->hash);
+    proof->matches = SimLogonMatches(message.logon.password, proof->hash);
   } catch (const std::bad_alloc &) {
     proof->hash.clear();
   }

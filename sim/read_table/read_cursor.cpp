@@ -11,12 +11,12 @@ struct SimReadCursors {
     uint64_t lastUse = 0;
     std::vector<std::pair<uint64_t, SimReadPosition>> positions; // (last use, position)
   };
-  std::pair<int64_t, int64_t> generation{-1, -1};
+  int64_t generation = -1;
   uint64_t clock = 0;
   std::map<std::string, Query> queries;
 
   // Forgets everything when the database changed since the last use.
-  void check(std::pair<int64_t, int64_t> now) {
+  void check(int64_t now) {
     if (now != generation)
       queries.clear();
     generation = now;
@@ -27,16 +27,10 @@ std::shared_ptr<SimReadCursors> SimReadCursorsCreate() {
   return std::make_shared<SimReadCursors>();
 }
 
-std::pair<int64_t, int64_t> SimReadGeneration(SimDb &db) {
-  // data_version changes with commits of other connections; the change
-  // count with this connection's own writes.
-  SimStatement version(db, "PRAGMA data_version");
-  int64_t other = version.Row() ? version.Int(0) : -1;
-  return {other, static_cast<int64_t>(sqlite3_total_changes64(db.Handle()))};
-}
+int64_t SimReadGeneration(SimDb &db) { return db.ContentGeneration(); }
 
 bool SimReadCursorsFind(SimReadCursors &cursors, const std::string &query,
-                        std::pair<int64_t, int64_t> generation, uint64_t skip,
+                        int64_t generation, uint64_t skip,
                         SimReadPosition *found) {
   cursors.check(generation);
   auto it = cursors.queries.find(query);
@@ -54,7 +48,7 @@ bool SimReadCursorsFind(SimReadCursors &cursors, const std::string &query,
 }
 
 void SimReadCursorsRemember(SimReadCursors &cursors, const std::string &query,
-                            std::pair<int64_t, int64_t> generation, SimReadPosition position) {
+                            int64_t generation, SimReadPosition position) {
   cursors.check(generation);
   if (cursors.queries.count(query) == 0 && cursors.queries.size() >= kSimReadMaxQueries) {
     auto oldest = std::min_element(cursors.queries.begin(), cursors.queries.end(),

@@ -40,20 +40,22 @@ struct SimReadCursors;
 
 std::shared_ptr<SimReadCursors> SimReadCursorsCreate();
 
-// The state of the database's contents: it changes with every committed
-// write to it, from any connection or process.
-std::pair<int64_t, int64_t> SimReadGeneration(SimDb &db);
+// The state of the database's contents (SimDb::ContentGeneration): it
+// changes with every committed write to it, from any connection or process,
+// and means the same on every connection of the process, so that a session
+// served by one work process after another keeps its positions.
+int64_t SimReadGeneration(SimDb &db);
 
 // The remembered position of query with the most rows not beyond skip;
 // false when there is none (or the database changed since).
 bool SimReadCursorsFind(SimReadCursors &cursors, const std::string &query,
-                        std::pair<int64_t, int64_t> generation, uint64_t skip,
+                        int64_t generation, uint64_t skip,
                         SimReadPosition *found);
 
 // Remembers a position of query, dropping the least recently used ones
 // beyond the bounds.
 void SimReadCursorsRemember(SimReadCursors &cursors, const std::string &query,
-                            std::pair<int64_t, int64_t> generation, SimReadPosition position);
+                            int64_t generation, SimReadPosition position);
 
 // Positions remembered for every query together (for tests of the bounds).
 size_t SimReadCursorsSize(const SimReadCursors &cursors);

@@ -1,4 +1,5 @@
-// TcpServer: an accept loop and one thread per client connection.
+// TcpServer: an accept loop, one thread per client connection, and a pool
+// of work processes (database connections) on which the requests run.
 #include "sim/server/tcp_server.h"
 
 #include "wire/wire.h"
@@ -16,8 +17,10 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -31,63 +34,106 @@ constexpr size_t kReadChunk = 1 << 20;
 // system.
 constexpr size_t kTrimAfter = 8 << 20;
 
+// Places of which at most a number are taken at once, handed out in two
+// queues, each in the order the places were asked for (see Turn): [0]
+// before [1].
+struct TurnQueue {
+  explicit TurnQueue(unsigned places) : places(places) {}
+  std::mutex lock;
+  std::condition_variable called;
+  uint64_t tickets[2] = {0, 0}; // turns asked for
+  uint64_t served[2] = {0, 0};  // turns given so far
+  unsigned taken = 0;
+  const unsigned places;
+};
+
+// A place of a TurnQueue, held for the scope: no one who asked later in the
+// same queue overtakes, so that a waiting request is never starved by a
+// stream of others; a turn of the second queue waits while the first has
+// any.
+class Turn {
+public:
+  explicit Turn(TurnQueue &queue, bool second = false) : queue_(queue) {
+    std::unique_lock<std::mutex> guard(queue_.lock);
+    uint64_t ticket = queue_.tickets[second]++;
+    queue_.called.wait(guard, [&] {
+      bool firstsWaiting = queue_.served[0] != queue_.tickets[0];
+      return ticket == queue_.served[second] && queue_.taken < queue_.places &&
+             (!second || !firstsWaiting);
+    });
+    ++queue_.served[second];
+    ++queue_.taken;
+    // The next ticket may take a place that is still free.
+    queue_.called.notify_all();
+  }
+  ~Turn() {
+    std::lock_guard<std::mutex> guard(queue_.lock);
+    --queue_.taken;
+    queue_.called.notify_all();
+  }
+  Turn(const Turn &) = delete;
+  Turn &operator=(const Turn &) = delete;
+
+private:
+  TurnQueue &queue_;
+};
+
+// Requests larger than this decode in turn, at most one per processor at
+// once; smaller ones, as every ordinary call is, decode at once. Without
+// the turns, hundreds of clients sending large calls would decode side by
+// side and crowd the other sessions off the processors.
+constexpr size_t kDecodeInTurn = 64 << 10;
+
 struct Shared {
   Shared(const TcpServerSettings &settings, const std::atomic<bool> &stop)
       : settings(settings), stop(stop) {}
   const TcpServerSettings &settings;
   const std::atomic<bool> &stop;
   std::shared_ptr<SimSystem> system;
-  std::mutex systemLock; // one request at a time against the system
+  // The work processes: one database connection each, and the numbers of
+  // those free for a request.
+  std::vector<std::unique_ptr<SimDb>> workDbs;
+  std::vector<unsigned> freeWork; // under workLock
+  std::mutex workLock;
+  std::unique_ptr<TurnQueue> work; // as many places as work processes
+  TurnQueue decoding{std::max(1u, std::thread::hardware_concurrency())};
   std::mutex logLock;
   std::mutex clientsLock;
   std::condition_variable clientsDone;
   uint32_t clients = 0;                      // places taken, against maxClients
   uint32_t threads = 0;                      // client threads still running
   std::map<uint32_t, SocketHandle> sockets;  // open connections, cut at a stop
-  uint32_t nextId = 1;
-  // Logons hashing their passwords, at most hashSlots at once, in two
-  // queues (see HashTurn): [0] first logons of their connections, [1]
-  // logons of connections that tried one before.
-  std::mutex hashLock;
-  std::condition_variable hashTurn;
-  uint64_t hashTickets[2] = {0, 0}; // turns handed out
-  uint64_t hashCalled[2] = {0, 0};  // turns called so far
-  unsigned hashing = 0;
-  unsigned hashSlots = std::max(1u, std::thread::hardware_concurrency());
+  // Logons hashing their passwords, at most one per processor at once,
+  // in two queues (see proveLogon): first logons of their connections
+  // before logons of connections that tried one before.
+  TurnQueue hashing{std::max(1u, std::thread::hardware_concurrency())};
 };
 
-// A logon's turn to hash its password, held for the scope. Hashing is the
-// costly part of a logon; a flood of logons that all hashed at once would
-// crowd the calls of other sessions off the processors, so at most one
-// logon per processor hashes, each queue in order of arrival. The first
-// logon of a connection goes before every logon of a connection that has
-// tried one already: a client guessing passwords again and again on its
-// connections cannot make a user who logs on once wait for all its guesses.
-class HashTurn {
+// A work process taken for one request, given back at the end of the
+// scope. Requests take them in the order they ask; each runs alone on its
+// database connection, so that requests of different sessions run side by
+// side as far as SQLite lets them (readers beside a writer in a file with a
+// write-ahead log; writers in turn).
+class WorkTurn {
 public:
-  HashTurn(Shared &shared, bool retry) : shared_(shared) {
-    std::unique_lock<std::mutex> guard(shared_.hashLock);
-    uint64_t ticket = shared_.hashTickets[retry]++;
-    shared_.hashTurn.wait(guard, [&] {
-      bool firstsWaiting = shared_.hashCalled[0] != shared_.hashTickets[0];
-      return ticket == shared_.hashCalled[retry] && shared_.hashing < shared_.hashSlots &&
-             (!retry || !firstsWaiting);
-    });
-    ++shared_.hashCalled[retry];
-    ++shared_.hashing;
-    // The next ticket may take a slot that is still free.
-    shared_.hashTurn.notify_all();
+  explicit WorkTurn(Shared &shared) : shared_(shared), turn_(*shared.work) {
+    std::lock_guard<std::mutex> guard(shared_.workLock);
+    number_ = shared_.freeWork.back(); // a place taken is a process free
+    shared_.freeWork.pop_back();
   }
-  ~HashTurn() {
-    std::lock_guard<std::mutex> guard(shared_.hashLock);
-    --shared_.hashing;
-    shared_.hashTurn.notify_all();
+  ~WorkTurn() {
+    std::lock_guard<std::mutex> guard(shared_.workLock);
+    shared_.freeWork.push_back(number_); // never grows beyond its reserve
   }
-  HashTurn(const HashTurn &) = delete;
-  HashTurn &operator=(const HashTurn &) = delete;
+  WorkTurn(const WorkTurn &) = delete;
+  WorkTurn &operator=(const WorkTurn &) = delete;
+  SimDb &db() { return *shared_.workDbs[number_]; }
+  unsigned number() const { return number_ + 1; } // counted from 1, as the log shows it
 
 private:
   Shared &shared_;
+  Turn turn_;
+  unsigned number_ = 0;
 };
 
 // One client's connection as its thread sees it.
@@ -97,7 +143,6 @@ struct Client {
   uint32_t id = 0;
   Clock::time_point connected = Clock::now();
   std::string user;     // "" before a logon
-  bool engaged = false; // the system has heard of the connection
   bool closed = false;  // ended by its logoff
   bool triedLogon = false;
   size_t replied = 0; // bytes of the last reply
@@ -133,17 +178,19 @@ std::string logText(std::string_view text) {
   return out;
 }
 
-// Writes one log line; the log is the server's, so a line that cannot be
-// made for want of memory is lost rather than ending the server.
+// Writes one log line, naming the work process that served the request
+// (none: 0); the log is the server's, so a line that cannot be made for
+// want of memory is lost rather than ending the server.
 void logLine(Shared &shared, const std::string &peer, const std::string &user,
-             const std::string &what, const std::string &result, double ms) {
+             const std::string &what, const std::string &result, double ms, unsigned work = 0) {
   if (shared.settings.log == nullptr)
     return;
   try {
     std::string who = user.empty() ? "-" : logText(user);
+    std::string where = work == 0 ? std::string() : " wp" + std::to_string(work);
     std::lock_guard<std::mutex> guard(shared.logLock);
-    std::fprintf(shared.settings.log, "%s %s %s %s %s %.1f ms\n", timestamp().c_str(), peer.c_str(),
-                 who.c_str(), what.c_str(), result.c_str(), ms);
+    std::fprintf(shared.settings.log, "%s %s %s %s %s %.1f ms%s\n", timestamp().c_str(),
+                 peer.c_str(), who.c_str(), what.c_str(), result.c_str(), ms, where.c_str());
     std::fflush(shared.settings.log);
   } catch (const std::bad_alloc &) {
   }
@@ -178,13 +225,6 @@ std::string whatOf(std::string_view request) {
   default:
     return "request";
   }
-}
-
-// The user a connection is logged on as ("" before a logon).
-std::string userOf(Shared &shared, uint32_t id) {
-  auto it = shared.system->connections.find(id);
-  return it != shared.system->connections.end() && it->second.loggedOn ? it->second.logon.user
-                                                                        : std::string();
 }
 
 int msUntil(Clock::time_point deadline) {
@@ -308,50 +348,92 @@ bool sendReply(Shared &shared, Client &client, WirePieces *reply) {
   return true;
 }
 
-// Checks a logon's password against the user's hash outside the system's
-// lock, which only the reading of the hash needs: the hash is the costly
-// part of a logon, and other sessions' calls go on meanwhile.
-void proveLogon(Shared &shared, const std::string &request, bool retry, SimLogonProof *proof) {
+// Checks a logon's password against the user's hash outside any lock: a
+// work process reads the hash, then the hash is computed in the logon's
+// turn, while the work process serves other sessions. Hashing is the
+// costly part of a logon; a flood of logons that all hashed at once would
+// crowd the calls of other sessions off the processors, so at most one
+// logon per processor hashes, each queue in order of arrival. The first
+// logon of a connection goes before every logon of a connection that has
+// tried one already: a client guessing passwords again and again on its
+// connections cannot make a user who logs on once wait for all its guesses.
+void proveLogon(Shared &shared, const WireMessage &logon, bool retry, SimLogonProof *proof) {
   {
-    std::lock_guard<std::mutex> guard(shared.systemLock);
-    SimSystemLogonHash(*shared.system, request, proof);
+    WorkTurn work(shared);
+    SimSystemLogonHash(work.db(), logon, proof);
   }
-  HashTurn turn(shared, retry);
-  SimSystemLogonProve(request, proof);
+  Turn turn(shared.hashing, retry);
+  SimSystemLogonProve(logon, proof);
+}
+
+// Serves a decoded request on a free work process; false when the system
+// is gone.
+bool serveMessage(Shared &shared, Client &client, const WireMessage &message, size_t size,
+                  WirePieces *reply, unsigned *work) {
+  SimLogonProof proof;
+  if (message.kind == kWireLogon)
+    proveLogon(shared, message, client.triedLogon, &proof);
+  client.triedLogon = client.triedLogon || message.kind == kWireLogon;
+  WorkTurn turn(shared);
+  *work = turn.number();
+  bool served =
+      SimSystemServeMessage(*shared.system, turn.db(), client.id, message, size, reply, &proof);
+  if (message.kind == kWireLogon)
+    client.user = SimSystemUser(*shared.system, client.id);
+  return served;
+}
+
+// Decodes a request and serves it into *reply; false when the system is
+// gone. The request is decoded by the client's thread, outside every lock,
+// and its bytes are released (a logon's wiped first) before it is served,
+// the decoded message before the reply goes: a large call holds no work
+// process while it decodes, and a client slow to read its reply makes the
+// server hold the reply alone.
+bool decodeAndServe(Shared &shared, Client &client, std::string &request, WirePieces *reply,
+                    unsigned *work) {
+  size_t size = request.size();
+  bool logon = static_cast<uint8_t>(request[5]) == kWireLogon;
+  WireMessage message;
+  WireWipeGuard wipe(message.logon.password);
+  WireError error;
+  bool decoded;
+  {
+    std::optional<Turn> turn;
+    if (size > kDecodeInTurn)
+      turn.emplace(shared.decoding);
+    decoded = WireDecode(request, &message, &error);
+  }
+  if (logon)
+    WireWipe(&request);
+  std::string().swap(request);
+  if (decoded)
+    return serveMessage(shared, client, message, size, reply, work);
+  WireReply refusal{kWireFailure, error.key, error.message, {}, {}};
+  *reply = WireEncodeReplyPieces(&refusal);
+  return true;
 }
 
 // Serves one request; false when the session is over: a logoff
 // (client.closed set), a reply that cannot be sent, or the system gone.
-// The request is released (a logon's wiped first) before the reply goes,
-// so that a client slow to read does not make the server hold both.
 bool serveRequest(Shared &shared, Client &client, std::string &request) {
   auto start = Clock::now();
   uint8_t kind = static_cast<uint8_t>(request[5]);
-  SimLogonProof proof;
-  if (kind == kWireLogon)
-    proveLogon(shared, request, client.triedLogon, &proof);
-  client.triedLogon = client.triedLogon || kind == kWireLogon;
-  WirePieces reply;
-  bool served;
-  {
-    std::lock_guard<std::mutex> guard(shared.systemLock);
-    client.engaged = true;
-    served = SimSystemServe(*shared.system, client.id, request, &reply, &proof);
-    if (kind == kWireLogon)
-      client.user = userOf(shared, client.id);
-  }
-  double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-  if (!served)
-    return false;
-  std::string who =
-      kind == kWireLogon && client.user.empty() ? itemText(request, kTagUser) : client.user;
   std::string what = whatOf(request);
+  std::string named = kind == kWireLogon ? itemText(request, kTagUser) : std::string();
+  WirePieces reply;
+  unsigned work = 0;
+  size_t size = request.size();
+  if (!decodeAndServe(shared, client, request, &reply, &work))
+    return false;
+  // The memory of a large request goes back to the system before its
+  // reply goes, which a client that does not read may hold up for long.
+  if (size >= kTrimAfter)
+    malloc_trim(0);
+  double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  std::string who = kind == kWireLogon && client.user.empty() ? named : client.user;
   // Status and key lead the reply, so its first piece holds them.
-  logLine(shared, client.peer, who, what, resultOf(reply.front()), ms);
+  logLine(shared, client.peer, who, what, resultOf(reply.front()), ms, work);
   client.closed = kind == kWireClose;
-  if (kind == kWireLogon)
-    WireWipe(&request);
-  std::string().swap(request);
   if (!sendReply(shared, client, &reply)) {
     logLine(shared, client.peer, client.user, what,
             "reply not taken: time-out or connection lost", 0);
@@ -418,7 +500,7 @@ void serveRequests(Shared &shared, Client &client) {
 }
 
 // Gives the connection's place back for a new client at once, then ends
-// its session (which waits for the system's lock).
+// its session.
 void endClient(Shared &shared, Client &client) {
   {
     std::lock_guard<std::mutex> guard(shared.clientsLock);
@@ -428,10 +510,7 @@ void endClient(Shared &shared, Client &client) {
   // Closed only once out of the list that a stop cuts, so that the stop
   // never reaches a new connection given the same number.
   SocketClose(client.socket);
-  if (client.engaged) {
-    std::lock_guard<std::mutex> guard(shared.systemLock);
-    SimSystemDisconnect(*shared.system, client.id);
-  }
+  SimSystemDisconnect(*shared.system, client.id);
   // A session that ends without its logoff (the client went away, or the
   // server stops) gets the logoff line all the same.
   if (!client.user.empty() && !client.closed)
@@ -462,8 +541,14 @@ bool admit(Shared &shared, SocketHandle client, uint32_t *id) {
   std::lock_guard<std::mutex> guard(shared.clientsLock);
   if (shared.clients >= shared.settings.maxClients)
     return false;
-  shared.sockets[shared.nextId] = client; // first: it may run out of memory
-  *id = shared.nextId++;
+  uint32_t next = SimSystemConnect(*shared.system); // first: they may run out of memory
+  try {
+    shared.sockets[next] = client;
+  } catch (const std::bad_alloc &) {
+    SimSystemDisconnect(*shared.system, next);
+    throw;
+  }
+  *id = next;
   ++shared.clients;
   ++shared.threads;
   return true;
@@ -471,6 +556,7 @@ bool admit(Shared &shared, SocketHandle client, uint32_t *id) {
 
 // Gives back the place of a client whose thread did not start.
 void unadmit(Shared &shared, uint32_t id) {
+  SimSystemDisconnect(*shared.system, id);
   std::lock_guard<std::mutex> guard(shared.clientsLock);
   shared.sockets.erase(id);
   --shared.clients;
@@ -534,21 +620,42 @@ void awaitClients(Shared &shared) {
   shared.clientsDone.wait(guard, none);
 }
 
+// The work processes, each with its own connection to the system's
+// database.
+bool openWorkProcesses(Shared &shared, std::string *error) {
+  unsigned count = TcpServerWorkProcesses(shared.settings.workProcesses);
+  for (unsigned i = 0; i < count; ++i) {
+    shared.workDbs.push_back(std::make_unique<SimDb>());
+    if (!SimSystemOpenWorkDb(*shared.system, shared.workDbs.back().get(), error))
+      return false;
+  }
+  shared.freeWork.reserve(count);
+  for (unsigned i = count; i > 0; --i)
+    shared.freeWork.push_back(i - 1);
+  shared.work = std::make_unique<TurnQueue>(count);
+  return true;
+}
+
 } // namespace
+
+unsigned TcpServerWorkProcesses(unsigned asked) {
+  return asked != 0 ? asked : std::max(2u, std::thread::hardware_concurrency());
+}
 
 bool TcpServerRun(const TcpServerSettings &settings, const std::atomic<bool> &stop,
                   std::string *error) {
   Shared shared(settings, stop);
   shared.system = SimSystemAttach(settings.file, error);
-  if (!shared.system)
+  if (!shared.system || !openWorkProcesses(shared, error))
     return false;
   SocketHandle listener = kNoSocket;
   if (!SocketListen(settings.address, settings.port, &listener, error))
     return false;
   if (settings.announce != nullptr) {
-    std::fprintf(settings.announce, "vortel-sim: serving %s on %s:%u\n",
+    std::fprintf(settings.announce, "vortel-sim: serving %s on %s:%u with %zu work processes\n",
                  settings.file.empty() ? "the in-memory demo system" : settings.file.c_str(),
-                 settings.address.c_str(), static_cast<unsigned>(SocketLocalPort(listener)));
+                 settings.address.c_str(), static_cast<unsigned>(SocketLocalPort(listener)),
+                 shared.workDbs.size());
     std::fflush(settings.announce);
   }
   if (settings.onListening)

@@ -4,9 +4,12 @@
 // One system (a SIMDB file, or the in-memory demo system) is shared by every
 // client; each client connection is one R/3 session with its own logon, read
 // positions and uncommitted work, ended when the client closes the
-// connection or goes away. Requests of different clients are served one at
-// a time against the database, so that the system's state needs no locks of
-// its own; reading and writing the messages runs in parallel.
+// connection or goes away. Each client's thread reads its requests,
+// decodes them outside every lock, and serves each on a free work process:
+// a database connection of the server's own (workProcesses of them), so
+// that requests of different clients run side by side, readers beside a
+// writer, while SQLite orders the writes (engine/system.h says what the
+// requests share). Reading and writing the messages runs in parallel.
 //
 // Every request is read with its size checked against maxRequest before its
 // body is read; before its logon a connection may send requests of at most
@@ -18,15 +21,16 @@
 // idleTimeoutMs, a request that is not whole within requestTimeoutMs of its
 // first byte, and a reply that the client does not take within
 // replyTimeoutMs (plus replyMsPerMiB for each MiB) end the connection with
-// a log line. A logon's password is hashed outside the lock that orders
-// requests, by one logon per processor at a time, a connection's first
+// a log line. A logon's password is hashed outside any work process and
+// lock, by one logon per processor at a time, a connection's first
 // logon before those of connections that tried one already; a connection
 // that ends frees its place at once. Memory running out while a request is
 // read, or a thread that cannot be started, refuses that client only; the
 // server serves on.
 //
 // One line per logon, call and logoff goes to the log: time, peer, user,
-// what, result and duration; never a password or a value. What a client
+// what, result, duration and the work process that served it ("wp2");
+// never a password or a value. What a client
 // sent (its user and function names) is cut to kTcpServerLogTextMax bytes
 // and has control characters, blanks and backslashes escaped as \xNN, so
 // it can neither forge a log line nor reach the terminal that shows it.
@@ -59,6 +63,7 @@ struct TcpServerSettings {
   uint16_t port = 3300;
   uint32_t maxRequest = kTcpServerDefaultMaxRequest;
   uint32_t maxClients = 256;       // more at once are turned away
+  unsigned workProcesses = 0;      // 0: TcpServerWorkProcesses' default
   uint32_t maxLogonRequest = kTcpServerMaxLogonRequest;
   int logonTimeoutMs = 20000;      // from the connection to its logon
   int idleTimeoutMs = kTcpServerDefaultIdleSeconds * 1000; // between a session's requests
@@ -71,6 +76,10 @@ struct TcpServerSettings {
   // Called once the server accepts connections, with its port.
   std::function<void(uint16_t port)> onListening;
 };
+
+// The number of work processes for asked: asked itself, or for 0 the
+// number of processors, at least 2.
+unsigned TcpServerWorkProcesses(unsigned asked);
 
 // Serves until *stop becomes true: then stops accepting, lets each running
 // call finish, ends every session and releases the system (the database is

@@ -6,7 +6,11 @@
 // invocations.
 #include "tests/support/vortel_process.h"
 
+#include <algorithm>
+#include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -82,6 +86,51 @@ TEST(VortelFlight, BookingRoundTripAgainstASimdbFile) {
        {{"return.txt", "E;BC_IBF;009;Flight LH 2402 on 20250315 is fully booked in class Y; ;000000;"
                        "LH;2402;20250315;Y;BOOKING_DATA;0;CLASS;SIMCLNT800\n"}}});
   ExpectVortelCase({"nothing more kept", readBookings, booking, {}, 0, kept, "", {}});
+}
+
+// Processes that book at once on one SIMDB file (over TCP: as many servers
+// on it) draw their numbers from the number range in the database: every
+// booking is kept with a number of its own, and the flight's seat count
+// grows with its bookings.
+TEST(VortelFlight, ParallelBookingsWithKOnOneSimdbFileDrawUniqueNumbers) {
+  constexpr int kBookers = 8;
+  TempDir database;
+  const std::string logon = kLogon + " SIMDB=" + database.file("flights.db");
+  const FileMap flight = Query("CARRID = 'LH' AND CONNID = '0400' AND FLDATE = '20250115'",
+                               {"SEATSOCC"});
+  const FileMap bookings = Query("CARRID = 'LH' AND CONNID = '0400' AND FLDATE = '20250115'",
+                                 {"BOOKID"});
+  const auto read = [&](const std::string &table, const FileMap &query) {
+    TempDir dir;
+    for (const auto &input : query)
+      WriteBytes(dir.path() / input.first, input.second);
+    ProcessResult r = RunVortel(ReadTable(logon, table, {"-T", "DATA,w=-", "-D", ","}), dir);
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    return r.stdoutText;
+  };
+  const std::string before = read("SBOOK", bookings);
+  const unsigned long seatsBefore = std::stoul(read("SFLIGHT", flight));
+  ProcessResult booked[kBookers];
+  std::vector<std::thread> bookers;
+  std::vector<TempDir> dirs(kBookers);
+  for (int i = 0; i < kBookers; ++i)
+    bookers.emplace_back([&, i] {
+      booked[i] = RunVortel(Booking(logon, "0400", "20250115", {"-K"}), dirs[i]);
+    });
+  for (std::thread &booker : bookers)
+    booker.join();
+  std::set<std::string> numbers;
+  for (const ProcessResult &r : booked) {
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    numbers.insert(r.stdoutText);
+  }
+  EXPECT_EQ(numbers.size(), static_cast<size_t>(kBookers));
+  std::istringstream after(read("SBOOK", bookings));
+  size_t rows = 0;
+  for (std::string line; std::getline(after, line);)
+    ++rows;
+  EXPECT_EQ(rows, std::count(before.begin(), before.end(), '\n') + kBookers);
+  EXPECT_EQ(std::stoul(read("SFLIGHT", flight)), seatsBefore + kBookers);
 }
 
 const std::string kWa = "WA,512,0,0,0,512,\n";

@@ -554,7 +554,7 @@ TEST_F(SimReadTable, StructuresOfTheInterface) {
 // start, per query, within bounds, and none after the database changed.
 TEST(SimReadCursors, NearestPositionPerQueryWithinBounds) {
   std::shared_ptr<SimReadCursors> cursors = SimReadCursorsCreate();
-  const std::pair<int64_t, int64_t> now{7, 3};
+  const int64_t now = 7;
   SimReadPosition found;
   EXPECT_FALSE(SimReadCursorsFind(*cursors, "q", now, 0, &found));
   for (uint64_t rows : {10, 30, 20})
@@ -583,7 +583,7 @@ TEST(SimReadCursors, NearestPositionPerQueryWithinBounds) {
     SimReadCursorsRemember(*cursors, "query " + std::to_string(i), now, {1, {}});
   EXPECT_EQ(SimReadCursorsSize(*cursors), kSimReadMaxQueries);
 
-  EXPECT_FALSE(SimReadCursorsFind(*cursors, "query 15", {8, 3}, 1, &found));
+  EXPECT_FALSE(SimReadCursorsFind(*cursors, "query 15", now + 1, 1, &found));
   EXPECT_EQ(SimReadCursorsSize(*cursors), 0u);
 }
 

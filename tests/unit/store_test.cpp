@@ -209,7 +209,7 @@ TEST_F(SimStore, VortelSimInit) {
                                 "       vortel-sim generate FILE --bookings N [--client NNN]\n"
                                 "       vortel-sim serve [FILE] [--sysnr NN] [--listen ADDRESS] "
                                 "[--max-request BYTES]\n"
-      "                        [--idle-timeout SECONDS]\n");
+      "                        [--idle-timeout SECONDS] [--work-processes N]\n");
   }
 }
 

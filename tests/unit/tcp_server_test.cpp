@@ -5,9 +5,11 @@
 // tables and names that would make the server hold much, texts that would
 // forge log lines, replies never read.
 #include "sim/engine/control.h"
+#include "sim/engine/db.h"
 #include "sim/server/tcp_server.h"
 #include "tests/support/hand_wire.h"
 #include "tests/support/rfc_client.h"
+#include "tests/support/sim_file_dir.h"
 #include "wire/socket.h"
 #include "wire/wire.h"
 
@@ -173,6 +175,42 @@ TEST(TcpServer, StopEndsConnectedSessions) {
   RfcLastErrorEx(&error);
   EXPECT_STREQ(error.key, "RFC_ERROR_COMMUNICATION");
   EXPECT_NE(server.Log().find(" DEMO logoff server-stop "), std::string::npos) << server.Log();
+}
+
+// Work processes: while one session's logon waits for the database's
+// write lock (held here by another connection to the SIMDB file, as
+// another process would hold it), another session's calls are answered on
+// the other work process, and the logon goes through once the lock is
+// free. With one work process the calls would wait behind the logon, which
+// fails when the database's busy time-out ends.
+TEST(TcpServer, ASessionIsServedWhileAnotherWaitsForTheDatabase) {
+  SimFileDir dir;
+  TcpServerSettings settings;
+  settings.file = dir.File("work.db");
+  settings.workProcesses = 2;
+  ServerThread server(settings);
+  TestConnection reader(server.Logon());
+  ASSERT_NE(reader.handle, 0u) << reader.error.message;
+  SimDb other;
+  std::string error;
+  ASSERT_TRUE(other.Open(settings.file, false, &error)) << error;
+  ASSERT_TRUE(other.Execute("BEGIN IMMEDIATE", &error)) << error;
+  std::atomic<bool> loggedOn{false};
+  std::thread writer([&] {
+    TestConnection waiting(server.Logon());
+    loggedOn = waiting.handle != 0;
+    EXPECT_NE(waiting.handle, 0u) << waiting.error.message;
+  });
+  // The logon hashes its password first, then waits for the lock; the
+  // calls span that time.
+  constexpr int kCalls = 200;
+  for (int i = 0; i < kCalls; ++i)
+    ASSERT_EQ(Ping(reader.handle), kRfcOk) << "call " << i;
+  EXPECT_FALSE(loggedOn.load()) << "the logon went through while the lock was held";
+  other.Execute("ROLLBACK", nullptr);
+  writer.join();
+  EXPECT_TRUE(loggedOn.load());
+  EXPECT_TRUE(server.LogShows(" wp2\n", 0)) << "the log names the work process";
 }
 
 // Bounds small enough that a misbehaving client meets them at once.
