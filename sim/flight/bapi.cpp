@@ -7,6 +7,7 @@
 // at once, for that session only) until BAPI_TRANSACTION_COMMIT; a rejected
 // booking, and a test run, change nothing.
 #include "sim/engine/app_table.h"
+#include "sim/engine/calendar.h"
 #include "sim/engine/areas.h"
 #include "sim/engine/call.h"
 #include "sim/engine/luw.h"
@@ -42,6 +43,7 @@ const MessageText kMessages[] = {
     {11, "Test run: flight &1 &2 on &3 can be booked", "Testlauf: Flug &1 &2 am &3 ist buchbar"},
     {12, "Booking could not be saved: &1", "Buchung konnte nicht gesichert werden: &1"},
     {13, "Date of birth &1 is invalid", "Geburtsdatum &1 ist ungültig"},
+    {57, "Flight date &1 is in the past", "Flugdatum &1 liegt in der Vergangenheit"},
 };
 
 struct Place {
@@ -115,7 +117,7 @@ void flightData(const SimStatement &s, const WireLayout &l, char *value) {
                {"ARRTIME", kArrival},     {"CURR", kCurrency},       {"CURR_ISO", kCurrency}};
   for (const auto &t : texts)
     SimValueSetText(l, value, t.field, s.Text(t.column));
-  SimValueSetText(l, value, "ARRDATE", SimFlightAddDays(s.Text(kDate), s.Int(kPeriod)));
+  SimValueSetText(l, value, "ARRDATE", SimDateAddDays(s.Text(kDate), s.Int(kPeriod)));
   SimValueSetInt(l, value, "PRICE", s.Int(kPrice) * 100); // hundredths to 4 decimals
 }
 
@@ -131,10 +133,10 @@ bool dateRowValid(const std::string &sign, const std::string &option, const std:
   } else if (!known) {
     *field = "OPTION";
     *why = "OPTION " + option + " is unknown";
-  } else if (!SimFlightDateValid(low)) {
+  } else if (!SimDateValid(low)) {
     *field = "LOW";
     *why = "LOW " + low + " is no date";
-  } else if ((option == "BT" || option == "NB") && !SimFlightDateValid(high)) {
+  } else if ((option == "BT" || option == "NB") && !SimDateValid(high)) {
     *field = "HIGH";
     *why = "HIGH " + high + " is no date";
   } else {
@@ -323,19 +325,26 @@ int classIndex(const std::string &bookingClass) {
 
 // Checks the booking against its flight; fills the price (hundredths) and
 // currency. false after a RETURN row of type E.
+//
+// R/3 books only flights of the system's date or later (SAP's tutorial
+// "Create a Simple RFC Interface" of SAP Application Interface Framework,
+// SAP's tutorials on GitHub: "Ensure that the flight date is in the future,
+// or your requests will fail").
 bool checkBooking(SimCall &call, const Booking &b, int64_t *price, std::string *currency) {
   auto at = [](const char *field) { return Place{"BOOKING_DATA", 0, field}; };
   Seats seats = readSeats(call, b);
   int cls = classIndex(b.bookingClass);
   if (!seats.found) {
     addReturnRow(call, 'E', 4, {b.airline, b.connection, b.date}, at("AIRLINEID"));
+  } else if (b.date < SimDateToday(*call.db)) {
+    addReturnRow(call, 'E', 57, {b.date}, at("FLIGHTDATE"));
   } else if (cls < 0) {
     addReturnRow(call, 'E', 6, {b.bookingClass}, at("CLASS"));
   } else if (b.customer.find_first_not_of('0') == std::string::npos) {
     addReturnRow(call, 'E', 7, {}, at("CUSTOMERID"));
   } else if (b.name.empty()) {
     addReturnRow(call, 'E', 8, {}, at("PASSNAME"));
-  } else if (b.birth != "00000000" && !SimFlightDateValid(b.birth)) {
+  } else if (b.birth != "00000000" && !SimDateValid(b.birth)) {
     addReturnRow(call, 'E', 13, {b.birth}, at("PASSBIRTH"));
   } else if (seats.occupied[cls] >= seats.max[cls]) {
     addReturnRow(call, 'E', 9, {b.airline, b.connection, b.date, b.bookingClass}, at("CLASS"));
@@ -392,7 +401,7 @@ std::string saveBooking(SimCall &call, const Booking &b, int64_t price, const st
            {"FLDATE", b.date}, {"BOOKID", id}, {"CUSTOMID", b.customer}, {"CUSTTYPE", "P"},
            {"WUNIT", "KG"}, {"CLASS", b.bookingClass}, {"FORCURAM", SimFlightAmount(price)},
            {"FORCURKEY", currency}, {"LOCCURAM", SimFlightAmount(price)}, {"LOCCURKEY", currency},
-           {"ORDER_DATE", SimFlightToday()}, {"COUNTER", b.counter}, {"AGENCYNUM", b.agency},
+           {"ORDER_DATE", SimDateToday(*call.db)}, {"COUNTER", b.counter}, {"AGENCYNUM", b.agency},
            {"RESERVED", reserveOnly ? "X" : ""}, {"PASSNAME", b.name}, {"PASSFORM", b.form},
            {"PASSBIRTH", b.birth}},
           &insert.sql, &insert.values, why))

@@ -1,6 +1,7 @@
 // SimGenerate: deterministic flights and bookings.
 #include "sim/flight/generate.h"
 
+#include "sim/engine/calendar.h"
 #include "sim/engine/store.h"
 #include "sim/engine/system.h"
 #include "sim/engine/text.h"
@@ -42,7 +43,7 @@ bool loadConnections(SimDb &db, const std::string &client, std::vector<Connectio
   while (select.Row()) {
     std::string last = select.Text(3);
     int64_t price = select.Int(4);
-    out->push_back({select.Text(0), select.Text(1), last.empty() ? "20250101" : last,
+    out->push_back({select.Text(0), select.Text(1), last.empty() ? SimDateToday(db) : last,
                     select.Text(2), price > 0 ? price : 50000});
   }
   return !out->empty();
@@ -73,7 +74,7 @@ public:
     std::string next = SimFlightNextBookingId(db_, client_, c.carrier);
     uint64_t id = next.empty() ? 100000000 : std::strtoull(next.c_str(), nullptr, 10);
     while (count > 0) {
-      c.lastDate = SimFlightAddDays(c.lastDate, 1);
+      c.lastDate = SimDateAddDays(c.lastDate, 1);
       const SimFlightPlane &plane = SimFlightPlanes()[random_.below(4)];
       int64_t price = c.price * (90 + random_.below(21)) / 100;
       int capacity = plane.seats + plane.business + plane.first;
@@ -121,10 +122,10 @@ private:
         .Bind(7, person % 5 == 0 ? "B" : "P")
         .Bind(8, static_cast<int64_t>(random_.below(300000))) // up to 30 kg in 1/10000
         .Bind(9, person % 3 == 0 ? "X" : "").Bind(10, std::string(1, cls)).Bind(11, amount)
-        .Bind(12, c.currency).Bind(13, SimFlightAddDays(c.lastDate, -1 - random_.below(90)))
+        .Bind(12, c.currency).Bind(13, SimDateAddDays(c.lastDate, -1 - random_.below(90)))
         .Bind(14, SimDigits(random_.below(10), 8)).Bind(15, SimDigits(100 + random_.below(20), 8))
         .Bind(16, SimFlightPassengerName(person >> 8)).Bind(17, person % 2 == 0 ? "Mrs." : "Mr.")
-        .Bind(18, SimFlightAddDays("19400101", random_.below(24000)));
+        .Bind(18, SimDateAddDays("19400101", random_.below(24000)));
     return booking_.Run();
   }
 

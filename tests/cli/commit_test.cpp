@@ -21,7 +21,8 @@ std::vector<std::string> Booking(const std::string &logon, const std::string &da
                                  const std::string &bookingClass) {
   return {"-c", logon, "-F", "BAPI_FLBOOKING_CREATEFROMDATA", "-I", "BOOKING_DATA.AIRLINEID=LH", "-I",
           "BOOKING_DATA.CONNECTID=2402", "-I", "BOOKING_DATA.FLIGHTDATE=" + date, "-I",
-          "BOOKING_DATA.CUSTOMERID=1", "-I", "BOOKING_DATA.CLASS=" + bookingClass, "-I", "BOOKING_DATA.PASSNAME=Ada",
+          "BOOKING_DATA.CUSTOMERID=1", "-I", "BOOKING_DATA.AGENCYNUM=100", "-I",
+          "BOOKING_DATA.CLASS=" + bookingClass, "-I", "BOOKING_DATA.PASSNAME=Ada",
           "-O", "BOOKINGNUMBER,w=-", "-D", ";", "-K"};
 }
 

@@ -407,6 +407,13 @@ TEST_F(SimFlight, ARejectedBookingOrATestRunChangesNothing) {
       {"unknown flight", Booking("LH", "0400", "20250216", "Y"), false, "E 004 BOOKING_DATA 0 AIRLINEID"},
       {"unknown airline", Booking("XX", "0400", "20250215", "Y"), false, "E 004 BOOKING_DATA 0 AIRLINEID"},
       {"unknown class", Booking("LH", "0400", "20250215", "Z"), false, "E 006 BOOKING_DATA 0 CLASS"},
+      // R/3 books no flight before the system's date (SAP's tutorial "Create
+      // a Simple RFC Interface" of SAP Application Interface Framework);
+      // the systems of the tests have the date 20250201.
+      {"past flight", Booking("LH", "0400", "20250115", "Y"), false,
+       "E 057 BOOKING_DATA 0 FLIGHTDATE"},
+      {"past flight, test run", Booking("LH", "0400", "20250115", "Y"), true,
+       "E 057 BOOKING_DATA 0 FLIGHTDATE"},
       {"no class", Booking("LH", "0400", "20250215", ""), false, "E 006 BOOKING_DATA 0 CLASS"},
       {"no customer", Booking("LH", "0400", "20250215", "Y").Set("CUSTOMERID", "0"), false,
        "E 007 BOOKING_DATA 0 CUSTOMERID"},
@@ -424,7 +431,7 @@ TEST_F(SimFlight, ARejectedBookingOrATestRunChangesNothing) {
     ASSERT_EQ(result.returns.size(), 1u) << k.what;
     EXPECT_EQ(Brief(result.returns[0]), k.returned) << k.what;
     EXPECT_EQ(result.scalars["BOOKINGNUMBER"], "00000000") << k.what;
-    if (!k.testRun) {
+    if (!k.testRun || k.returned[0] == 'E') {
       EXPECT_EQ(result.exports.at("BAPISBOPRI").Text("FORCURAM"), "0.0000") << k.what;
     }
   }
@@ -511,6 +518,7 @@ protected:
         .Set("FLIGHTDATE", date)
         .Set("CUSTOMERID", "4711")
         .Set("CLASS", bookingClass)
+        .Set("COUNTER", "7")
         .Set("PASSNAME", "Work Passenger");
   }
   // Whether the session of handle sees booking number of LH.
@@ -562,7 +570,7 @@ TEST_P(SimLuw, UncommittedWorkIsSeenByItsSessionOnly) {
 TEST_P(SimLuw, RollbackDiscardsTheWorkAndACommitThenKeepsNothing) {
   auto a = Connect();
   const std::vector<TextRow> before = AllRows(a->handle, "SBOOK");
-  Bapi booked = Create(a->handle, Booking(a->handle, "20250115", "C"));
+  Bapi booked = Create(a->handle, Booking(a->handle, "20250215", "C"));
   ASSERT_EQ(booked.returns.at(0).Text("TYPE"), "S");
   EXPECT_EQ(Transaction(a->handle, "BAPI_TRANSACTION_ROLLBACK").Text("TYPE"), "");
   EXPECT_FALSE(Sees(a->handle, booked.scalars["BOOKINGNUMBER"]));
@@ -603,7 +611,7 @@ TEST_P(SimLuw, ACommitThatNoLongerFitsReportsAnErrorAndKeepsNothing) {
 // socket closed through the same disconnect.
 TEST_F(SimFlight, ALostConnectionDiscardsTheWork) {
   auto a = std::make_unique<TestConnection>();
-  Bapi booked = Create(a->handle, Booking("LH", "0400", "20250115", "Y"));
+  Bapi booked = Create(a->handle, Booking("LH", "0400", "20250215", "Y"));
   ASSERT_EQ(booked.returns.at(0).Text("TYPE"), "S");
   const std::string number = booked.scalars["BOOKINGNUMBER"];
   ASSERT_EQ(AllRows(a->handle, "SBOOK", {"CARRID = 'LH' AND BOOKID = '" + number + "'"}).size(), 1u);
@@ -689,11 +697,11 @@ TEST_F(SimGenerate, AnOlderFileGainsTheFlightTables) {
 
 TEST_F(SimGenerate, RefusedArguments) {
   std::string tool = BuildPath("tools/vortel-sim");
-  const std::string usage = "usage: vortel-sim init FILE [--release 46C|31I]\n"
+  const std::string usage = "usage: vortel-sim init FILE [--release 46C|31I] [--date YYYYMMDD]\n"
                             "       vortel-sim generate FILE --bookings N [--client NNN]\n"
                             "       vortel-sim serve [FILE] [--sysnr NN] [--listen ADDRESS] "
                             "[--max-request BYTES]\n"
-      "                        [--idle-timeout SECONDS]\n";
+      "                        [--idle-timeout SECONDS] [--date YYYYMMDD]\n";
   for (const std::vector<std::string> &args :
        {std::vector<std::string>{tool, "generate"}, {tool, "generate", File("x.db")},
         {tool, "generate", File("x.db"), "--bookings"}, {tool, "generate", File("x.db"), "--bookings", "-5"},
