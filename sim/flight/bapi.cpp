@@ -43,6 +43,8 @@ const MessageText kMessages[] = {
     {11, "Test run: flight &1 &2 on &3 can be booked", "Testlauf: Flug &1 &2 am &3 ist buchbar"},
     {12, "Booking could not be saved: &1", "Buchung konnte nicht gesichert werden: &1"},
     {13, "Date of birth &1 is invalid", "Geburtsdatum &1 ist ungültig"},
+    {14, "Enter either a sales office or a travel agency",
+     "Geben Sie entweder eine Verkaufsstelle oder ein Reisebüro an"},
     {57, "Flight date &1 is in the past", "Flugdatum &1 liegt in der Vergangenheit"},
 };
 
@@ -283,12 +285,21 @@ struct Booking {
       birth;
 };
 
+// A blank CLASS books economy class, as R/3 does (SAP's documentation of
+// BAPI_FLBOOKING_CREATEFROMDATA BOOKING_DATA, help.sap.com/saphelp_scm70/
+// helpdata/ru/7c/3ce3ba65ba11d395fe00a0c94260a5/content.htm).
 Booking readBooking(SimCall &call) {
   auto field = [&](const char *name) { return importField(call, "BOOKING_DATA", name); };
+  std::string bookingClass = SimUpper(field("CLASS"));
   return {SimUpper(field("AIRLINEID")), field("CONNECTID"), field("FLIGHTDATE"),
-          field("CUSTOMERID"),          SimUpper(field("CLASS")), field("COUNTER"),
-          field("AGENCYNUM"),           field("PASSNAME"),  field("PASSFORM"),
-          field("PASSBIRTH")};
+          field("CUSTOMERID"),          bookingClass.empty() ? "Y" : bookingClass,
+          field("COUNTER"),             field("AGENCYNUM"), field("PASSNAME"),
+          field("PASSFORM"),            field("PASSBIRTH")};
+}
+
+// A NUMC field left initial: blank or all zeros.
+bool initialNumber(const std::string &digits) {
+  return digits.find_first_not_of('0') == std::string::npos;
 }
 
 // The seats and price of a booking's flight.
@@ -329,7 +340,9 @@ int classIndex(const std::string &bookingClass) {
 // R/3 books only flights of the system's date or later (SAP's tutorial
 // "Create a Simple RFC Interface" of SAP Application Interface Framework,
 // SAP's tutorials on GitHub: "Ensure that the flight date is in the future,
-// or your requests will fail").
+// or your requests will fail"), and a booking is made either at a
+// sales office or at a travel agency: exactly one of COUNTER and AGENCYNUM
+// (SAP's documentation of BOOKING_DATA, above).
 bool checkBooking(SimCall &call, const Booking &b, int64_t *price, std::string *currency) {
   auto at = [](const char *field) { return Place{"BOOKING_DATA", 0, field}; };
   Seats seats = readSeats(call, b);
@@ -340,8 +353,10 @@ bool checkBooking(SimCall &call, const Booking &b, int64_t *price, std::string *
     addReturnRow(call, 'E', 57, {b.date}, at("FLIGHTDATE"));
   } else if (cls < 0) {
     addReturnRow(call, 'E', 6, {b.bookingClass}, at("CLASS"));
-  } else if (b.customer.find_first_not_of('0') == std::string::npos) {
+  } else if (initialNumber(b.customer)) {
     addReturnRow(call, 'E', 7, {}, at("CUSTOMERID"));
+  } else if (initialNumber(b.counter) == initialNumber(b.agency)) {
+    addReturnRow(call, 'E', 14, {}, at(initialNumber(b.counter) ? "AGENCYNUM" : "COUNTER"));
   } else if (b.name.empty()) {
     addReturnRow(call, 'E', 8, {}, at("PASSNAME"));
   } else if (b.birth != "00000000" && !SimDateValid(b.birth)) {

@@ -392,6 +392,18 @@ TEST_F(SimFlight, ACreatedBookingIsCountedAndReadBackInItsSession) {
                 .at(0)
                 .at("RESERVED"),
             "X");
+
+  // No class: economy class, as R/3 books it (SAP's documentation of
+  // BOOKING_DATA, help.sap.com/saphelp_scm70/helpdata/ru/7c/
+  // 3ce3ba65ba11d395fe00a0c94260a5/content.htm).
+  Bapi economy = Create(Handle(), Booking("LH", "0400", "20250215", ""));
+  ASSERT_EQ(economy.returns.size(), 1u);
+  EXPECT_EQ(Brief(economy.returns[0]), "S 010  0 ");
+  EXPECT_EQ(AllRows(Handle(), "SBOOK",
+                    {"CARRID = 'LH' AND BOOKID = '" + economy.scalars["BOOKINGNUMBER"] + "'"})
+                .at(0)
+                .at("CLASS"),
+            "Y");
 }
 
 // Every refusal, and a test run: one RETURN row, and the tables as before.
@@ -414,7 +426,13 @@ TEST_F(SimFlight, ARejectedBookingOrATestRunChangesNothing) {
        "E 057 BOOKING_DATA 0 FLIGHTDATE"},
       {"past flight, test run", Booking("LH", "0400", "20250115", "Y"), true,
        "E 057 BOOKING_DATA 0 FLIGHTDATE"},
-      {"no class", Booking("LH", "0400", "20250215", ""), false, "E 006 BOOKING_DATA 0 CLASS"},
+      // Exactly one of COUNTER and AGENCYNUM (SAP's documentation of
+      // BOOKING_DATA, help.sap.com/saphelp_scm70/helpdata/ru/7c/
+      // 3ce3ba65ba11d395fe00a0c94260a5/content.htm).
+      {"counter and agency", Booking("LH", "0400", "20250215", "Y").Set("COUNTER", "3"), false,
+       "E 014 BOOKING_DATA 0 COUNTER"},
+      {"neither counter nor agency", Booking("LH", "0400", "20250215", "Y").Set("AGENCYNUM", "0"),
+       false, "E 014 BOOKING_DATA 0 AGENCYNUM"},
       {"no customer", Booking("LH", "0400", "20250215", "Y").Set("CUSTOMERID", "0"), false,
        "E 007 BOOKING_DATA 0 CUSTOMERID"},
       {"no name", Booking("LH", "0400", "20250215", "Y").Set("PASSNAME", ""), false,
