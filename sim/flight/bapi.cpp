@@ -487,26 +487,32 @@ void SimFlightAddFunctions(std::vector<SimFunctionDef> *defs) {
          "Kundenerweiterungen exportieren"},
         {'T', "FLIGHT_LIST", "BAPISFLDAT", nullptr, "Flights found", "Gefundene Flüge"},
         {'T', "RETURN", "BAPIRET2", nullptr, "Messages", "Meldungen"}}});
+  // Parameters, their references and texts as R/3 has them
+  // (com/sun/jbi/sapbc/testutils/JUnitSAPRepository.java, Sun's
+  // open-jbi-components: a JCo repository of BAPI_FLIGHT_GETDETAIL).
   defs->push_back(
       {"BAPI_FLIGHT_GETDETAIL",
        flightGetDetail,
-       {{'I', "AIRLINEID", "BAPISFLDAT-AIRLINEID", nullptr, "Airline", "Fluggesellschaft"},
-        {'I', "CONNECTIONID", "BAPISFLDAT-CONNECTID", nullptr, "Flight connection number",
+       {{'I', "AIRLINEID", "BAPISFLKEY-AIRLINEID", nullptr, "Airline Code", "Fluggesellschaft"},
+        {'I', "CONNECTIONID", "BAPISFLKEY-CONNECTID", nullptr, "Flight connection code",
          "Flugverbindungsnummer"},
-        {'I', "FLIGHTDATE", "BAPISFLDAT-FLIGHTDATE", nullptr, "Flight date", "Flugdatum"},
-        {'E', "FLIGHT_DATA", "BAPISFLDAT", nullptr, "Flight", "Flug"},
-        {'E', "ADDITIONAL_INFO", "BAPISFLADD", nullptr, "Additional information",
-         "Zusatzinformationen"},
-        {'E', "AVAILIBILITY", "BAPISFAVAI", nullptr, "Seats and free seats",
-         "Plätze und freie Plätze"},
-        {'T', "RETURN", "BAPIRET2", nullptr, "Messages", "Meldungen"}}});
+        {'I', "FLIGHTDATE", "BAPISFLKEY-FLIGHTDATE", nullptr, "Departure date", "Flugdatum"},
+        {'E', "FLIGHT_DATA", "BAPISFLDAT", nullptr, "Flight data", "Flugdaten"},
+        {'E', "ADDITIONAL_INFO", "BAPISFLADD", nullptr, "Additional Data", "Zusatzdaten"},
+        {'E', "AVAILIBILITY", "BAPISFLAVA", nullptr, "Availability", "Verfügbarkeit"},
+        {'T', "EXTENSION_IN", "BAPIPAREX", nullptr, "Import customer enhancements",
+         "Kundenerweiterungen importieren"},
+        {'T', "EXTENSION_OUT", "BAPIPAREX", nullptr, "Export customer enhancements",
+         "Kundenerweiterungen exportieren"},
+        {'T', "RETURN", "BAPIRET2", nullptr, "Return Messages", "Rückmeldungen"}}});
   defs->push_back(
       {"BAPI_FLBOOKING_CREATEFROMDATA",
        bookingCreate,
-       {{'I', "RESERVE_ONLY", "BAPISFLAUX-RESERVONLY", "SPACE", "X: reserve only",
+       // RESERVE_ONLY and TEST_RUN as R/3 types them (flight/dictionary.cpp).
+       {{'I', "RESERVE_ONLY", "BAPISBODAT-RESERVED", "SPACE", "X: reserve only",
          "X: nur reservieren"},
         {'I', "BOOKING_DATA", "BAPISBONEW", nullptr, "The booking", "Die Buchung"},
-        {'I', "TEST_RUN", "BAPISFLAUX-BAPITEST", "SPACE", "X: check only, change nothing",
+        {'I', "TEST_RUN", "BAPISFLAUX-TESTRUN", "SPACE", "X: check only, change nothing",
          "X: nur prüfen, nichts ändern"},
         {'E', "AIRLINEID", "BAPISBOKEY-AIRLINEID", nullptr, "Airline of the booking",
          "Fluggesellschaft der Buchung"},

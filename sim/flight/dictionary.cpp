@@ -158,8 +158,17 @@ bool defineBapiStructures(SimDb &db, std::string *error) {
               {"PLANETYPE", "CHAR", 10, 0, "Aircraft type", "Flugzeugtyp"},
               {"FLIGHTTYPE", "CHAR", 1, 0, "Charter flight", "Charterflug"}},
              error) &&
+         // BAPI_FLIGHT_GETDETAIL's keys and AVAILIBILITY, 24 bytes of six
+         // INT4 (com/sun/jbi/sapbc/testutils/JUnitSAPRepository.java, Sun's
+         // open-jbi-components, a JCo repository of BAPI_FLIGHT_GETDETAIL).
          SimDictionaryDefine(
-             db, "BAPISFAVAI", false,
+             db, "BAPISFLKEY", false,
+             {{"AIRLINEID", "CHAR", 3, 0, "Airline code", "Kurzbezeichnung der Fluggesellschaft"},
+              {"CONNECTID", "NUMC", 4, 0, "Flight connection number", "Flugverbindungsnummer"},
+              {"FLIGHTDATE", "DATS", 8, 0, "Flight date", "Flugdatum"}},
+             error) &&
+         SimDictionaryDefine(
+             db, "BAPISFLAVA", false,
              {{"ECONOMAX", "INT4", 10, 0, "Seats in economy class", "Plätze in der Economy-Klasse"},
               {"ECONOFREE", "INT4", 10, 0, "Free seats in economy class",
                "Freie Plätze in der Economy-Klasse"},
@@ -195,14 +204,22 @@ bool defineBapiStructures(SimDb &db, std::string *error) {
              {{"AIRLINEID", "CHAR", 3, 0, "Airline code", "Kurzbezeichnung der Fluggesellschaft"},
               {"BOOKINGID", "NUMC", 8, 0, "Booking number", "Buchungsnummer"}},
              error) &&
+         // CREATEFROMDATA's TEST_RUN is BAPISFLAUX-TESTRUN, RESERVE_ONLY
+         // BAPISBODAT-RESERVED (SAP's tutorial "Create a Simple RFC
+         // Interface" of SAP Application Interface Framework, which wraps
+         // the module with R/3's parameter types). Of BAPISBODAT only that
+         // field is known here.
          SimDictionaryDefine(
              db, "BAPISFLAUX", false,
              {{"BAPIMAXROW", "INT4", 10, 0, "Maximum number of rows (0: all)",
                "Maximale Anzahl der Zeilen (0: alle)"},
-              {"BAPITEST", "CHAR", 1, 0, "X: test run, change nothing",
-               "X: Testlauf, nichts ändern"},
-              {"RESERVONLY", "CHAR", 1, 0, "X: reserve only", "X: nur reservieren"}},
+              {"TESTRUN", "CHAR", 1, 0, "X: test run, change nothing",
+               "X: Testlauf, nichts ändern"}},
              error) &&
+         SimDictionaryDefine(db, "BAPISBODAT", false,
+                             {{"RESERVED", "CHAR", 1, 0, "Reservation flag",
+                               "Reservierungskennzeichen"}},
+                             error) &&
          // BAPI_FLIGHT_GETLIST's DESTINATION_FROM and DESTINATION_TO: 28
          // bytes (stechno.net, function BAPI_FLIGHT_GETLIST).
          SimDictionaryDefine(

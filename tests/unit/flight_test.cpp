@@ -128,10 +128,10 @@ Bapi GetDetail(RfcHandle handle, const std::string &airline, const std::string &
   TestTable returns("RETURN", ret.definition.length);
   std::string a = Fixed(airline, 3), c = connection, d = date;
   Bapi out;
-  for (const char *name : {"BAPISFLDAT", "BAPISFLADD", "BAPISFAVAI"})
+  for (const char *name : {"BAPISFLDAT", "BAPISFLADD", "BAPISFLAVA"})
     out.exports.emplace(name, Value(LayoutOf(handle, name)));
   Value &data = out.exports.at("BAPISFLDAT"), &more = out.exports.at("BAPISFLADD"),
-        &seats = out.exports.at("BAPISFAVAI");
+        &seats = out.exports.at("BAPISFLAVA");
   RfcParameter sending[] = {{"AIRLINEID", 9, kRfcTypeChar, 3, &a[0]},
                             {"CONNECTIONID", 12, kRfcTypeNumText, 4, &c[0]},
                             {"FLIGHTDATE", 10, kRfcTypeDate, 8, &d[0]},
@@ -311,7 +311,7 @@ TEST_F(SimFlight, GetDetailReportsTheFlightAndItsFreeSeats) {
   EXPECT_EQ(detail.returns[0].Text("MESSAGE"), "Flight LH 0400 on 20250115 read");
   TextRow row = Flight("LH", "0400", "20250115");
   const Value &data = detail.exports.at("BAPISFLDAT"), &more = detail.exports.at("BAPISFLADD"),
-              &seats = detail.exports.at("BAPISFAVAI");
+              &seats = detail.exports.at("BAPISFLAVA");
   EXPECT_EQ(data.Text("CITYFROM"), "FRANKFURT");
   EXPECT_EQ(data.Text("PRICE"), row.at("PRICE") + "00");
   EXPECT_EQ(more.Text("FLIGHTTIME"), "444");
@@ -334,7 +334,7 @@ TEST_F(SimFlight, GetDetailReportsTheFlightAndItsFreeSeats) {
   EXPECT_EQ(Brief(missing.returns[0]), "E 004 AIRLINEID 0 ");
   EXPECT_EQ(missing.returns[0].Text("MESSAGE"), "Flight LH 0400 on 20250116 does not exist");
   EXPECT_EQ(missing.exports.at("BAPISFLDAT").Text("AIRLINEID"), "");
-  EXPECT_EQ(missing.exports.at("BAPISFAVAI").Text("ECONOMAX"), "0");
+  EXPECT_EQ(missing.exports.at("BAPISFLAVA").Text("ECONOMAX"), "0");
 }
 
 TEST_F(SimFlight, ACreatedBookingIsCountedAndReadBackInItsSession) {

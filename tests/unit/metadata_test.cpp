@@ -159,18 +159,26 @@ TEST_P(SimMetadata, EveryFunctionModulesInterface) {
        {{"I", "WAIT", "BAPITA", "WAIT", "C", 1, "SPACE"},
         {"E", "RETURN", "BAPIRET2", "", "u", 548, ""}}},
       {"BAPI_TRANSACTION_ROLLBACK", {{"E", "RETURN", "BAPIRET2", "", "u", 548, ""}}},
+      // Keys of BAPISFLKEY, AVAILIBILITY of BAPISFLAVA, EXTENSION_IN and
+      // EXTENSION_OUT (com/sun/jbi/sapbc/testutils/JUnitSAPRepository.java,
+      // Sun's open-jbi-components).
       {"BAPI_FLIGHT_GETDETAIL",
-       {{"I", "AIRLINEID", "BAPISFLDAT", "AIRLINEID", "C", 3, ""},
-        {"I", "CONNECTIONID", "BAPISFLDAT", "CONNECTID", "N", 4, ""},
-        {"I", "FLIGHTDATE", "BAPISFLDAT", "FLIGHTDATE", "D", 8, ""},
+       {{"I", "AIRLINEID", "BAPISFLKEY", "AIRLINEID", "C", 3, ""},
+        {"I", "CONNECTIONID", "BAPISFLKEY", "CONNECTID", "N", 4, ""},
+        {"I", "FLIGHTDATE", "BAPISFLKEY", "FLIGHTDATE", "D", 8, ""},
         {"E", "FLIGHT_DATA", "BAPISFLDAT", "", "u", 121, ""},
         {"E", "ADDITIONAL_INFO", "BAPISFLADD", "", "u", 28, ""},
-        {"E", "AVAILIBILITY", "BAPISFAVAI", "", "u", 24, ""},
+        {"E", "AVAILIBILITY", "BAPISFLAVA", "", "u", 24, ""},
+        {"T", "EXTENSION_IN", "BAPIPAREX", "", "", 990, ""},
+        {"T", "EXTENSION_OUT", "BAPIPAREX", "", "", 990, ""},
         {"T", "RETURN", "BAPIRET2", "", "", 548, ""}}},
+      // RESERVE_ONLY BAPISBODAT-RESERVED, TEST_RUN BAPISFLAUX-TESTRUN (SAP's
+      // tutorial "Create a Simple RFC Interface" of SAP Application
+      // Interface Framework).
       {"BAPI_FLBOOKING_CREATEFROMDATA",
-       {{"I", "RESERVE_ONLY", "BAPISFLAUX", "RESERVONLY", "C", 1, "SPACE"},
+       {{"I", "RESERVE_ONLY", "BAPISBODAT", "RESERVED", "C", 1, "SPACE"},
         {"I", "BOOKING_DATA", "BAPISBONEW", "", "u", 88, ""},
-        {"I", "TEST_RUN", "BAPISFLAUX", "BAPITEST", "C", 1, "SPACE"},
+        {"I", "TEST_RUN", "BAPISFLAUX", "TESTRUN", "C", 1, "SPACE"},
         {"E", "AIRLINEID", "BAPISBOKEY", "AIRLINEID", "C", 3, ""},
         {"E", "BOOKINGNUMBER", "BAPISBOKEY", "BOOKINGID", "N", 8, ""},
         {"E", "TICKET_PRICE", "BAPISBOPRI", "", "u", 20, ""},
