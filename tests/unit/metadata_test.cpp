@@ -128,8 +128,10 @@ TEST_P(SimMetadata, EveryFunctionModulesInterface) {
         {"I", "MESSAGE", "SYST", "LISEL", "C", 255, ""},
         {"X", "EXAMPLE", "", "", "", 0, ""},
         {"X", "OTHER", "", "", "", 0, ""}}},
+      // QUERY_TABLE LIKE DD02L-TABNAME, as public copies of the module's
+      // source declare it.
       {"RFC_READ_TABLE",
-       {{"I", "QUERY_TABLE", "DFIES", "TABNAME", "C", 30, ""},
+       {{"I", "QUERY_TABLE", "DD02L", "TABNAME", "C", tabname, ""},
         {"I", "DELIMITER", "SONV", "FLAG", "C", 1, "SPACE"},
         {"I", "NO_DATA", "SONV", "FLAG", "C", 1, "SPACE"},
         {"I", "ROWSKIPS", "SOID", "ACCNT", "I", 4, "0"},

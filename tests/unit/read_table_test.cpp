@@ -46,7 +46,7 @@ protected:
 TEST_F(SimReadTable, NoDataDescribesEveryFieldInTheLogonLanguage) {
   TestConnection c("CLIENT=800 USER=DEMO PASSWD=welcome LANG=D");
   ASSERT_NE(c.handle, 0u);
-  ReadRequest r = Request("sbook");
+  ReadRequest r = Request("SBOOK");
   r.noData = true;
   ReadResult read = ReadTable(c.handle, r);
   ASSERT_EQ(read.result, kRfcOk) << read.message;
@@ -93,7 +93,7 @@ TEST_F(SimReadTable, NoDataDescribesEveryFieldInTheLogonLanguage) {
 
 TEST_F(SimReadTable, ChosenFieldsComeInTheirOrder) {
   TestConnection c;
-  ReadResult read = ReadTable(c.handle, Request("SBOOK", {"bookid", "CARRID", "PassName", "CARRID"}, '|'));
+  ReadResult read = ReadTable(c.handle, Request("SBOOK", {"BOOKID", "CARRID", "PASSNAME", "CARRID"}, '|'));
   ASSERT_EQ(read.result, kRfcOk) << read.message;
   ASSERT_EQ(read.fields.size(), 4u);
   const char *names[] = {"BOOKID", "CARRID", "PASSNAME", "CARRID"};
@@ -105,7 +105,10 @@ TEST_F(SimReadTable, ChosenFieldsComeInTheirOrder) {
   ASSERT_FALSE(read.lines.empty());
   EXPECT_EQ(read.lines[0].substr(0, 42), "00000001|AA |" + Fixed("Anna Rossi", 25) + "|AA ");
 
-  for (const char *bad : {"NOSUCH", "", "MANDT,CARRID", "*"}) {
+  // Names are compared as given, as public copies of RFC_READ_TABLE's
+  // source compare them with the dictionary's: no upper-casing, no blanks
+  // cut off in front.
+  for (const char *bad : {"NOSUCH", "", "MANDT,CARRID", "*", "carrid", "PassName", " CARRID"}) {
     ReadResult refused = ReadTable(c.handle, Request("SBOOK", {"CARRID", bad}));
     EXPECT_EQ(refused.key, "FIELD_NOT_VALID") << bad;
   }
@@ -228,10 +231,17 @@ TEST_F(SimReadTable, PagingReturnsTheSameRowsHoweverTheBlocksAreCut) {
     EXPECT_EQ(rows, std::vector<std::string>(all.begin() + skip, all.begin() + std::min(n, skip + 10)))
         << "skip " << skip;
   }
-  // Past the end, at the end, and negative numbers (skip none, read all).
+  // Past the end, at the end, and negative numbers by the arithmetic of
+  // public copies of RFC_READ_TABLE's source (`rowcount = rowcount +
+  // rowskips` when ROWCOUNT > 0; a row kept when `sy-dbcnt GT rowskips`):
+  // a negative ROWSKIPS skips nothing and takes as many rows off ROWCOUNT;
+  // a count that is then no longer positive reads every row.
   EXPECT_TRUE(block(Request("SBOOK"), n, 10).empty());
   EXPECT_EQ(block(Request("SBOOK"), n - 3, 10).size(), 3u);
   EXPECT_EQ(block(Request("SBOOK"), -5, -1), all);
+  EXPECT_EQ(block(Request("SBOOK"), -3, 10), std::vector<std::string>(all.begin(), all.begin() + 7));
+  EXPECT_EQ(block(Request("SBOOK"), -10, 10), all);
+  EXPECT_EQ(block(Request("SBOOK"), -15, 10), all);
 
   // Wide rows: two field groups per block, at the same ROWSKIPS, joined.
   ReadRequest first = Request("SBOOK", {"MANDT", "CARRID", "CONNID", "FLDATE", "BOOKID", "CUSTOMID",
@@ -506,6 +516,10 @@ TEST_F(SimReadTable, RightsAndTablesThatNoUserReads) {
       {kDemoLogon, "RFCTEST", false, "TABLE_WITHOUT_DATA"},
       {kDemoLogon, "BAPIRET2", true, "TABLE_WITHOUT_DATA"},
       {kDemoLogon, "", false, "TABLE_NOT_AVAILABLE"},
+      // The name as given, as public copies of RFC_READ_TABLE's source
+      // look it up: a table name in lower case, or after a blank, is none.
+      {kDemoLogon, "sflight", false, "TABLE_NOT_AVAILABLE"},
+      {kDemoLogon, " SFLIGHT", false, "TABLE_NOT_AVAILABLE"},
       {"CLIENT=000 USER=ADMIN PASSWD=admin123", "SIM_USER", false, "TABLE_NOT_AVAILABLE"},
   };
   for (const Case &k : cases) {
