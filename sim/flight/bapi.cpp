@@ -446,9 +446,10 @@ void bookingCreate(SimCall &call) {
   if (!checkBooking(call, b, &price, &currency))
     return;
   SimCallSetExportText(call, "AIRLINEID", "", b.airline);
-  SimCallSetExportInt(call, "TICKET_PRICE", "FORCURAM", price * 100); // 4 decimals
-  SimCallSetExportText(call, "TICKET_PRICE", "FORCURKEY", currency);
-  SimCallSetExportText(call, "TICKET_PRICE", "FORCURISO", currency);
+  // The price in 4 decimals; TAX stays 0, the tax not being known here.
+  SimCallSetExportInt(call, "TICKET_PRICE", "PRICE", price * 100);
+  SimCallSetExportText(call, "TICKET_PRICE", "CURR", currency);
+  SimCallSetExportText(call, "TICKET_PRICE", "CURR_ISO", currency);
   if (SimCallImportText(call, "TEST_RUN") == "X") {
     addReturnRow(call, 'S', 11, {b.airline, b.connection, b.date});
     return;
@@ -458,7 +459,7 @@ void bookingCreate(SimCall &call) {
                                SimCallImportText(call, "RESERVE_ONLY") == "X", &why);
   if (id.empty()) {
     SimCallSetExportText(call, "AIRLINEID", "", "");
-    SimCallSetExportInt(call, "TICKET_PRICE", "FORCURAM", 0);
+    SimCallSetExportInt(call, "TICKET_PRICE", "PRICE", 0);
     addReturnRow(call, 'E', 12, {why}, {"BOOKING_DATA", 0, ""});
     return;
   }
@@ -469,24 +470,26 @@ void bookingCreate(SimCall &call) {
 } // namespace
 
 void SimFlightAddFunctions(std::vector<SimFunctionDef> *defs) {
+  // Parameters, their references and texts as R/3 has them (stechno.net,
+  // function BAPI_FLIGHT_GETLIST).
   defs->push_back(
       {"BAPI_FLIGHT_GETLIST",
        flightGetList,
-       // Parameters as R/3 has them (stechno.net, function BAPI_FLIGHT_GETLIST).
-       {{'I', "AIRLINE", "BAPISFLDAT-AIRLINEID", nullptr, "Airline (blank: all)",
-         "Fluggesellschaft (leer: alle)"},
+       {{'I', "AIRLINE", "BAPISFLKEY-AIRLINEID", nullptr, "Select airline",
+         "Fluggesellschaft auswählen"},
         {'I', "DESTINATION_FROM", "BAPISFLDST", nullptr, "Select departure city",
          "Abflugort auswählen"},
         {'I', "DESTINATION_TO", "BAPISFLDST", nullptr, "Select destination", "Zielort auswählen"},
-        {'I', "MAX_ROWS", "BAPISFLAUX-BAPIMAXROW", nullptr, "Maximum number of flights (0: all)",
-         "Maximale Anzahl der Flüge (0: alle)"},
-        {'T', "DATE_RANGE", "BAPISFLDRA", nullptr, "Flight dates", "Flugdaten"},
+        {'I', "MAX_ROWS", "BAPISFLAUX-BAPIMAXROW", nullptr, "Maximum Number of Lines of Hits",
+         "Maximale Anzahl der Trefferzeilen"},
+        {'T', "DATE_RANGE", "BAPISFLDRA", nullptr, "Selection range for flight date",
+         "Selektionsbereich für das Flugdatum"},
         {'T', "EXTENSION_IN", "BAPIPAREX", nullptr, "Import customer enhancements",
          "Kundenerweiterungen importieren"},
         {'T', "EXTENSION_OUT", "BAPIPAREX", nullptr, "Export customer enhancements",
          "Kundenerweiterungen exportieren"},
-        {'T', "FLIGHT_LIST", "BAPISFLDAT", nullptr, "Flights found", "Gefundene Flüge"},
-        {'T', "RETURN", "BAPIRET2", nullptr, "Messages", "Meldungen"}}});
+        {'T', "FLIGHT_LIST", "BAPISFLDAT", nullptr, "List of flights", "Liste der Flüge"},
+        {'T', "RETURN", "BAPIRET2", nullptr, "Return Messages", "Rückmeldungen"}}});
   // Parameters, their references and texts as R/3 has them
   // (com/sun/jbi/sapbc/testutils/JUnitSAPRepository.java, Sun's
   // open-jbi-components: a JCo repository of BAPI_FLIGHT_GETDETAIL).
@@ -505,21 +508,22 @@ void SimFlightAddFunctions(std::vector<SimFunctionDef> *defs) {
         {'T', "EXTENSION_OUT", "BAPIPAREX", nullptr, "Export customer enhancements",
          "Kundenerweiterungen exportieren"},
         {'T', "RETURN", "BAPIRET2", nullptr, "Return Messages", "Rückmeldungen"}}});
+  // Parameters, their references and texts as R/3 has them (stechno.net,
+  // function BAPI_FLBOOKING_CREATEFROMDATA; SAP's tutorial "Create a Simple
+  // RFC Interface" of SAP Application Interface Framework).
   defs->push_back(
       {"BAPI_FLBOOKING_CREATEFROMDATA",
        bookingCreate,
-       // RESERVE_ONLY and TEST_RUN as R/3 types them (flight/dictionary.cpp).
-       {{'I', "RESERVE_ONLY", "BAPISBODAT-RESERVED", "SPACE", "X: reserve only",
-         "X: nur reservieren"},
-        {'I', "BOOKING_DATA", "BAPISBONEW", nullptr, "The booking", "Die Buchung"},
-        {'I', "TEST_RUN", "BAPISFLAUX-TESTRUN", "SPACE", "X: check only, change nothing",
-         "X: nur prüfen, nichts ändern"},
-        {'E', "AIRLINEID", "BAPISBOKEY-AIRLINEID", nullptr, "Airline of the booking",
-         "Fluggesellschaft der Buchung"},
+       {{'I', "RESERVE_ONLY", "BAPISBODAT-RESERVED", "SPACE", "Reservation only",
+         "Nur reservieren"},
+        {'I', "BOOKING_DATA", "BAPISBONEW", nullptr, "Booking Data", "Buchungsdaten"},
+        {'I', "TEST_RUN", "BAPISFLAUX-TESTRUN", "SPACE", "Switch to simulation mode",
+         "In den Simulationsmodus schalten"},
+        {'E', "AIRLINEID", "BAPISBOKEY-AIRLINEID", nullptr, "Airline Code", "Fluggesellschaft"},
         {'E', "BOOKINGNUMBER", "BAPISBOKEY-BOOKINGID", nullptr, "Booking number",
          "Buchungsnummer"},
-        {'E', "TICKET_PRICE", "BAPISBOPRI", nullptr, "Price of the ticket", "Preis des Tickets"},
+        {'E', "TICKET_PRICE", "BAPISBOPRI", nullptr, "Price", "Preis"},
         {'T', "EXTENSION_IN", "BAPIPAREX", nullptr, "Import customer enhancements",
          "Kundenerweiterungen importieren"},
-        {'T', "RETURN", "BAPIRET2", nullptr, "Messages", "Meldungen"}}});
+        {'T', "RETURN", "BAPIRET2", nullptr, "Return Messages", "Rückmeldungen"}}});
 }

@@ -195,9 +195,15 @@ bool defineBapiStructures(SimDb &db, std::string *error) {
              error) &&
          SimDictionaryDefine(
              db, "BAPISBOPRI", false,
-             {{"FORCURAM", "DEC", 23, 4, "Ticket price", "Ticketpreis"},
-              {"FORCURKEY", "CUKY", 5, 0, "Currency", "Währung"},
-              {"FORCURISO", "CHAR", 3, 0, "ISO code of the currency", "ISO-Code der Währung"}},
+             // CREATEFROMDATA's TICKET_PRICE, 32 bytes: PRICE and TAX of
+             // BAPICURR, CURR, CURR_ISO (SAP's documentation of the mapping
+             // to BAPISBOPRI, help.sap.com/saphelp_em700_ehp01/helpdata/en/a5/
+             // 3ec9664ac011d1894e0000e829fbbd/content.htm; the length from
+             // stechno.net, function BAPI_FLBOOKING_CREATEFROMDATA).
+             {{"PRICE", "DEC", 23, 4, "Price of flight", "Flugpreis"},
+              {"TAX", "DEC", 23, 4, "Tax on price of flight", "Steuer auf den Flugpreis"},
+              {"CURR", "CUKY", 5, 0, "Currency of airline", "Währung der Fluggesellschaft"},
+              {"CURR_ISO", "CHAR", 3, 0, "Currency key (ISO code)", "Währungsschlüssel (ISO-Code)"}},
              error) &&
          SimDictionaryDefine(
              db, "BAPISBOKEY", false,

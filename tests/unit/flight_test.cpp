@@ -359,8 +359,8 @@ TEST_F(SimFlight, ACreatedBookingIsCountedAndReadBackInItsSession) {
   long price = std::lround(std::stod(flightBefore.at("PRICE")) * 100) * 2; // business: twice
   char expected[32];
   std::snprintf(expected, sizeof expected, "%ld.%02ld", price / 100, price % 100);
-  EXPECT_EQ(created.exports.at("BAPISBOPRI").Text("FORCURAM"), std::string(expected) + "00");
-  EXPECT_EQ(created.exports.at("BAPISBOPRI").Text("FORCURKEY"), "EUR");
+  EXPECT_EQ(created.exports.at("BAPISBOPRI").Text("PRICE"), std::string(expected) + "00");
+  EXPECT_EQ(created.exports.at("BAPISBOPRI").Text("CURR"), "EUR");
 
   std::vector<TextRow> back =
       AllRows(Handle(), "SBOOK", {"CARRID = 'LH' AND BOOKID = '" + next + "'"});
@@ -450,7 +450,7 @@ TEST_F(SimFlight, ARejectedBookingOrATestRunChangesNothing) {
     EXPECT_EQ(Brief(result.returns[0]), k.returned) << k.what;
     EXPECT_EQ(result.scalars["BOOKINGNUMBER"], "00000000") << k.what;
     if (!k.testRun || k.returned[0] == 'E') {
-      EXPECT_EQ(result.exports.at("BAPISBOPRI").Text("FORCURAM"), "0.0000") << k.what;
+      EXPECT_EQ(result.exports.at("BAPISBOPRI").Text("PRICE"), "0.0000") << k.what;
     }
   }
   EXPECT_TRUE(AllRows(Handle(), "SBOOK") == bookings);

@@ -148,7 +148,7 @@ TEST_P(SimMetadata, EveryFunctionModulesInterface) {
       // BAPI interfaces as R/3 has them, with their lengths (stechno.net,
       // functions BAPI_FLIGHT_GETLIST and BAPI_TRANSACTION_COMMIT).
       {"BAPI_FLIGHT_GETLIST",
-       {{"I", "AIRLINE", "BAPISFLDAT", "AIRLINEID", "C", 3, ""},
+       {{"I", "AIRLINE", "BAPISFLKEY", "AIRLINEID", "C", 3, ""},
         {"I", "DESTINATION_FROM", "BAPISFLDST", "", "u", 28, ""},
         {"I", "DESTINATION_TO", "BAPISFLDST", "", "u", 28, ""},
         {"I", "MAX_ROWS", "BAPISFLAUX", "BAPIMAXROW", "I", 4, ""},
@@ -183,7 +183,7 @@ TEST_P(SimMetadata, EveryFunctionModulesInterface) {
         {"I", "TEST_RUN", "BAPISFLAUX", "TESTRUN", "C", 1, "SPACE"},
         {"E", "AIRLINEID", "BAPISBOKEY", "AIRLINEID", "C", 3, ""},
         {"E", "BOOKINGNUMBER", "BAPISBOKEY", "BOOKINGID", "N", 8, ""},
-        {"E", "TICKET_PRICE", "BAPISBOPRI", "", "u", 20, ""},
+        {"E", "TICKET_PRICE", "BAPISBOPRI", "", "u", 32, ""},
         {"T", "EXTENSION_IN", "BAPIPAREX", "", "", 990, ""},
         {"T", "RETURN", "BAPIRET2", "", "", 548, ""}}},
   };
