@@ -21,31 +21,55 @@
 
 namespace {
 
+// The messages of class BC_IBF. Below 900, R/3's numbers and texts: 010,
+// 055 and 057 as SAP's documentation of CREATEFROMDATA's RETURN lists them
+// (help.sap.com/doc/saphelp_snc70/7.0/en-US/7c/3ce3ba65ba11d395fe00a0c94260a5/
+// content.htm), 000 and 008 as the flight BAPIs report success and a test
+// run (stechno.net, function BAPI_FLBOOKING_CONFIRM). From 900 on, the
+// system's own, for cases whose R/3 message is not known here; they keep
+// clear of the numbers R/3 uses otherwise (001 errors occurred, 002 and 003
+// authorizations, 006 technical error).
+enum Message {
+  kDone = 0,
+  kTestRunDone = 8,
+  kDateInvalid = 10,
+  kNoFlight = 55,
+  kFlightInPast = 57,
+  kNoMatch = 901,
+  kNoAirline = 902,
+  kBadDateRow = 903,
+  kBadClass = 906,
+  kNoCustomer = 907,
+  kNoPassenger = 908,
+  kFullyBooked = 909,
+  kNotSaved = 912,
+  kCounterOrAgency = 914,
+};
+
 struct MessageText {
-  int number;
+  Message number;
   const char *english;
   const char *german;
 };
 
 const MessageText kMessages[] = {
-    {0, "&1 flights selected", "&1 Flüge ausgewählt"},
-    {1, "No flights match the selection", "Keine Flüge entsprechen der Auswahl"},
-    {2, "Airline &1 does not exist", "Fluggesellschaft &1 existiert nicht"},
-    {3, "Row &1 of the date range is invalid: &2", "Zeile &1 des Datumsbereichs ist ungültig: &2"},
-    {4, "Flight &1 &2 on &3 does not exist", "Flug &1 &2 am &3 existiert nicht"},
-    {5, "Flight &1 &2 on &3 read", "Flug &1 &2 am &3 gelesen"},
-    {6, "Class &1 is invalid (Y, C or F)", "Klasse &1 ist ungültig (Y, C oder F)"},
-    {7, "Enter a customer number", "Geben Sie eine Kundennummer ein"},
-    {8, "Enter the name of the passenger", "Geben Sie den Namen des Passagiers ein"},
-    {9, "Flight &1 &2 on &3 is fully booked in class &4",
+    {kDone, "Method was executed successfully", "Methode wurde erfolgreich ausgeführt"},
+    {kTestRunDone, "Method executed in TestRun mode", "Methode im Testlauf ausgeführt"},
+    {kDateInvalid, "Date &1 is invalid", "Datum &1 ist ungültig"},
+    {kNoFlight, "Flight &1 does not exist", "Flug &1 existiert nicht"},
+    {kFlightInPast, "Flight date &1 is in the past", "Flugdatum &1 liegt in der Vergangenheit"},
+    {kNoMatch, "No flights match the selection", "Keine Flüge entsprechen der Auswahl"},
+    {kNoAirline, "Airline &1 does not exist", "Fluggesellschaft &1 existiert nicht"},
+    {kBadDateRow, "Row &1 of the date range is invalid: &2",
+     "Zeile &1 des Datumsbereichs ist ungültig: &2"},
+    {kBadClass, "Class &1 is invalid (Y, C or F)", "Klasse &1 ist ungültig (Y, C oder F)"},
+    {kNoCustomer, "Enter a customer number", "Geben Sie eine Kundennummer ein"},
+    {kNoPassenger, "Enter the name of the passenger", "Geben Sie den Namen des Passagiers ein"},
+    {kFullyBooked, "Flight &1 &2 on &3 is fully booked in class &4",
      "Flug &1 &2 am &3 ist in Klasse &4 ausgebucht"},
-    {10, "Booking &1 &2 created", "Buchung &1 &2 angelegt"},
-    {11, "Test run: flight &1 &2 on &3 can be booked", "Testlauf: Flug &1 &2 am &3 ist buchbar"},
-    {12, "Booking could not be saved: &1", "Buchung konnte nicht gesichert werden: &1"},
-    {13, "Date of birth &1 is invalid", "Geburtsdatum &1 ist ungültig"},
-    {14, "Enter either a sales office or a travel agency",
+    {kNotSaved, "Booking could not be saved: &1", "Buchung konnte nicht gesichert werden: &1"},
+    {kCounterOrAgency, "Enter either a sales office or a travel agency",
      "Geben Sie entweder eine Verkaufsstelle oder ein Reisebüro an"},
-    {57, "Flight date &1 is in the past", "Flugdatum &1 liegt in der Vergangenheit"},
 };
 
 struct Place {
@@ -55,7 +79,7 @@ struct Place {
 };
 
 // Appends one BAPIRET2 row to RETURN.
-void addReturnRow(SimCall &call, char type, int number, const std::vector<std::string> &values,
+void addReturnRow(SimCall &call, char type, Message number, const std::vector<std::string> &values,
                   Place place = {}) {
   WireTable *table = SimCallTable(call, "RETURN");
   if (table == nullptr)
@@ -89,6 +113,12 @@ void addReturnRow(SimCall &call, char type, int number, const std::vector<std::s
 std::string importField(SimCall &call, const char *parameter, const char *field) {
   WireValue *p = SimCallImport(call, parameter);
   return p != nullptr ? SimValueText(p->layout, p->bytes.data(), field) : std::string();
+}
+
+// A flight as message BC_IBF 055 names it: airline, connection and date.
+std::string flightName(const std::string &airline, const std::string &connection,
+                       const std::string &date) {
+  return airline + " " + connection + " " + date;
 }
 
 // One flight with its connection and carrier, as the BAPIs read it.
@@ -199,7 +229,7 @@ void flightGetList(SimCall &call) {
     std::string why;
     const char *field = "";
     if (!dateRowValid(sign, option, low, high, &why, &field)) {
-      addReturnRow(call, 'E', 3, {std::to_string(i + 1), why},
+      addReturnRow(call, 'E', kBadDateRow, {std::to_string(i + 1), why},
                    {"DATE_RANGE", static_cast<int>(i + 1), field});
       return;
     }
@@ -210,7 +240,7 @@ void flightGetList(SimCall &call) {
     SimStatement carrier(*call.db, "SELECT 1 FROM \"SCARR\" WHERE \"MANDT\" = ?1 AND \"CARRID\" = ?2");
     carrier.Bind(1, call.logon.client).Bind(2, airline);
     if (!carrier.Row()) {
-      addReturnRow(call, 'E', 2, {airline}, {"AIRLINE", 0, ""});
+      addReturnRow(call, 'E', kNoAirline, {airline}, {"AIRLINE", 0, ""});
       return;
     }
   }
@@ -238,9 +268,9 @@ void flightGetList(SimCall &call) {
     ++count;
   }
   if (count == 0)
-    addReturnRow(call, 'I', 1, {});
+    addReturnRow(call, 'I', kNoMatch, {});
   else
-    addReturnRow(call, 'S', 0, {std::to_string(count)});
+    addReturnRow(call, 'S', kDone, {});
 }
 
 void flightGetDetail(SimCall &call) {
@@ -253,7 +283,7 @@ void flightGetDetail(SimCall &call) {
   SimStatement flight(*call.db, sql.c_str());
   flight.Bind(1, call.logon.client).Bind(2, airline).Bind(3, connection).Bind(4, date);
   if (!flight.Row()) {
-    addReturnRow(call, 'E', 4, {airline, connection, date}, {"AIRLINEID", 0, ""});
+    addReturnRow(call, 'E', kNoFlight, {flightName(airline, connection, date)}, {"AIRLINEID", 0, ""});
     return;
   }
   if (WireValue *data = SimCallExport(call, "FLIGHT_DATA"))
@@ -276,7 +306,7 @@ void flightGetDetail(SimCall &call) {
     SimCallSetExportInt(call, "AVAILIBILITY", c.max, flight.Int(c.seats));
     SimCallSetExportInt(call, "AVAILIBILITY", c.free, flight.Int(c.seats) - flight.Int(c.occupied));
   }
-  addReturnRow(call, 'S', 5, {airline, connection, date});
+  addReturnRow(call, 'S', kDone, {});
 }
 
 // The new booking as BOOKING_DATA gives it.
@@ -347,22 +377,27 @@ bool checkBooking(SimCall &call, const Booking &b, int64_t *price, std::string *
   auto at = [](const char *field) { return Place{"BOOKING_DATA", 0, field}; };
   Seats seats = readSeats(call, b);
   int cls = classIndex(b.bookingClass);
-  if (!seats.found) {
-    addReturnRow(call, 'E', 4, {b.airline, b.connection, b.date}, at("AIRLINEID"));
+  if (!SimDateValid(b.date)) {
+    addReturnRow(call, 'E', kDateInvalid, {b.date}, at("FLIGHTDATE"));
+  } else if (!seats.found) {
+    addReturnRow(call, 'E', kNoFlight, {flightName(b.airline, b.connection, b.date)},
+                 at("AIRLINEID"));
   } else if (b.date < SimDateToday(*call.db)) {
-    addReturnRow(call, 'E', 57, {b.date}, at("FLIGHTDATE"));
+    addReturnRow(call, 'E', kFlightInPast, {b.date}, at("FLIGHTDATE"));
   } else if (cls < 0) {
-    addReturnRow(call, 'E', 6, {b.bookingClass}, at("CLASS"));
+    addReturnRow(call, 'E', kBadClass, {b.bookingClass}, at("CLASS"));
   } else if (initialNumber(b.customer)) {
-    addReturnRow(call, 'E', 7, {}, at("CUSTOMERID"));
+    addReturnRow(call, 'E', kNoCustomer, {}, at("CUSTOMERID"));
   } else if (initialNumber(b.counter) == initialNumber(b.agency)) {
-    addReturnRow(call, 'E', 14, {}, at(initialNumber(b.counter) ? "AGENCYNUM" : "COUNTER"));
+    addReturnRow(call, 'E', kCounterOrAgency, {},
+                 at(initialNumber(b.counter) ? "AGENCYNUM" : "COUNTER"));
   } else if (b.name.empty()) {
-    addReturnRow(call, 'E', 8, {}, at("PASSNAME"));
+    addReturnRow(call, 'E', kNoPassenger, {}, at("PASSNAME"));
   } else if (b.birth != "00000000" && !SimDateValid(b.birth)) {
-    addReturnRow(call, 'E', 13, {b.birth}, at("PASSBIRTH"));
+    addReturnRow(call, 'E', kDateInvalid, {b.birth}, at("PASSBIRTH"));
   } else if (seats.occupied[cls] >= seats.max[cls]) {
-    addReturnRow(call, 'E', 9, {b.airline, b.connection, b.date, b.bookingClass}, at("CLASS"));
+    addReturnRow(call, 'E', kFullyBooked, {b.airline, b.connection, b.date, b.bookingClass},
+                 at("CLASS"));
   } else {
     *price = seats.price * SimFlightClassFactor(b.bookingClass[0]);
     *currency = seats.currency;
@@ -451,7 +486,7 @@ void bookingCreate(SimCall &call) {
   SimCallSetExportText(call, "TICKET_PRICE", "CURR", currency);
   SimCallSetExportText(call, "TICKET_PRICE", "CURR_ISO", currency);
   if (SimCallImportText(call, "TEST_RUN") == "X") {
-    addReturnRow(call, 'S', 11, {b.airline, b.connection, b.date});
+    addReturnRow(call, 'I', kTestRunDone, {});
     return;
   }
   std::string why;
@@ -460,11 +495,11 @@ void bookingCreate(SimCall &call) {
   if (id.empty()) {
     SimCallSetExportText(call, "AIRLINEID", "", "");
     SimCallSetExportInt(call, "TICKET_PRICE", "PRICE", 0);
-    addReturnRow(call, 'E', 12, {why}, {"BOOKING_DATA", 0, ""});
+    addReturnRow(call, 'E', kNotSaved, {why}, {"BOOKING_DATA", 0, ""});
     return;
   }
   SimCallSetExportText(call, "BOOKINGNUMBER", "", id);
-  addReturnRow(call, 'S', 10, {b.airline, id});
+  addReturnRow(call, 'S', kDone, {});
 }
 
 } // namespace

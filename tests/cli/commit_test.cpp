@@ -31,7 +31,7 @@ TEST(VortelCommit, ARollbackNamesTheFirstErrorOfReturn) {
   words.insert(words.end(), {"-O", "NOSUCH,w=n.txt"});
   ExpectVortelCase({"the last flight of LH 2402 is full", words, {}, {}, 3, "00000000\n",
                     "ERROR: RETURN reports an error; the work was rolled back.\n"
-                    "E BC_IBF 009: Flight LH 2402 on 20250315 is fully booked in class Y\n"
+                    "E BC_IBF 909: Flight LH 2402 on 20250315 is fully booked in class Y\n"
                     "ERROR: Unknown parameter NOSUCH.\n",
                     {}});
 }

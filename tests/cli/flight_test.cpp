@@ -74,22 +74,22 @@ TEST(VortelFlight, BookingRoundTripAgainstASimdbFile) {
                        "BOOKING_DATA;0;FLIGHTDATE;SIMCLNT800\n"}}});
   ExpectVortelCase(
       {"the booking with -K", Booking(logon, "0400", "20250215", {"-K"}), {}, {}, 0, "00000035\n", "",
-       {{"return.txt", "S;BC_IBF;010;Booking LH 00000035 created; ;000000;LH;00000035; ; ; ;0; ;"
+       {{"return.txt", "S;BC_IBF;000;Method was executed successfully; ;000000; ; ; ; ; ;0; ;"
                        "SIMCLNT800\n"}}});
   const std::string kept = "LH ;0400;20250215;00000035;00000001;Y;Ada Lovelace\n";
   ExpectVortelCase({"the booking read back", readBookings, booking, {}, 0, kept, "", {}});
   ExpectVortelCase({"the seat is taken", readFlights, flights, {}, 0, Seats(5), "", {}});
   ExpectVortelCase(
       {"the booking without -K", Booking(logon, "0400", "20250215", {}), {}, {}, 0, "00000036\n", "",
-       {{"return.txt", "S;BC_IBF;010;Booking LH 00000036 created; ;000000;LH;00000036; ; ; ;0; ;"
+       {{"return.txt", "S;BC_IBF;000;Method was executed successfully; ;000000; ; ; ; ; ;0; ;"
                        "SIMCLNT800\n"}}});
   ExpectVortelCase({"no booking kept without -K", readBookings, booking, {}, 0, kept, "", {}});
   ExpectVortelCase({"no seat taken without -K", readFlights, flights, {}, 0, Seats(5), "", {}});
   ExpectVortelCase(
       {"a full flight with -K", Booking(logon, "2402", "20250315", {"-K"}), {}, {}, 3, "00000000\n",
        "ERROR: RETURN reports an error; the work was rolled back.\n"
-       "E BC_IBF 009: Flight LH 2402 on 20250315 is fully booked in class Y\n",
-       {{"return.txt", "E;BC_IBF;009;Flight LH 2402 on 20250315 is fully booked in class Y; ;000000;"
+       "E BC_IBF 909: Flight LH 2402 on 20250315 is fully booked in class Y\n",
+       {{"return.txt", "E;BC_IBF;909;Flight LH 2402 on 20250315 is fully booked in class Y; ;000000;"
                        "LH;2402;20250315;Y;BOOKING_DATA;0;CLASS;SIMCLNT800\n"}}});
   ExpectVortelCase({"nothing more kept", readBookings, booking, {}, 0, kept, "", {}});
 }
