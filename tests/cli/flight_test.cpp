@@ -128,7 +128,7 @@ const VortelCase kReads[] = {
      "LENGTH,6,36,0,6,103,Length of the field in the line\n"
      "TYPE,1,42,0,0,103,ABAP data type\n"
      "FIELDTEXT,60,43,0,0,103,Short description\n"
-     "CARRID;000000;000003;C;Airline code\n"
+     "CARRID;000000;000003;C;Airline Code\n"
      "PRICE;000004;000015;P;Airfare\n",
      "", {}},
 };

@@ -58,18 +58,21 @@ TEST_F(SimReadTable, NoDataDescribesEveryFieldInTheLogonLanguage) {
     offset += f.length;
   }
   EXPECT_EQ(offset, 163);
+  // R/3's German field texts of SBOOK (p36-io/cap-ui5-gpt-chat
+  // packages/server/src/repositories/PersonalitiesRespository.ts).
   struct Expected {
     size_t index;
     const char *name;
     int offset, length;
     const char *type, *text;
   } expected[] = {{0, "MANDT", 0, 3, "C", "Mandant"},
-                  {2, "CONNID", 6, 4, "N", "Flugverbindungsnummer"},
+                  {2, "CONNID", 6, 4, "N", "Code der Einzelflugverbindung"},
                   {3, "FLDATE", 10, 8, "D", "Flugdatum"},
                   {4, "BOOKID", 18, 8, "N", "Buchungsnummer"},
-                  {8, "LUGGWEIGHT", 36, 8, "P", "Gep\xE4" "ckgewicht"},
-                  {12, "FORCURAM", 49, 15, "P", "Buchungspreis in Fremdw\xE4hrung"},
-                  {23, "PASSBIRTH", 155, 8, "D", "Geburtsdatum des Passagiers"}};
+                  {8, "LUGGWEIGHT", 36, 8, "P", "Gewicht des Fluggep\xE4" "cks"},
+                  {12, "FORCURAM", 49, 15, "P",
+                   "Preis der Buchung in Fremdw\xE4hrung (abh\xE4ngig vom Buch.-Ort)"},
+                  {23, "PASSBIRTH", 155, 8, "D", "Geburtsdatum eines Passagiers"}};
   for (const Expected &e : expected) {
     const FieldRow &f = read.fields[e.index];
     EXPECT_EQ(f.name, e.name);
@@ -88,6 +91,33 @@ TEST_F(SimReadTable, NoDataDescribesEveryFieldInTheLogonLanguage) {
   for (const FieldRow &f : read.fields) {
     EXPECT_EQ(f.offset, offset) << f.name;
     offset += f.length + 1;
+  }
+}
+
+// SPFLI's field texts as R/3 has them, in English and German
+// (p36-io/cap-ui5-gpt-chat packages/server/src/repositories/
+// PersonalitiesRespository.ts; the English also DataZooDE/erpl README.md,
+// SAP_DESCRIBE_FIELDS('SPFLI')).
+TEST_F(SimReadTable, SpfliHasR3sFieldTexts) {
+  const char *const english[] = {"Client", "Airline Code", "Flight Connection Number", "Country Key",
+                                 "Departure city", "Departure airport", "Country Key", "Arrival city",
+                                 "Destination airport", "Flight time", "Departure time", "Arrival time",
+                                 "Distance", "Mass unit of distance (kms, miles)", "Flight type",
+                                 "Arrival n day(s) later"};
+  const char *const german[] = {"Mandant", "Kurzbezeichnung der Fluggesellschaft",
+                                "Code der Einzelflugverbindung", "L\xE4nderschl\xFCssel", "Abflugstadt",
+                                "Abflughafen", "L\xE4nderschl\xFCssel", "Ankunftstadt", "Zielflughafen",
+                                "Flugdauer", "Abflugzeit", "Ankunftzeit", "Entfernung",
+                                "Ma\xDF der Entfernung", "Flugtyp", "Ankunft n Tage sp\xE4ter"};
+  for (const char *language : {"E", "D"}) {
+    TestConnection c(std::string("CLIENT=800 USER=DEMO PASSWD=welcome LANG=") + language);
+    ReadRequest r = Request("SPFLI");
+    r.noData = true;
+    ReadResult read = ReadTable(c.handle, r);
+    ASSERT_EQ(read.result, kRfcOk) << read.message;
+    ASSERT_EQ(read.fields.size(), 16u);
+    for (size_t i = 0; i < read.fields.size(); ++i)
+      EXPECT_EQ(read.fields[i].text, (*language == 'E' ? english : german)[i]) << read.fields[i].name;
   }
 }
 
