@@ -698,6 +698,28 @@ TEST_F(SimGenerate, BookingsAreDeterministicAndCounted) {
   ExpectFlightsCountTheirBookings(b.handle);
 }
 
+// Generated flights lie before and after the system's date (20250201 for
+// the tests' systems), one a day per connection, beside its demo flights.
+TEST_F(SimGenerate, FlightsLieAroundTheSystemsDate) {
+  std::string file = File("around.db");
+  SimGenerateReport report;
+  std::string error;
+  ASSERT_TRUE(SimGenerateBookingsInFile(file, "800", 30000, &report, &error)) << error;
+  TestConnection c(Logon(file));
+  ASSERT_NE(c.handle, 0u);
+  int before = 0, after = 0, demo = 0;
+  for (const TextRow &r : AllRows(c.handle, "SFLIGHT", {"CARRID = 'LH' AND CONNID = '0400'"})) {
+    const std::string &date = r.at("FLDATE");
+    demo += date == "20250115" || date == "20250215" || date == "20250315";
+    before += date > "20250115" && date < "20250201";
+    after += date > "20250201" && date < "20250215";
+  }
+  EXPECT_EQ(demo, 3);
+  EXPECT_GT(before, 0);
+  EXPECT_GT(after, 0);
+  ExpectFlightsCountTheirBookings(c.handle);
+}
+
 // A file of a build without the flight model gains its tables and demo
 // rows when it is attached.
 TEST_F(SimGenerate, AnOlderFileGainsTheFlightTables) {
