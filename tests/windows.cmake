@@ -97,7 +97,7 @@ add_test(NAME systems.start COMMAND ${VORTEL_LINUX_BUILD}/tests/vortel-test-syst
   ${VORTEL_TEST_SYSTEMS} ${VORTEL_LINUX_BUILD}/tools/vortel-sim)
 add_test(NAME systems.stop COMMAND ${VORTEL_LINUX_BUILD}/tests/vortel-test-systems stop
   ${VORTEL_TEST_SYSTEMS})
-set_tests_properties(systems.start PROPERTIES FIXTURES_SETUP systems)
+set_tests_properties(systems.start PROPERTIES FIXTURES_SETUP systems ENVIRONMENT "${vortel_test_date}")
 set_tests_properties(systems.stop PROPERTIES FIXTURES_CLEANUP systems)
 foreach(stem ${vortel_windows_system_tests})
   set_tests_properties(unit_${stem}_test PROPERTIES FIXTURES_REQUIRED "wine;systems"
@@ -109,5 +109,5 @@ foreach(source ${cli_sources})
   get_filename_component(stem ${source} NAME_WE)
   add_test(NAME cli_${stem}.wine COMMAND ${VORTEL_LINUX_BUILD}/tests/cli_${stem})
   set_tests_properties(cli_${stem}.wine PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT
-    "VORTEL_BUILD=${VORTEL_LINUX_BUILD};VORTEL_SOURCE=${CMAKE_SOURCE_DIR};VORTEL_TEST_SERVED=1;VORTEL_TEST_WINE=${CMAKE_BINARY_DIR};${vortel_wine_environment}")
+    "VORTEL_BUILD=${VORTEL_LINUX_BUILD};VORTEL_SOURCE=${CMAKE_SOURCE_DIR};VORTEL_TEST_SERVED=1;VORTEL_TEST_WINE=${CMAKE_BINARY_DIR};${vortel_test_date};${vortel_wine_environment}")
 endforeach()

@@ -1,18 +1,23 @@
 // vortel-sim: administration of simulated R/3 systems.
 //
-//   vortel-sim init FILE [--release 46C|31I]
+//   vortel-sim init FILE [--release 46C|31I] [--date YYYYMMDD]
 //       creates FILE as a new simulated system, seeded with the demo data
 //       (clients, demo users, dictionary, function modules); refuses a FILE
-//       that exists.
+//       that exists. The system's date is DATE for good (without it,
+//       VORTEL_SIM_DATE when set, else the machine's date day by day); the
+//       demo flights lie around it.
 //   vortel-sim generate FILE --bookings N [--client NNN]
 //       adds N deterministic bookings (on new flights) to FILE, creating it
 //       first when it does not exist.
 //   vortel-sim serve [FILE] [--sysnr NN] [--listen ADDRESS] [--max-request BYTES]
-//                    [--idle-timeout SECONDS] [--work-processes N]
+//                    [--idle-timeout SECONDS] [--work-processes N] [--date YYYYMMDD]
 //       serves the system in FILE (without it, the in-memory demo system)
 //       to RFC clients on ADDRESS (127.0.0.1) port 3300 + NN (00) until
 //       SIGTERM or SIGINT; a session idle for SECONDS (600) is closed; N
-//       requests (the number of processors, at least 2) run at once.
+//       requests (the number of processors, at least 2) run at once. DATE
+//       is the date of a system that the server creates (the in-memory one,
+//       or FILE when new); an existing FILE keeps its own.
+#include "sim/engine/calendar.h"
 #include "sim/engine/control.h"
 #include "sim/flight/generate.h"
 #include "sim/server/tcp_server.h"
@@ -28,10 +33,10 @@
 namespace {
 
 const char kUsage[] =
-    "usage: vortel-sim init FILE [--release 46C|31I]\n"
+    "usage: vortel-sim init FILE [--release 46C|31I] [--date YYYYMMDD]\n"
     "       vortel-sim generate FILE --bookings N [--client NNN]\n"
     "       vortel-sim serve [FILE] [--sysnr NN] [--listen ADDRESS] [--max-request BYTES]\n"
-    "                        [--idle-timeout SECONDS] [--work-processes N]\n";
+    "                        [--idle-timeout SECONDS] [--work-processes N] [--date YYYYMMDD]\n";
 
 int Usage() {
   std::fputs(kUsage, stderr);
@@ -85,6 +90,9 @@ int Init(int argc, char **argv) {
   for (int i = 2; i < argc; ++i) {
     if (std::strcmp(argv[i], "--release") == 0 && i + 1 < argc) {
       release = argv[++i];
+    } else if (std::strcmp(argv[i], "--date") == 0 && i + 1 < argc) {
+      if (!SimDateSetForNewSystems(argv[++i]))
+        return Usage();
     } else if (file.empty() && argv[i][0] != '-') {
       file = argv[i];
     } else {
@@ -172,6 +180,9 @@ int Serve(int argc, char **argv) {
         return Usage();
     } else if (std::strcmp(argv[i], "--work-processes") == 0 && i + 1 < argc) {
       if (!WorkProcesses(argv[++i], &settings.workProcesses))
+        return Usage();
+    } else if (std::strcmp(argv[i], "--date") == 0 && i + 1 < argc) {
+      if (!SimDateSetForNewSystems(argv[++i]))
         return Usage();
     } else if (settings.file.empty() && argv[i][0] != '-') {
       settings.file = argv[i];

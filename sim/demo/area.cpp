@@ -4,6 +4,7 @@
 // of every type; and Z_RAISE_EXCEPTION, which ends with an ABAP exception
 // and its message.
 #include "sim/engine/areas.h"
+#include "sim/engine/calendar.h"
 #include "sim/engine/call.h"
 #include "sim/engine/dictionary.h"
 #include "sim/engine/repository.h"
@@ -25,7 +26,7 @@ std::string systemText(const SimCall &call, bool withClock) {
   if (withClock) {
     std::string date, time;
     SimNow(&date, &time);
-    clock = "      Date: " + date + "   Time: " + time;
+    clock = "      Date: " + SimDateToday(*call.db) + "   Time: " + time;
   }
   return "SAP R/3 Rel. " + call.logon.release + "   Sysid: " + call.logon.sysid + clock +
          "   Logon_Data: " + call.logon.client + "/" + call.logon.user + "/" + call.logon.language;
@@ -81,6 +82,7 @@ bool appendDerivedRow(SimCall &call, const WireValue &in, WireTable &table) {
   setFloatField(l, row, "RFCFLOAT", floatField(l, row, "RFCFLOAT") + 1);
   std::string date, time;
   SimNow(&date, &time);
+  date = SimDateToday(*call.db);
   const struct {
     const char *field;
     std::string text;

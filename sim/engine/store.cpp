@@ -2,6 +2,7 @@
 #include "sim/engine/store.h"
 
 #include "sim/engine/areas.h"
+#include "sim/engine/calendar.h"
 #include "sim/engine/logon.h"
 #include "sim/engine/repository.h"
 
@@ -13,7 +14,7 @@ namespace {
 
 // Raised whenever an area changes its dictionary or function modules, so
 // that existing SIMDB files take the new definitions at their next attach.
-constexpr int kRepositoryVersion = 4;
+constexpr int kRepositoryVersion = 5;
 
 const char *const kSchema = R"sql(
 CREATE TABLE sim_system(key TEXT PRIMARY KEY, value TEXT NOT NULL);
@@ -73,6 +74,11 @@ bool createInTransaction(SimDb &db, const std::string &release, std::string *err
   putSetting(db, "release", release);
   putSetting(db, "sysid", "SIM");
   putSetting(db, "default_client", "800");
+  // The date goes in before the areas seed: their demo data lie around it.
+  std::string date;
+  if (!SimDateForNewSystems(&date, error))
+    return false;
+  putSetting(db, "date", date);
   return seedDefinitions(db, error) && SimLogonSeed(db, error);
 }
 

@@ -4,7 +4,8 @@
 // Tables (all prefixed sim_, none of them reachable by any function module
 // that reads application tables):
 //   sim_system         key/value settings: release, sysid, default client,
-//                      repository version
+//                      repository version, date (the system's own date,
+//                      "" for the machine's; engine/calendar.h)
 //   sim_client         clients (R/3's T000)
 //   sim_user           users per client: salted password hash, lock flag,
 //                      failed logons in a row

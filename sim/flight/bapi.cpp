@@ -7,6 +7,7 @@
 // at once, for that session only) until BAPI_TRANSACTION_COMMIT; a rejected
 // booking, and a test run, change nothing.
 #include "sim/engine/app_table.h"
+#include "sim/engine/calendar.h"
 #include "sim/engine/areas.h"
 #include "sim/engine/call.h"
 #include "sim/engine/luw.h"
@@ -20,28 +21,55 @@
 
 namespace {
 
+// The messages of class BC_IBF. Below 900, R/3's numbers and texts: 010,
+// 055 and 057 as SAP's documentation of CREATEFROMDATA's RETURN lists them
+// (help.sap.com/doc/saphelp_snc70/7.0/en-US/7c/3ce3ba65ba11d395fe00a0c94260a5/
+// content.htm), 000 and 008 as the flight BAPIs report success and a test
+// run (stechno.net, function BAPI_FLBOOKING_CONFIRM). From 900 on, the
+// system's own, for cases whose R/3 message is not known here; they keep
+// clear of the numbers R/3 uses otherwise (001 errors occurred, 002 and 003
+// authorizations, 006 technical error).
+enum Message {
+  kDone = 0,
+  kTestRunDone = 8,
+  kDateInvalid = 10,
+  kNoFlight = 55,
+  kFlightInPast = 57,
+  kNoMatch = 901,
+  kNoAirline = 902,
+  kBadDateRow = 903,
+  kBadClass = 906,
+  kNoCustomer = 907,
+  kNoPassenger = 908,
+  kFullyBooked = 909,
+  kNotSaved = 912,
+  kCounterOrAgency = 914,
+};
+
 struct MessageText {
-  int number;
+  Message number;
   const char *english;
   const char *german;
 };
 
 const MessageText kMessages[] = {
-    {0, "&1 flights selected", "&1 Flüge ausgewählt"},
-    {1, "No flights match the selection", "Keine Flüge entsprechen der Auswahl"},
-    {2, "Airline &1 does not exist", "Fluggesellschaft &1 existiert nicht"},
-    {3, "Row &1 of the date range is invalid: &2", "Zeile &1 des Datumsbereichs ist ungültig: &2"},
-    {4, "Flight &1 &2 on &3 does not exist", "Flug &1 &2 am &3 existiert nicht"},
-    {5, "Flight &1 &2 on &3 read", "Flug &1 &2 am &3 gelesen"},
-    {6, "Class &1 is invalid (Y, C or F)", "Klasse &1 ist ungültig (Y, C oder F)"},
-    {7, "Enter a customer number", "Geben Sie eine Kundennummer ein"},
-    {8, "Enter the name of the passenger", "Geben Sie den Namen des Passagiers ein"},
-    {9, "Flight &1 &2 on &3 is fully booked in class &4",
+    {kDone, "Method was executed successfully", "Methode wurde erfolgreich ausgeführt"},
+    {kTestRunDone, "Method executed in TestRun mode", "Methode im Testlauf ausgeführt"},
+    {kDateInvalid, "Date &1 is invalid", "Datum &1 ist ungültig"},
+    {kNoFlight, "Flight &1 does not exist", "Flug &1 existiert nicht"},
+    {kFlightInPast, "Flight date &1 is in the past", "Flugdatum &1 liegt in der Vergangenheit"},
+    {kNoMatch, "No flights match the selection", "Keine Flüge entsprechen der Auswahl"},
+    {kNoAirline, "Airline &1 does not exist", "Fluggesellschaft &1 existiert nicht"},
+    {kBadDateRow, "Row &1 of the date range is invalid: &2",
+     "Zeile &1 des Datumsbereichs ist ungültig: &2"},
+    {kBadClass, "Class &1 is invalid (Y, C or F)", "Klasse &1 ist ungültig (Y, C oder F)"},
+    {kNoCustomer, "Enter a customer number", "Geben Sie eine Kundennummer ein"},
+    {kNoPassenger, "Enter the name of the passenger", "Geben Sie den Namen des Passagiers ein"},
+    {kFullyBooked, "Flight &1 &2 on &3 is fully booked in class &4",
      "Flug &1 &2 am &3 ist in Klasse &4 ausgebucht"},
-    {10, "Booking &1 &2 created", "Buchung &1 &2 angelegt"},
-    {11, "Test run: flight &1 &2 on &3 can be booked", "Testlauf: Flug &1 &2 am &3 ist buchbar"},
-    {12, "Booking could not be saved: &1", "Buchung konnte nicht gesichert werden: &1"},
-    {13, "Date of birth &1 is invalid", "Geburtsdatum &1 ist ungültig"},
+    {kNotSaved, "Booking could not be saved: &1", "Buchung konnte nicht gesichert werden: &1"},
+    {kCounterOrAgency, "Enter either a sales office or a travel agency",
+     "Geben Sie entweder eine Verkaufsstelle oder ein Reisebüro an"},
 };
 
 struct Place {
@@ -51,7 +79,7 @@ struct Place {
 };
 
 // Appends one BAPIRET2 row to RETURN.
-void addReturnRow(SimCall &call, char type, int number, const std::vector<std::string> &values,
+void addReturnRow(SimCall &call, char type, Message number, const std::vector<std::string> &values,
                   Place place = {}) {
   WireTable *table = SimCallTable(call, "RETURN");
   if (table == nullptr)
@@ -87,6 +115,12 @@ std::string importField(SimCall &call, const char *parameter, const char *field)
   return p != nullptr ? SimValueText(p->layout, p->bytes.data(), field) : std::string();
 }
 
+// A flight as message BC_IBF 055 names it: airline, connection and date.
+std::string flightName(const std::string &airline, const std::string &connection,
+                       const std::string &date) {
+  return airline + " " + connection + " " + date;
+}
+
 // One flight with its connection and carrier, as the BAPIs read it.
 constexpr const char *kFlightSelect =
     "SELECT f.\"CARRID\", c.\"CARRNAME\", f.\"CONNID\", f.\"FLDATE\", p.\"AIRPFROM\", "
@@ -115,7 +149,7 @@ void flightData(const SimStatement &s, const WireLayout &l, char *value) {
                {"ARRTIME", kArrival},     {"CURR", kCurrency},       {"CURR_ISO", kCurrency}};
   for (const auto &t : texts)
     SimValueSetText(l, value, t.field, s.Text(t.column));
-  SimValueSetText(l, value, "ARRDATE", SimFlightAddDays(s.Text(kDate), s.Int(kPeriod)));
+  SimValueSetText(l, value, "ARRDATE", SimDateAddDays(s.Text(kDate), s.Int(kPeriod)));
   SimValueSetInt(l, value, "PRICE", s.Int(kPrice) * 100); // hundredths to 4 decimals
 }
 
@@ -131,10 +165,10 @@ bool dateRowValid(const std::string &sign, const std::string &option, const std:
   } else if (!known) {
     *field = "OPTION";
     *why = "OPTION " + option + " is unknown";
-  } else if (!SimFlightDateValid(low)) {
+  } else if (!SimDateValid(low)) {
     *field = "LOW";
     *why = "LOW " + low + " is no date";
-  } else if ((option == "BT" || option == "NB") && !SimFlightDateValid(high)) {
+  } else if ((option == "BT" || option == "NB") && !SimDateValid(high)) {
     *field = "HIGH";
     *why = "HIGH " + high + " is no date";
   } else {
@@ -195,7 +229,7 @@ void flightGetList(SimCall &call) {
     std::string why;
     const char *field = "";
     if (!dateRowValid(sign, option, low, high, &why, &field)) {
-      addReturnRow(call, 'E', 3, {std::to_string(i + 1), why},
+      addReturnRow(call, 'E', kBadDateRow, {std::to_string(i + 1), why},
                    {"DATE_RANGE", static_cast<int>(i + 1), field});
       return;
     }
@@ -206,7 +240,7 @@ void flightGetList(SimCall &call) {
     SimStatement carrier(*call.db, "SELECT 1 FROM \"SCARR\" WHERE \"MANDT\" = ?1 AND \"CARRID\" = ?2");
     carrier.Bind(1, call.logon.client).Bind(2, airline);
     if (!carrier.Row()) {
-      addReturnRow(call, 'E', 2, {airline}, {"AIRLINE", 0, ""});
+      addReturnRow(call, 'E', kNoAirline, {airline}, {"AIRLINE", 0, ""});
       return;
     }
   }
@@ -234,9 +268,9 @@ void flightGetList(SimCall &call) {
     ++count;
   }
   if (count == 0)
-    addReturnRow(call, 'I', 1, {});
+    addReturnRow(call, 'I', kNoMatch, {});
   else
-    addReturnRow(call, 'S', 0, {std::to_string(count)});
+    addReturnRow(call, 'S', kDone, {});
 }
 
 void flightGetDetail(SimCall &call) {
@@ -249,7 +283,7 @@ void flightGetDetail(SimCall &call) {
   SimStatement flight(*call.db, sql.c_str());
   flight.Bind(1, call.logon.client).Bind(2, airline).Bind(3, connection).Bind(4, date);
   if (!flight.Row()) {
-    addReturnRow(call, 'E', 4, {airline, connection, date}, {"AIRLINEID", 0, ""});
+    addReturnRow(call, 'E', kNoFlight, {flightName(airline, connection, date)}, {"AIRLINEID", 0, ""});
     return;
   }
   if (WireValue *data = SimCallExport(call, "FLIGHT_DATA"))
@@ -272,7 +306,7 @@ void flightGetDetail(SimCall &call) {
     SimCallSetExportInt(call, "AVAILIBILITY", c.max, flight.Int(c.seats));
     SimCallSetExportInt(call, "AVAILIBILITY", c.free, flight.Int(c.seats) - flight.Int(c.occupied));
   }
-  addReturnRow(call, 'S', 5, {airline, connection, date});
+  addReturnRow(call, 'S', kDone, {});
 }
 
 // The new booking as BOOKING_DATA gives it.
@@ -281,12 +315,21 @@ struct Booking {
       birth;
 };
 
+// A blank CLASS books economy class, as R/3 does (SAP's documentation of
+// BAPI_FLBOOKING_CREATEFROMDATA BOOKING_DATA, help.sap.com/saphelp_scm70/
+// helpdata/ru/7c/3ce3ba65ba11d395fe00a0c94260a5/content.htm).
 Booking readBooking(SimCall &call) {
   auto field = [&](const char *name) { return importField(call, "BOOKING_DATA", name); };
+  std::string bookingClass = SimUpper(field("CLASS"));
   return {SimUpper(field("AIRLINEID")), field("CONNECTID"), field("FLIGHTDATE"),
-          field("CUSTOMERID"),          SimUpper(field("CLASS")), field("COUNTER"),
-          field("AGENCYNUM"),           field("PASSNAME"),  field("PASSFORM"),
-          field("PASSBIRTH")};
+          field("CUSTOMERID"),          bookingClass.empty() ? "Y" : bookingClass,
+          field("COUNTER"),             field("AGENCYNUM"), field("PASSNAME"),
+          field("PASSFORM"),            field("PASSBIRTH")};
+}
+
+// A NUMC field left initial: blank or all zeros.
+bool initialNumber(const std::string &digits) {
+  return digits.find_first_not_of('0') == std::string::npos;
 }
 
 // The seats and price of a booking's flight.
@@ -323,22 +366,38 @@ int classIndex(const std::string &bookingClass) {
 
 // Checks the booking against its flight; fills the price (hundredths) and
 // currency. false after a RETURN row of type E.
+//
+// R/3 books only flights of the system's date or later (SAP's tutorial
+// "Create a Simple RFC Interface" of SAP Application Interface Framework,
+// SAP's tutorials on GitHub: "Ensure that the flight date is in the future,
+// or your requests will fail"), and a booking is made either at a
+// sales office or at a travel agency: exactly one of COUNTER and AGENCYNUM
+// (SAP's documentation of BOOKING_DATA, above).
 bool checkBooking(SimCall &call, const Booking &b, int64_t *price, std::string *currency) {
   auto at = [](const char *field) { return Place{"BOOKING_DATA", 0, field}; };
   Seats seats = readSeats(call, b);
   int cls = classIndex(b.bookingClass);
-  if (!seats.found) {
-    addReturnRow(call, 'E', 4, {b.airline, b.connection, b.date}, at("AIRLINEID"));
+  if (!SimDateValid(b.date)) {
+    addReturnRow(call, 'E', kDateInvalid, {b.date}, at("FLIGHTDATE"));
+  } else if (!seats.found) {
+    addReturnRow(call, 'E', kNoFlight, {flightName(b.airline, b.connection, b.date)},
+                 at("AIRLINEID"));
+  } else if (b.date < SimDateToday(*call.db)) {
+    addReturnRow(call, 'E', kFlightInPast, {b.date}, at("FLIGHTDATE"));
   } else if (cls < 0) {
-    addReturnRow(call, 'E', 6, {b.bookingClass}, at("CLASS"));
-  } else if (b.customer.find_first_not_of('0') == std::string::npos) {
-    addReturnRow(call, 'E', 7, {}, at("CUSTOMERID"));
+    addReturnRow(call, 'E', kBadClass, {b.bookingClass}, at("CLASS"));
+  } else if (initialNumber(b.customer)) {
+    addReturnRow(call, 'E', kNoCustomer, {}, at("CUSTOMERID"));
+  } else if (initialNumber(b.counter) == initialNumber(b.agency)) {
+    addReturnRow(call, 'E', kCounterOrAgency, {},
+                 at(initialNumber(b.counter) ? "AGENCYNUM" : "COUNTER"));
   } else if (b.name.empty()) {
-    addReturnRow(call, 'E', 8, {}, at("PASSNAME"));
-  } else if (b.birth != "00000000" && !SimFlightDateValid(b.birth)) {
-    addReturnRow(call, 'E', 13, {b.birth}, at("PASSBIRTH"));
+    addReturnRow(call, 'E', kNoPassenger, {}, at("PASSNAME"));
+  } else if (b.birth != "00000000" && !SimDateValid(b.birth)) {
+    addReturnRow(call, 'E', kDateInvalid, {b.birth}, at("PASSBIRTH"));
   } else if (seats.occupied[cls] >= seats.max[cls]) {
-    addReturnRow(call, 'E', 9, {b.airline, b.connection, b.date, b.bookingClass}, at("CLASS"));
+    addReturnRow(call, 'E', kFullyBooked, {b.airline, b.connection, b.date, b.bookingClass},
+                 at("CLASS"));
   } else {
     *price = seats.price * SimFlightClassFactor(b.bookingClass[0]);
     *currency = seats.currency;
@@ -392,7 +451,7 @@ std::string saveBooking(SimCall &call, const Booking &b, int64_t price, const st
            {"FLDATE", b.date}, {"BOOKID", id}, {"CUSTOMID", b.customer}, {"CUSTTYPE", "P"},
            {"WUNIT", "KG"}, {"CLASS", b.bookingClass}, {"FORCURAM", SimFlightAmount(price)},
            {"FORCURKEY", currency}, {"LOCCURAM", SimFlightAmount(price)}, {"LOCCURKEY", currency},
-           {"ORDER_DATE", SimFlightToday()}, {"COUNTER", b.counter}, {"AGENCYNUM", b.agency},
+           {"ORDER_DATE", SimDateToday(*call.db)}, {"COUNTER", b.counter}, {"AGENCYNUM", b.agency},
            {"RESERVED", reserveOnly ? "X" : ""}, {"PASSNAME", b.name}, {"PASSFORM", b.form},
            {"PASSBIRTH", b.birth}},
           &insert.sql, &insert.values, why))
@@ -422,11 +481,12 @@ void bookingCreate(SimCall &call) {
   if (!checkBooking(call, b, &price, &currency))
     return;
   SimCallSetExportText(call, "AIRLINEID", "", b.airline);
-  SimCallSetExportInt(call, "TICKET_PRICE", "FORCURAM", price * 100); // 4 decimals
-  SimCallSetExportText(call, "TICKET_PRICE", "FORCURKEY", currency);
-  SimCallSetExportText(call, "TICKET_PRICE", "FORCURISO", currency);
+  // The price in 4 decimals; TAX stays 0, the tax not being known here.
+  SimCallSetExportInt(call, "TICKET_PRICE", "PRICE", price * 100);
+  SimCallSetExportText(call, "TICKET_PRICE", "CURR", currency);
+  SimCallSetExportText(call, "TICKET_PRICE", "CURR_ISO", currency);
   if (SimCallImportText(call, "TEST_RUN") == "X") {
-    addReturnRow(call, 'S', 11, {b.airline, b.connection, b.date});
+    addReturnRow(call, 'I', kTestRunDone, {});
     return;
   }
   std::string why;
@@ -434,62 +494,71 @@ void bookingCreate(SimCall &call) {
                                SimCallImportText(call, "RESERVE_ONLY") == "X", &why);
   if (id.empty()) {
     SimCallSetExportText(call, "AIRLINEID", "", "");
-    SimCallSetExportInt(call, "TICKET_PRICE", "FORCURAM", 0);
-    addReturnRow(call, 'E', 12, {why}, {"BOOKING_DATA", 0, ""});
+    SimCallSetExportInt(call, "TICKET_PRICE", "PRICE", 0);
+    addReturnRow(call, 'E', kNotSaved, {why}, {"BOOKING_DATA", 0, ""});
     return;
   }
   SimCallSetExportText(call, "BOOKINGNUMBER", "", id);
-  addReturnRow(call, 'S', 10, {b.airline, id});
+  addReturnRow(call, 'S', kDone, {});
 }
 
 } // namespace
 
 void SimFlightAddFunctions(std::vector<SimFunctionDef> *defs) {
+  // Parameters, their references and texts as R/3 has them (stechno.net,
+  // function BAPI_FLIGHT_GETLIST).
   defs->push_back(
       {"BAPI_FLIGHT_GETLIST",
        flightGetList,
-       // Parameters as R/3 has them (stechno.net, function BAPI_FLIGHT_GETLIST).
-       {{'I', "AIRLINE", "BAPISFLDAT-AIRLINEID", nullptr, "Airline (blank: all)",
-         "Fluggesellschaft (leer: alle)"},
+       {{'I', "AIRLINE", "BAPISFLKEY-AIRLINEID", nullptr, "Select airline",
+         "Fluggesellschaft auswählen"},
         {'I', "DESTINATION_FROM", "BAPISFLDST", nullptr, "Select departure city",
          "Abflugort auswählen"},
         {'I', "DESTINATION_TO", "BAPISFLDST", nullptr, "Select destination", "Zielort auswählen"},
-        {'I', "MAX_ROWS", "BAPISFLAUX-BAPIMAXROW", nullptr, "Maximum number of flights (0: all)",
-         "Maximale Anzahl der Flüge (0: alle)"},
-        {'T', "DATE_RANGE", "BAPISFLDRA", nullptr, "Flight dates", "Flugdaten"},
+        {'I', "MAX_ROWS", "BAPISFLAUX-BAPIMAXROW", nullptr, "Maximum Number of Lines of Hits",
+         "Maximale Anzahl der Trefferzeilen"},
+        {'T', "DATE_RANGE", "BAPISFLDRA", nullptr, "Selection range for flight date",
+         "Selektionsbereich für das Flugdatum"},
         {'T', "EXTENSION_IN", "BAPIPAREX", nullptr, "Import customer enhancements",
          "Kundenerweiterungen importieren"},
         {'T', "EXTENSION_OUT", "BAPIPAREX", nullptr, "Export customer enhancements",
          "Kundenerweiterungen exportieren"},
-        {'T', "FLIGHT_LIST", "BAPISFLDAT", nullptr, "Flights found", "Gefundene Flüge"},
-        {'T', "RETURN", "BAPIRET2", nullptr, "Messages", "Meldungen"}}});
+        {'T', "FLIGHT_LIST", "BAPISFLDAT", nullptr, "List of flights", "Liste der Flüge"},
+        {'T', "RETURN", "BAPIRET2", nullptr, "Return Messages", "Rückmeldungen"}}});
+  // Parameters, their references and texts as R/3 has them
+  // (com/sun/jbi/sapbc/testutils/JUnitSAPRepository.java, Sun's
+  // open-jbi-components: a JCo repository of BAPI_FLIGHT_GETDETAIL).
   defs->push_back(
       {"BAPI_FLIGHT_GETDETAIL",
        flightGetDetail,
-       {{'I', "AIRLINEID", "BAPISFLDAT-AIRLINEID", nullptr, "Airline", "Fluggesellschaft"},
-        {'I', "CONNECTIONID", "BAPISFLDAT-CONNECTID", nullptr, "Flight connection number",
+       {{'I', "AIRLINEID", "BAPISFLKEY-AIRLINEID", nullptr, "Airline Code", "Fluggesellschaft"},
+        {'I', "CONNECTIONID", "BAPISFLKEY-CONNECTID", nullptr, "Flight connection code",
          "Flugverbindungsnummer"},
-        {'I', "FLIGHTDATE", "BAPISFLDAT-FLIGHTDATE", nullptr, "Flight date", "Flugdatum"},
-        {'E', "FLIGHT_DATA", "BAPISFLDAT", nullptr, "Flight", "Flug"},
-        {'E', "ADDITIONAL_INFO", "BAPISFLADD", nullptr, "Additional information",
-         "Zusatzinformationen"},
-        {'E', "AVAILIBILITY", "BAPISFAVAI", nullptr, "Seats and free seats",
-         "Plätze und freie Plätze"},
-        {'T', "RETURN", "BAPIRET2", nullptr, "Messages", "Meldungen"}}});
+        {'I', "FLIGHTDATE", "BAPISFLKEY-FLIGHTDATE", nullptr, "Departure date", "Flugdatum"},
+        {'E', "FLIGHT_DATA", "BAPISFLDAT", nullptr, "Flight data", "Flugdaten"},
+        {'E', "ADDITIONAL_INFO", "BAPISFLADD", nullptr, "Additional Data", "Zusatzdaten"},
+        {'E', "AVAILIBILITY", "BAPISFLAVA", nullptr, "Availability", "Verfügbarkeit"},
+        {'T', "EXTENSION_IN", "BAPIPAREX", nullptr, "Import customer enhancements",
+         "Kundenerweiterungen importieren"},
+        {'T', "EXTENSION_OUT", "BAPIPAREX", nullptr, "Export customer enhancements",
+         "Kundenerweiterungen exportieren"},
+        {'T', "RETURN", "BAPIRET2", nullptr, "Return Messages", "Rückmeldungen"}}});
+  // Parameters, their references and texts as R/3 has them (stechno.net,
+  // function BAPI_FLBOOKING_CREATEFROMDATA; SAP's tutorial "Create a Simple
+  // RFC Interface" of SAP Application Interface Framework).
   defs->push_back(
       {"BAPI_FLBOOKING_CREATEFROMDATA",
        bookingCreate,
-       {{'I', "RESERVE_ONLY", "BAPISFLAUX-RESERVONLY", "SPACE", "X: reserve only",
-         "X: nur reservieren"},
-        {'I', "BOOKING_DATA", "BAPISBONEW", nullptr, "The booking", "Die Buchung"},
-        {'I', "TEST_RUN", "BAPISFLAUX-BAPITEST", "SPACE", "X: check only, change nothing",
-         "X: nur prüfen, nichts ändern"},
-        {'E', "AIRLINEID", "BAPISBOKEY-AIRLINEID", nullptr, "Airline of the booking",
-         "Fluggesellschaft der Buchung"},
+       {{'I', "RESERVE_ONLY", "BAPISBODAT-RESERVED", "SPACE", "Reservation only",
+         "Nur reservieren"},
+        {'I', "BOOKING_DATA", "BAPISBONEW", nullptr, "Booking Data", "Buchungsdaten"},
+        {'I', "TEST_RUN", "BAPISFLAUX-TESTRUN", "SPACE", "Switch to simulation mode",
+         "In den Simulationsmodus schalten"},
+        {'E', "AIRLINEID", "BAPISBOKEY-AIRLINEID", nullptr, "Airline Code", "Fluggesellschaft"},
         {'E', "BOOKINGNUMBER", "BAPISBOKEY-BOOKINGID", nullptr, "Booking number",
          "Buchungsnummer"},
-        {'E', "TICKET_PRICE", "BAPISBOPRI", nullptr, "Price of the ticket", "Preis des Tickets"},
+        {'E', "TICKET_PRICE", "BAPISBOPRI", nullptr, "Price", "Preis"},
         {'T', "EXTENSION_IN", "BAPIPAREX", nullptr, "Import customer enhancements",
          "Kundenerweiterungen importieren"},
-        {'T', "RETURN", "BAPIRET2", nullptr, "Messages", "Meldungen"}}});
+        {'T', "RETURN", "BAPIRET2", nullptr, "Return Messages", "Rückmeldungen"}}});
 }

@@ -3,6 +3,7 @@
 #include "sim/flight/data.h"
 
 #include "sim/engine/app_table.h"
+#include "sim/engine/calendar.h"
 #include "sim/engine/text.h"
 #include "sim/flight/model.h"
 
@@ -47,9 +48,20 @@ const struct {
 
 using Plane = SimFlightPlane;
 
-// Three flights per connection; every flight has a few bookings, and the
-// last flight of LH 2402 is full (3 seats, all booked).
-const char *const kFlightDates[] = {"20250115", "20250215", "20250315"};
+// Three flights per connection, on the 15th of the month before the
+// system's date, of its month and of the month after, so that a booking
+// has flights in the past and in the future to choose from (a system of
+// 2025-02-01 flies on 2025-01-15, 02-15 and 03-15); every flight has a few
+// bookings, and the last flight of LH 2402 is full (3 seats, all booked).
+std::vector<std::string> flightDates(SimDb &db) {
+  std::string today = SimDateToday(db);
+  int64_t month = std::atoi(today.substr(0, 4).c_str()) * 12 + std::atoi(today.substr(4, 2).c_str()) - 1;
+  std::vector<std::string> dates;
+  for (int64_t m = month - 1; m <= month + 1; ++m)
+    dates.push_back(SimDigits(static_cast<uint64_t>(m / 12), 4) +
+                    SimDigits(static_cast<uint64_t>(m % 12 + 1), 2) + "15");
+  return dates;
+}
 
 bool insert(SimDb &db, const char *table, const Row &row, std::string *error) {
   SimAppTable t;
@@ -68,6 +80,7 @@ bool seedFlights(SimDb &db, std::string *error) {
                 error))
       return false;
   int flight = 0, person = 0;
+  const std::vector<std::string> dates = flightDates(db);
   for (const auto &c : kConnections) {
     if (!insert(db, "SPFLI",
                 {{"MANDT", "800"}, {"CARRID", c.carrier}, {"CONNID", c.connection},
@@ -82,10 +95,10 @@ bool seedFlights(SimDb &db, std::string *error) {
     for (const auto &carrier : kCarriers)
       if (std::string(carrier.id) == c.carrier)
         currency = carrier.currency;
-    for (const char *date : kFlightDates) {
+    for (const std::string &date : dates) {
       ++flight;
       bool full = std::string(c.carrier) == "LH" && std::string(c.connection) == "2402" &&
-                  std::string(date) == kFlightDates[2];
+                  date == dates[2];
       Plane plane = full ? Plane{"DHC-8-100", 3, 0, 0} : SimFlightPlanes()[flight % 4];
       int64_t price = 20000 + 1000 * std::atoi(c.flightTime) / 10 + 1337 * (flight % 7);
       int economy = full ? 3 : 2 + flight % 3, business = full ? 0 : flight % 2,
@@ -106,11 +119,11 @@ bool seedFlights(SimDb &db, std::string *error) {
                        {"INVOICE", person % 3 == 0 ? "X" : ""}, {"CLASS", std::string(1, cls)},
                        {"FORCURAM", SimFlightAmount(cost)}, {"FORCURKEY", currency},
                        {"LOCCURAM", SimFlightAmount(cost)}, {"LOCCURKEY", currency},
-                       {"ORDER_DATE", SimFlightAddDays(date, -(10 + person % 50))},
+                       {"ORDER_DATE", SimDateAddDays(date, -(10 + person % 50))},
                        {"COUNTER", SimDigits(person % 9, 8)}, {"AGENCYNUM", SimDigits(100 + person % 6, 8)},
                        {"CANCELLED", ""}, {"RESERVED", ""}, {"PASSNAME", name},
                        {"PASSFORM", person % 2 == 0 ? "Mrs." : "Mr."},
-                       {"PASSBIRTH", SimFlightAddDays("19600101", person * 397 % 16000)}},
+                       {"PASSBIRTH", SimDateAddDays("19600101", person * 397 % 16000)}},
                       error))
             return false;
         }
@@ -143,7 +156,7 @@ bool seedWide(SimDb &db, std::string *error) {
                  {"QUANTITY", std::to_string(i) + ".125"},
                  {"COUNTER", std::to_string(negative ? -i * 100000 : i * 100000)},
                  {"NOTE2", "Second note of row " + n + std::string(100, '.') + "|"},
-                 {"VALID_FROM", SimFlightAddDays("20240101", i * 31)},
+                 {"VALID_FROM", SimDateAddDays("20240101", i * 31)},
                  {"VALID_TIME", SimDigits(i * 10000 + i * 100 + i, 6)},
                  {"RATIO", std::to_string(i) + ".25E" + (negative ? "-3" : "2")},
                  {"SMALL", std::to_string(negative ? -i * 1000 : i * 1000)},

@@ -12,9 +12,15 @@ namespace {
 using Fields = std::vector<SimFieldDef>;
 
 // Fields every flight table starts with.
+//
+// The field texts of SCARR, SPFLI, SFLIGHT and SBOOK are R/3's, in English
+// and German: the dictionary's short texts of the flight model as
+// p36-io/cap-ui5-gpt-chat packages/server/src/repositories/
+// PersonalitiesRespository.ts lists them, the English of SPFLI and SFLIGHT
+// also as DataZooDE/erpl README.md shows them (SAP_DESCRIBE_FIELDS).
 Fields key(std::initializer_list<SimFieldDef> more) {
   Fields f = {{"MANDT", "CLNT", 3, 0, "Client", "Mandant", true},
-              {"CARRID", "CHAR", 3, 0, "Airline code", "Kurzbezeichnung der Fluggesellschaft", true}};
+              {"CARRID", "CHAR", 3, 0, "Airline Code", "Kurzbezeichnung der Fluggesellschaft", true}};
   f.insert(f.end(), more);
   return f;
 }
@@ -22,79 +28,80 @@ Fields key(std::initializer_list<SimFieldDef> more) {
 bool defineTables(SimDb &db, std::string *error) {
   return SimDictionaryDefine(
              db, "SCARR", true,
-             key({{"CARRNAME", "CHAR", 20, 0, "Airline name", "Name der Fluggesellschaft"},
-                  {"CURRCODE", "CUKY", 5, 0, "Local currency of the airline",
+             key({{"CARRNAME", "CHAR", 20, 0, "Airline name", "Name einer Fluggesellschaft"},
+                  {"CURRCODE", "CUKY", 5, 0, "Local currency of airline",
                    "Hauswährung der Fluggesellschaft"},
-                  {"URL", "CHAR", 255, 0, "Airline web site", "Webseite der Fluggesellschaft"}}),
+                  {"URL", "CHAR", 255, 0, "Airline URL", "URL einer Fluggesellschaft"}}),
              error) &&
          SimDictionaryDefine(
              db, "SPFLI", true,
-             key({{"CONNID", "NUMC", 4, 0, "Flight connection number", "Flugverbindungsnummer", true},
-                  {"COUNTRYFR", "CHAR", 3, 0, "Country of departure", "Abflugland"},
-                  {"CITYFROM", "CHAR", 20, 0, "City of departure", "Abflugstadt"},
-                  {"AIRPFROM", "CHAR", 3, 0, "Airport of departure", "Abflughafen"},
-                  {"COUNTRYTO", "CHAR", 3, 0, "Country of arrival", "Ankunftsland"},
-                  {"CITYTO", "CHAR", 20, 0, "City of arrival", "Ankunftsstadt"},
-                  {"AIRPTO", "CHAR", 3, 0, "Airport of arrival", "Zielflughafen"},
-                  {"FLTIME", "INT4", 10, 0, "Flight time in minutes", "Flugdauer in Minuten"},
+             key({{"CONNID", "NUMC", 4, 0, "Flight Connection Number", "Code der Einzelflugverbindung", true},
+                  {"COUNTRYFR", "CHAR", 3, 0, "Country Key", "Länderschlüssel"},
+                  {"CITYFROM", "CHAR", 20, 0, "Departure city", "Abflugstadt"},
+                  {"AIRPFROM", "CHAR", 3, 0, "Departure airport", "Abflughafen"},
+                  {"COUNTRYTO", "CHAR", 3, 0, "Country Key", "Länderschlüssel"},
+                  {"CITYTO", "CHAR", 20, 0, "Arrival city", "Ankunftstadt"},
+                  {"AIRPTO", "CHAR", 3, 0, "Destination airport", "Zielflughafen"},
+                  {"FLTIME", "INT4", 10, 0, "Flight time", "Flugdauer"},
                   {"DEPTIME", "TIMS", 6, 0, "Departure time", "Abflugzeit"},
-                  {"ARRTIME", "TIMS", 6, 0, "Arrival time", "Ankunftszeit"},
+                  {"ARRTIME", "TIMS", 6, 0, "Arrival time", "Ankunftzeit"},
                   {"DISTANCE", "QUAN", 9, 4, "Distance", "Entfernung"},
-                  {"DISTID", "UNIT", 3, 0, "Unit of the distance", "Maßeinheit der Entfernung"},
-                  {"FLTYPE", "CHAR", 1, 0, "Charter flight", "Charterflug"},
-                  {"PERIOD", "INT1", 3, 0, "Arrival days later", "Ankunft Tage später"}}),
+                  {"DISTID", "UNIT", 3, 0, "Mass unit of distance (kms, miles)", "Maß der Entfernung"},
+                  {"FLTYPE", "CHAR", 1, 0, "Flight type", "Flugtyp"},
+                  {"PERIOD", "INT1", 3, 0, "Arrival n day(s) later", "Ankunft n Tage später"}}),
              error) &&
          SimDictionaryDefine(
              db, "SFLIGHT", true,
-             key({{"CONNID", "NUMC", 4, 0, "Flight connection number", "Flugverbindungsnummer", true},
+             key({{"CONNID", "NUMC", 4, 0, "Flight Connection Number", "Code der Einzelflugverbindung", true},
                   {"FLDATE", "DATS", 8, 0, "Flight date", "Flugdatum", true},
                   {"PRICE", "CURR", 15, 2, "Airfare", "Flugpreis"},
-                  {"CURRENCY", "CUKY", 5, 0, "Local currency of the airline",
+                  {"CURRENCY", "CUKY", 5, 0, "Local currency of airline",
                    "Hauswährung der Fluggesellschaft"},
-                  {"PLANETYPE", "CHAR", 10, 0, "Aircraft type", "Flugzeugtyp"},
+                  {"PLANETYPE", "CHAR", 10, 0, "Aircraft Type", "Flugzeugtyp"},
                   {"SEATSMAX", "INT4", 10, 0, "Maximum capacity in economy class",
-                   "Maximale Belegung in der Economy-Klasse"},
+                   "Maximale Belegung Economy Class"},
                   {"SEATSOCC", "INT4", 10, 0, "Occupied seats in economy class",
-                   "Belegte Plätze in der Economy-Klasse"},
+                   "Belegte Plätze Economy Class"},
                   {"PAYMENTSUM", "CURR", 17, 2, "Total of current bookings",
-                   "Summe der aktuellen Buchungen"},
+                   "Summe der bisherigen Buchungseinnahmen"},
                   {"SEATSMAX_B", "INT4", 10, 0, "Maximum capacity in business class",
-                   "Maximale Belegung in der Business-Klasse"},
+                   "Maximale Belegung Business Class"},
                   {"SEATSOCC_B", "INT4", 10, 0, "Occupied seats in business class",
-                   "Belegte Plätze in der Business-Klasse"},
+                   "Belegte Plätze Business Class"},
                   {"SEATSMAX_F", "INT4", 10, 0, "Maximum capacity in first class",
-                   "Maximale Belegung in der ersten Klasse"},
+                   "Maximale Belegung First Class"},
                   {"SEATSOCC_F", "INT4", 10, 0, "Occupied seats in first class",
-                   "Belegte Plätze in der ersten Klasse"}}),
+                   "Belegte Plätze First Class"}}),
              error) &&
          SimDictionaryDefine(
              db, "SBOOK", true,
-             key({{"CONNID", "NUMC", 4, 0, "Flight connection number", "Flugverbindungsnummer", true},
+             key({{"CONNID", "NUMC", 4, 0, "Flight Connection Number", "Code der Einzelflugverbindung", true},
                   {"FLDATE", "DATS", 8, 0, "Flight date", "Flugdatum", true},
                   {"BOOKID", "NUMC", 8, 0, "Booking number", "Buchungsnummer", true},
-                  {"CUSTOMID", "NUMC", 8, 0, "Customer number", "Kundennummer"},
+                  {"CUSTOMID", "NUMC", 8, 0, "Customer Number", "Flugkundennummer"},
                   {"CUSTTYPE", "CHAR", 1, 0, "Customer type", "Kundentyp"},
-                  {"SMOKER", "CHAR", 1, 0, "Smoker", "Raucher"},
-                  {"LUGGWEIGHT", "QUAN", 8, 4, "Weight of luggage", "Gepäckgewicht"},
-                  {"WUNIT", "UNIT", 3, 0, "Weight unit", "Gewichtseinheit"},
-                  {"INVOICE", "CHAR", 1, 0, "Invoice flag", "Rechnungskennzeichen"},
-                  {"CLASS", "CHAR", 1, 0, "Flight class", "Flugklasse"},
-                  {"FORCURAM", "CURR", 15, 2, "Booking price in foreign currency",
-                   "Buchungspreis in Fremdwährung"},
+                  {"SMOKER", "CHAR", 1, 0, "Smoker", "Raucherplatz"},
+                  {"LUGGWEIGHT", "QUAN", 8, 4, "Weight of Luggage", "Gewicht des Fluggepäcks"},
+                  {"WUNIT", "UNIT", 3, 0, "Weight Unit", "Gewichtseinheit"},
+                  {"INVOICE", "CHAR", 1, 0, "Invoice flag", "Rechnungsstellung"},
+                  {"CLASS", "CHAR", 1, 0, "Flight Class", "Flugklasse"},
+                  {"FORCURAM", "CURR", 15, 2,
+                   "Booking price in foreign currency (dependent on location)",
+                   "Preis der Buchung in Fremdwährung (abhängig vom Buch.-Ort)"},
                   {"FORCURKEY", "CUKY", 5, 0, "Payment currency", "Zahlungswährung"},
                   {"LOCCURAM", "CURR", 15, 2, "Price of booking in local currency of airline",
-                   "Buchungspreis in Hauswährung der Fluggesellschaft"},
-                  {"LOCCURKEY", "CUKY", 5, 0, "Local currency of the airline",
+                   "Preis der Buchung in Hauswährung der Fluggesellschaft"},
+                  {"LOCCURKEY", "CUKY", 5, 0, "Local currency of airline",
                    "Hauswährung der Fluggesellschaft"},
-                  {"ORDER_DATE", "DATS", 8, 0, "Booking date", "Buchungsdatum"},
-                  {"COUNTER", "NUMC", 8, 0, "Sales office", "Verkaufsstelle"},
-                  {"AGENCYNUM", "NUMC", 8, 0, "Travel agency number", "Reisebüronummer"},
-                  {"CANCELLED", "CHAR", 1, 0, "Cancellation flag", "Stornokennzeichen"},
+                  {"ORDER_DATE", "DATS", 8, 0, "Booking Date", "Buchungsdatum"},
+                  {"COUNTER", "NUMC", 8, 0, "Number of sales office", "Nummer der Verkaufsstelle"},
+                  {"AGENCYNUM", "NUMC", 8, 0, "Travel Agency Number", "Nummer des Reisebüros"},
+                  {"CANCELLED", "CHAR", 1, 0, "Cancelation flag", "Stornierungskennzeichen"},
                   {"RESERVED", "CHAR", 1, 0, "Reservation flag", "Reservierungskennzeichen"},
-                  {"PASSNAME", "CHAR", 25, 0, "Name of the passenger", "Name des Passagiers"},
+                  {"PASSNAME", "CHAR", 25, 0, "Name of the Passenger", "Name des Passagiers"},
                   {"PASSFORM", "CHAR", 15, 0, "Form of address", "Anrede"},
-                  {"PASSBIRTH", "DATS", 8, 0, "Date of birth of the passenger",
-                   "Geburtsdatum des Passagiers"}}),
+                  {"PASSBIRTH", "DATS", 8, 0, "Date of Birth of a Passenger",
+                   "Geburtsdatum eines Passagiers"}}),
              error) &&
          SimDictionaryDefine(
              db, "ZWIDEDEMO", true,
@@ -158,8 +165,17 @@ bool defineBapiStructures(SimDb &db, std::string *error) {
               {"PLANETYPE", "CHAR", 10, 0, "Aircraft type", "Flugzeugtyp"},
               {"FLIGHTTYPE", "CHAR", 1, 0, "Charter flight", "Charterflug"}},
              error) &&
+         // BAPI_FLIGHT_GETDETAIL's keys and AVAILIBILITY, 24 bytes of six
+         // INT4 (com/sun/jbi/sapbc/testutils/JUnitSAPRepository.java, Sun's
+         // open-jbi-components, a JCo repository of BAPI_FLIGHT_GETDETAIL).
          SimDictionaryDefine(
-             db, "BAPISFAVAI", false,
+             db, "BAPISFLKEY", false,
+             {{"AIRLINEID", "CHAR", 3, 0, "Airline code", "Kurzbezeichnung der Fluggesellschaft"},
+              {"CONNECTID", "NUMC", 4, 0, "Flight connection number", "Flugverbindungsnummer"},
+              {"FLIGHTDATE", "DATS", 8, 0, "Flight date", "Flugdatum"}},
+             error) &&
+         SimDictionaryDefine(
+             db, "BAPISFLAVA", false,
              {{"ECONOMAX", "INT4", 10, 0, "Seats in economy class", "Plätze in der Economy-Klasse"},
               {"ECONOFREE", "INT4", 10, 0, "Free seats in economy class",
                "Freie Plätze in der Economy-Klasse"},
@@ -186,23 +202,37 @@ bool defineBapiStructures(SimDb &db, std::string *error) {
              error) &&
          SimDictionaryDefine(
              db, "BAPISBOPRI", false,
-             {{"FORCURAM", "DEC", 23, 4, "Ticket price", "Ticketpreis"},
-              {"FORCURKEY", "CUKY", 5, 0, "Currency", "Währung"},
-              {"FORCURISO", "CHAR", 3, 0, "ISO code of the currency", "ISO-Code der Währung"}},
+             // CREATEFROMDATA's TICKET_PRICE, 32 bytes: PRICE and TAX of
+             // BAPICURR, CURR, CURR_ISO (SAP's documentation of the mapping
+             // to BAPISBOPRI, help.sap.com/saphelp_em700_ehp01/helpdata/en/a5/
+             // 3ec9664ac011d1894e0000e829fbbd/content.htm; the length from
+             // stechno.net, function BAPI_FLBOOKING_CREATEFROMDATA).
+             {{"PRICE", "DEC", 23, 4, "Price of flight", "Flugpreis"},
+              {"TAX", "DEC", 23, 4, "Tax on price of flight", "Steuer auf den Flugpreis"},
+              {"CURR", "CUKY", 5, 0, "Currency of airline", "Währung der Fluggesellschaft"},
+              {"CURR_ISO", "CHAR", 3, 0, "Currency key (ISO code)", "Währungsschlüssel (ISO-Code)"}},
              error) &&
          SimDictionaryDefine(
              db, "BAPISBOKEY", false,
              {{"AIRLINEID", "CHAR", 3, 0, "Airline code", "Kurzbezeichnung der Fluggesellschaft"},
               {"BOOKINGID", "NUMC", 8, 0, "Booking number", "Buchungsnummer"}},
              error) &&
+         // CREATEFROMDATA's TEST_RUN is BAPISFLAUX-TESTRUN, RESERVE_ONLY
+         // BAPISBODAT-RESERVED (SAP's tutorial "Create a Simple RFC
+         // Interface" of SAP Application Interface Framework, which wraps
+         // the module with R/3's parameter types). Of BAPISBODAT only that
+         // field is known here.
          SimDictionaryDefine(
              db, "BAPISFLAUX", false,
              {{"BAPIMAXROW", "INT4", 10, 0, "Maximum number of rows (0: all)",
                "Maximale Anzahl der Zeilen (0: alle)"},
-              {"BAPITEST", "CHAR", 1, 0, "X: test run, change nothing",
-               "X: Testlauf, nichts ändern"},
-              {"RESERVONLY", "CHAR", 1, 0, "X: reserve only", "X: nur reservieren"}},
+              {"TESTRUN", "CHAR", 1, 0, "X: test run, change nothing",
+               "X: Testlauf, nichts ändern"}},
              error) &&
+         SimDictionaryDefine(db, "BAPISBODAT", false,
+                             {{"RESERVED", "CHAR", 1, 0, "Reservation flag",
+                               "Reservierungskennzeichen"}},
+                             error) &&
          // BAPI_FLIGHT_GETLIST's DESTINATION_FROM and DESTINATION_TO: 28
          // bytes (stechno.net, function BAPI_FLIGHT_GETLIST).
          SimDictionaryDefine(

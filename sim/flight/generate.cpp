@@ -1,6 +1,7 @@
 // SimGenerate: deterministic flights and bookings.
 #include "sim/flight/generate.h"
 
+#include "sim/engine/calendar.h"
 #include "sim/engine/store.h"
 #include "sim/engine/system.h"
 #include "sim/engine/text.h"
@@ -25,25 +26,38 @@ struct Random {
 };
 
 struct Connection {
-  std::string carrier, number, lastDate, currency;
+  std::string carrier, number, nextDate, currency;
   int64_t price; // hundredths
 };
+
+// About how many bookings a generated flight takes: the planes' mean
+// capacity filled to the mean of 70 to 95 percent.
+uint64_t meanBookingsPerFlight() {
+  uint64_t seats = 0;
+  for (const SimFlightPlane &plane : SimFlightPlanes())
+    seats += static_cast<uint64_t>(plane.seats + plane.business + plane.first);
+  return std::max<uint64_t>(1, seats * 825 / 1000 / SimFlightPlanes().size());
+}
+
+// The first day to fly count bookings on: half the days they take before
+// today, so that the flights lie around it.
+std::string firstDay(const std::string &today, uint64_t count) {
+  uint64_t days = (count + meanBookingsPerFlight() - 1) / meanBookingsPerFlight();
+  return SimDateAddDays(today, -static_cast<int64_t>(days / 2));
+}
 
 bool loadConnections(SimDb &db, const std::string &client, std::vector<Connection> *out) {
   SimStatement select(
       db, "SELECT p.\"CARRID\", p.\"CONNID\", c.\"CURRCODE\", "
-          "(SELECT MAX(f.\"FLDATE\") FROM \"SFLIGHT\" f WHERE f.\"MANDT\" = p.\"MANDT\" AND "
-          "f.\"CARRID\" = p.\"CARRID\" AND f.\"CONNID\" = p.\"CONNID\"), "
           "(SELECT f.\"PRICE\" FROM \"SFLIGHT\" f WHERE f.\"MANDT\" = p.\"MANDT\" AND "
           "f.\"CARRID\" = p.\"CARRID\" AND f.\"CONNID\" = p.\"CONNID\" ORDER BY f.\"FLDATE\" LIMIT 1) "
           "FROM \"SPFLI\" p JOIN \"SCARR\" c ON c.\"MANDT\" = p.\"MANDT\" AND c.\"CARRID\" = p.\"CARRID\" "
           "WHERE p.\"MANDT\" = ?1 ORDER BY p.\"CARRID\", p.\"CONNID\"");
   select.Bind(1, client);
   while (select.Row()) {
-    std::string last = select.Text(3);
-    int64_t price = select.Int(4);
-    out->push_back({select.Text(0), select.Text(1), last.empty() ? "20250101" : last,
-                    select.Text(2), price > 0 ? price : 50000});
+    int64_t price = select.Int(3);
+    out->push_back({select.Text(0), select.Text(1), std::string(), select.Text(2),
+                    price > 0 ? price : 50000});
   }
   return !out->empty();
 }
@@ -63,9 +77,11 @@ public:
                     "\"PRICE\", \"CURRENCY\", \"PLANETYPE\", \"SEATSMAX\", \"SEATSOCC\", "
                     "\"PAYMENTSUM\", \"SEATSMAX_B\", \"SEATSOCC_B\", \"SEATSMAX_F\", "
                     "\"SEATSOCC_F\") VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, "
-                    "?13, ?14)") {}
+                    "?13, ?14)"),
+        taken_(db, "SELECT 1 FROM \"SFLIGHT\" WHERE \"MANDT\" = ?1 AND \"CARRID\" = ?2 AND "
+                   "\"CONNID\" = ?3 AND \"FLDATE\" = ?4") {}
 
-  bool ok() const { return booking_.Ok() && flight_.Ok(); }
+  bool ok() const { return booking_.Ok() && flight_.Ok() && taken_.Ok(); }
 
   // Adds flights to connection c until it holds count more bookings.
   bool fillConnection(Connection &c, uint64_t count, SimGenerateReport *report,
@@ -73,7 +89,8 @@ public:
     std::string next = SimFlightNextBookingId(db_, client_, c.carrier);
     uint64_t id = next.empty() ? 100000000 : std::strtoull(next.c_str(), nullptr, 10);
     while (count > 0) {
-      c.lastDate = SimFlightAddDays(c.lastDate, 1);
+      while (!c.nextDate.empty() && flies(c))
+        c.nextDate = SimDateAddDays(c.nextDate, 1);
       const SimFlightPlane &plane = SimFlightPlanes()[random_.below(4)];
       int64_t price = c.price * (90 + random_.below(21)) / 100;
       int capacity = plane.seats + plane.business + plane.first;
@@ -83,7 +100,7 @@ public:
       int business = static_cast<int>(std::min<uint64_t>(fill - economy, plane.business));
       int first = static_cast<int>(fill) - economy - business;
       int64_t payments = 0;
-      if (c.lastDate.empty() || id + fill > 100000000) {
+      if (c.nextDate.empty() || id + fill > 100000000) {
         *error = "no dates or booking numbers left for " + c.carrier + " " + c.number;
         return false;
       }
@@ -97,7 +114,7 @@ public:
         }
       }
       flight_.Reset();
-      flight_.Bind(1, client_).Bind(2, c.carrier).Bind(3, c.number).Bind(4, c.lastDate)
+      flight_.Bind(1, client_).Bind(2, c.carrier).Bind(3, c.number).Bind(4, c.nextDate)
           .Bind(5, price).Bind(6, c.currency).Bind(7, plane.type).Bind(8, int64_t{plane.seats})
           .Bind(9, int64_t{economy}).Bind(10, payments).Bind(11, int64_t{plane.business})
           .Bind(12, int64_t{business}).Bind(13, int64_t{plane.first}).Bind(14, int64_t{first});
@@ -105,6 +122,7 @@ public:
         *error = "cannot insert a flight";
         return false;
       }
+      c.nextDate = SimDateAddDays(c.nextDate, 1);
       count -= fill;
       report->bookings += fill;
       ++report->flights;
@@ -113,25 +131,34 @@ public:
   }
 
 private:
+  // 1 when connection c has a flight on its next date already.
+  bool flies(const Connection &c) {
+    taken_.Reset();
+    taken_.Bind(1, client_).Bind(2, c.carrier).Bind(3, c.number).Bind(4, c.nextDate);
+    bool taken = taken_.Row();
+    taken_.Reset();
+    return taken;
+  }
+
   bool book(const Connection &c, uint64_t id, char cls, int64_t amount) {
     uint64_t person = random_.next();
     booking_.Reset();
-    booking_.Bind(1, client_).Bind(2, c.carrier).Bind(3, c.number).Bind(4, c.lastDate)
+    booking_.Bind(1, client_).Bind(2, c.carrier).Bind(3, c.number).Bind(4, c.nextDate)
         .Bind(5, SimDigits(id, 8)).Bind(6, SimDigits(1 + person % 4999, 8))
         .Bind(7, person % 5 == 0 ? "B" : "P")
         .Bind(8, static_cast<int64_t>(random_.below(300000))) // up to 30 kg in 1/10000
         .Bind(9, person % 3 == 0 ? "X" : "").Bind(10, std::string(1, cls)).Bind(11, amount)
-        .Bind(12, c.currency).Bind(13, SimFlightAddDays(c.lastDate, -1 - random_.below(90)))
+        .Bind(12, c.currency).Bind(13, SimDateAddDays(c.nextDate, -1 - random_.below(90)))
         .Bind(14, SimDigits(random_.below(10), 8)).Bind(15, SimDigits(100 + random_.below(20), 8))
         .Bind(16, SimFlightPassengerName(person >> 8)).Bind(17, person % 2 == 0 ? "Mrs." : "Mr.")
-        .Bind(18, SimFlightAddDays("19400101", random_.below(24000)));
+        .Bind(18, SimDateAddDays("19400101", random_.below(24000)));
     return booking_.Run();
   }
 
   SimDb &db_;
   std::string client_;
   Random random_;
-  SimStatement booking_, flight_;
+  SimStatement booking_, flight_, taken_;
 };
 
 } // namespace
@@ -154,8 +181,12 @@ bool SimGenerateBookings(SimDb &db, const std::string &client, uint64_t count,
   if (!ok)
     *error = "the flight tables cannot take bookings";
   uint64_t share = count / connections.size(), extra = count % connections.size();
-  for (size_t i = 0; ok && i < connections.size(); ++i)
-    ok = generator.fillConnection(connections[i], share + (i < extra ? 1 : 0), report, error);
+  const std::string today = SimDateToday(db);
+  for (size_t i = 0; ok && i < connections.size(); ++i) {
+    uint64_t bookings = share + (i < extra ? 1 : 0);
+    connections[i].nextDate = firstDay(today, bookings);
+    ok = generator.fillConnection(connections[i], bookings, report, error);
+  }
   if (ok && db.Execute("COMMIT", error))
     return true;
   db.Execute("ROLLBACK", nullptr);

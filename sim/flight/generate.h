@@ -2,8 +2,10 @@
 // system, for large tests and the benchmarks.
 //
 // The bookings are spread evenly over the client's connections (SPFLI, in
-// key order). Each connection gets new flights (SFLIGHT) on the days after
-// its last flight, one a day, each filled to 70 to 95 percent of its seats
+// key order). Each connection gets new flights (SFLIGHT), one a day on the
+// days that have no flight of it yet, from about half of the days they
+// take before the system's date on, so that they lie before and after it
+// as R/3's flight data do; each is filled to 70 to 95 percent of its seats
 // (economy first, then business, then first class); every flight's
 // SEATSOCC and PAYMENTSUM count its bookings, and booking numbers go on
 // from the largest of each airline. The same database and the same count

@@ -38,17 +38,8 @@ const std::vector<SimFlightPlane> &SimFlightPlanes();
 // The n-th of the demo passengers' names (first and last name).
 std::string SimFlightPassengerName(uint64_t n);
 
-// "YYYYMMDD" moved by days; "" when date is no valid calendar date.
-std::string SimFlightAddDays(std::string_view date, int64_t days);
-
-// 1 when date is a valid calendar date "YYYYMMDD".
-bool SimFlightDateValid(std::string_view date);
-
 // An amount in hundredths as R/3 writes it: "1234.50", "-0.05".
 std::string SimFlightAmount(int64_t cents);
-
-// Today's date (UTC) as "YYYYMMDD".
-std::string SimFlightToday();
 
 // Price factor of a booking class (Y 1, C 2, F 3); 0 for any other class.
 int SimFlightClassFactor(char bookingClass);

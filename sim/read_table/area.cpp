@@ -52,12 +52,14 @@ struct Column {
 };
 
 // The chosen fields in the order of FIELDS (every field when it is empty);
-// false after raising FIELD_NOT_VALID.
+// false after raising FIELD_NOT_VALID. Names are compared as given, as
+// R/3's source compares them with the dictionary's: `carrid` or ` CARRID`
+// is no field.
 bool chooseFields(SimCall &call, const SimAppTable &table, std::vector<const SimAppField *> *out) {
   WireTable *fields = SimCallTable(call, "FIELDS");
   uint32_t rows = fields != nullptr ? fields->rowCount : 0;
   for (uint32_t i = 0; i < rows; ++i) {
-    std::string name = SimUpper(SimTrimLeft(SimValueText(fields->layout, SimTableRow(*fields, i), "FIELDNAME")));
+    std::string name = SimValueText(fields->layout, SimTableRow(*fields, i), "FIELDNAME");
     const SimAppField *found = nullptr;
     for (const SimAppField &f : table.fields)
       if (f.name == name)
@@ -263,8 +265,21 @@ void selectPage(SimCall &call, const SimAppTable &table, const std::vector<Colum
   }
 }
 
+// The rows that ROWSKIPS and ROWCOUNT choose, by the arithmetic of R/3's
+// source (public copies of RFC_READ_TABLE): `IF rowcount > 0. rowcount =
+// rowcount + rowskips.`, a row kept when `sy-dbcnt GT rowskips`, the read
+// ended when `rowcount > 0 AND sy-dbcnt GE rowcount`. A negative ROWSKIPS
+// skips nothing and shortens ROWCOUNT by as many rows; when that leaves no
+// positive count, every row comes.
+Page pageOf(int64_t skip, int64_t count) {
+  uint64_t skipped = skip > 0 ? static_cast<uint64_t>(skip) : 0;
+  int64_t last = count > 0 ? count + skip : 0;
+  return {skipped, last > 0 ? static_cast<uint64_t>(last) - skipped : 0};
+}
+
 void readTable(SimCall &call) {
-  std::string name = SimUpper(SimTrimLeft(SimCallImportText(call, "QUERY_TABLE")));
+  // The name as given: R/3 finds no table `sflight`.
+  std::string name = SimCallImportText(call, "QUERY_TABLE");
   SimAppTable table;
   if (!SimAppTableLoad(*call.db, name, call.logon.language, &table)) {
     // R/3 asks the dictionary for the name first: unknown is
@@ -311,12 +326,8 @@ void readTable(SimCall &call) {
   SimCallEmptyTable(call, "DATA");
   if (noData)
     return;
-  // Negative numbers count as 0: skip nothing, read every row.
-  int64_t skip = SimCallImportInt(call, "ROWSKIPS");
-  int64_t count = SimCallImportInt(call, "ROWCOUNT");
   selectPage(call, table, columns, width, delimiter, where,
-             {static_cast<uint64_t>(skip > 0 ? skip : 0),
-              static_cast<uint64_t>(count > 0 ? count : 0)});
+             pageOf(SimCallImportInt(call, "ROWSKIPS"), SimCallImportInt(call, "ROWCOUNT")));
 }
 
 } // namespace
@@ -346,10 +357,12 @@ bool SimReadTableSeedDictionary(SimDb &db, bool, std::string *error) {
 }
 
 void SimReadTableAddFunctions(std::vector<SimFunctionDef> *defs) {
+  // QUERY_TABLE is LIKE DD02L-TABNAME, as public copies of the module's
+  // source declare it.
   defs->push_back(
       {"RFC_READ_TABLE",
        readTable,
-       {{'I', "QUERY_TABLE", "DFIES-TABNAME", nullptr, "Table to read", "Zu lesende Tabelle"},
+       {{'I', "QUERY_TABLE", "DD02L-TABNAME", nullptr, "Table to read", "Zu lesende Tabelle"},
         {'I', "DELIMITER", "SONV-FLAG", "SPACE", "Character between fields (blank: none)",
          "Zeichen zwischen den Feldern (leer: keines)"},
         {'I', "NO_DATA", "SONV-FLAG", "SPACE", "X: describe the fields only",

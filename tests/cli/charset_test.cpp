@@ -28,8 +28,8 @@ std::vector<std::string> Booking(const std::string &logon, const std::string &pa
                                  std::vector<std::string> more = {}) {
   std::vector<std::string> words{
       "-c", logon, "-F", "BAPI_FLBOOKING_CREATEFROMDATA", "-I", "BOOKING_DATA.AIRLINEID=LH", "-I",
-      "BOOKING_DATA.CONNECTID=0400", "-I", "BOOKING_DATA.FLIGHTDATE=20250115", "-I",
-      "BOOKING_DATA.CUSTOMERID=1", "-I", "BOOKING_DATA.CLASS=Y", "-I",
+      "BOOKING_DATA.CONNECTID=0400", "-I", "BOOKING_DATA.FLIGHTDATE=20250215", "-I",
+      "BOOKING_DATA.CUSTOMERID=1", "-I", "BOOKING_DATA.AGENCYNUM=100", "-I", "BOOKING_DATA.CLASS=Y", "-I",
       "BOOKING_DATA.PASSNAME=" + passenger, "-O", "BOOKINGNUMBER,w=-", "-D", ";"};
   words.insert(words.end(), more.begin(), more.end());
   return words;

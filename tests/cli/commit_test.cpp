@@ -21,7 +21,8 @@ std::vector<std::string> Booking(const std::string &logon, const std::string &da
                                  const std::string &bookingClass) {
   return {"-c", logon, "-F", "BAPI_FLBOOKING_CREATEFROMDATA", "-I", "BOOKING_DATA.AIRLINEID=LH", "-I",
           "BOOKING_DATA.CONNECTID=2402", "-I", "BOOKING_DATA.FLIGHTDATE=" + date, "-I",
-          "BOOKING_DATA.CUSTOMERID=1", "-I", "BOOKING_DATA.CLASS=" + bookingClass, "-I", "BOOKING_DATA.PASSNAME=Ada",
+          "BOOKING_DATA.CUSTOMERID=1", "-I", "BOOKING_DATA.AGENCYNUM=100", "-I",
+          "BOOKING_DATA.CLASS=" + bookingClass, "-I", "BOOKING_DATA.PASSNAME=Ada",
           "-O", "BOOKINGNUMBER,w=-", "-D", ";", "-K"};
 }
 
@@ -30,7 +31,7 @@ TEST(VortelCommit, ARollbackNamesTheFirstErrorOfReturn) {
   words.insert(words.end(), {"-O", "NOSUCH,w=n.txt"});
   ExpectVortelCase({"the last flight of LH 2402 is full", words, {}, {}, 3, "00000000\n",
                     "ERROR: RETURN reports an error; the work was rolled back.\n"
-                    "E BC_IBF 009: Flight LH 2402 on 20250315 is fully booked in class Y\n"
+                    "E BC_IBF 909: Flight LH 2402 on 20250315 is fully booked in class Y\n"
                     "ERROR: Unknown parameter NOSUCH.\n",
                     {}});
 }

@@ -34,10 +34,11 @@ FileMap Query(const std::string &condition, const std::vector<std::string> &fiel
 
 const std::vector<std::string> kFlightFields{"CARRID", "CONNID", "FLDATE", "SEATSMAX", "SEATSOCC"};
 
-std::string Seats(int occupiedOnTheFifteenth) {
-  return "LH ;0400;20250115;      120 ;        " + std::to_string(occupiedOnTheFifteenth) +
+std::string Seats(int occupiedInFebruary) {
+  return "LH ;0400;20250115;      120 ;        3\n"
+         "LH ;0400;20250215;      385 ;        " +
+         std::to_string(occupiedInFebruary) +
          "\n"
-         "LH ;0400;20250215;      385 ;        4\n"
          "LH ;0400;20250315;      330 ;        2\n";
 }
 
@@ -46,7 +47,7 @@ std::vector<std::string> Booking(const std::string &logon, const std::string &fl
   std::vector<std::string> words{
       "-c", logon, "-F", "BAPI_FLBOOKING_CREATEFROMDATA", "-I", "BOOKING_DATA.AIRLINEID=LH", "-I",
       "BOOKING_DATA.CONNECTID=" + flight, "-I", "BOOKING_DATA.FLIGHTDATE=" + date, "-I",
-      "BOOKING_DATA.CUSTOMERID=1", "-I", "booking_data.class=Y", "-I",
+      "BOOKING_DATA.CUSTOMERID=1", "-I", "BOOKING_DATA.AGENCYNUM=100", "-I", "booking_data.class=Y", "-I",
       "BOOKING_DATA.PASSNAME=Ada Lovelace", "-O", "BOOKINGNUMBER,w=-", "-T", "RETURN,w=return.txt",
       "-D", ";"};
   words.insert(words.end(), more.begin(), more.end());
@@ -65,25 +66,34 @@ TEST(VortelFlight, BookingRoundTripAgainstASimdbFile) {
                                 {"CARRID", "CONNID", "FLDATE", "BOOKID", "CUSTOMID", "CLASS", "PASSNAME"});
   const auto readBookings = ReadTable(logon, "SBOOK", {"-I", "DELIMITER=;", "-T", "DATA,w=-", "-D", ","});
   const auto readFlights = ReadTable(logon, "SFLIGHT", {"-I", "DELIMITER=;", "-T", "DATA,w=-", "-D", ","});
-  ExpectVortelCase({"the flights before", readFlights, flights, {}, 0, Seats(3), "", {}});
+  ExpectVortelCase({"the flights before", readFlights, flights, {}, 0, Seats(4), "", {}});
+  // The systems of the tests have the date 20250201: R/3 books no flight
+  // before it (SAP's tutorial "Create a Simple RFC Interface" of SAP
+  // Application Interface Framework), over TCP as embedded.
   ExpectVortelCase(
-      {"the booking with -K", Booking(logon, "0400", "20250115", {"-K"}), {}, {}, 0, "00000035\n", "",
-       {{"return.txt", "S;BC_IBF;010;Booking LH 00000035 created; ;000000;LH;00000035; ; ; ;0; ;"
+      {"a past flight with -K", Booking(logon, "0400", "20250115", {"-K"}), {}, {}, 3, "00000000\n",
+       "ERROR: RETURN reports an error; the work was rolled back.\n"
+       "E BC_IBF 057: Flight date 20250115 is in the past\n",
+       {{"return.txt", "E;BC_IBF;057;Flight date 20250115 is in the past; ;000000;20250115; ; ; ;"
+                       "BOOKING_DATA;0;FLIGHTDATE;SIMCLNT800\n"}}});
+  ExpectVortelCase(
+      {"the booking with -K", Booking(logon, "0400", "20250215", {"-K"}), {}, {}, 0, "00000035\n", "",
+       {{"return.txt", "S;BC_IBF;000;Method was executed successfully; ;000000; ; ; ; ; ;0; ;"
                        "SIMCLNT800\n"}}});
-  const std::string kept = "LH ;0400;20250115;00000035;00000001;Y;Ada Lovelace\n";
+  const std::string kept = "LH ;0400;20250215;00000035;00000001;Y;Ada Lovelace\n";
   ExpectVortelCase({"the booking read back", readBookings, booking, {}, 0, kept, "", {}});
-  ExpectVortelCase({"the seat is taken", readFlights, flights, {}, 0, Seats(4), "", {}});
+  ExpectVortelCase({"the seat is taken", readFlights, flights, {}, 0, Seats(5), "", {}});
   ExpectVortelCase(
-      {"the booking without -K", Booking(logon, "0400", "20250115", {}), {}, {}, 0, "00000036\n", "",
-       {{"return.txt", "S;BC_IBF;010;Booking LH 00000036 created; ;000000;LH;00000036; ; ; ;0; ;"
+      {"the booking without -K", Booking(logon, "0400", "20250215", {}), {}, {}, 0, "00000036\n", "",
+       {{"return.txt", "S;BC_IBF;000;Method was executed successfully; ;000000; ; ; ; ; ;0; ;"
                        "SIMCLNT800\n"}}});
   ExpectVortelCase({"no booking kept without -K", readBookings, booking, {}, 0, kept, "", {}});
-  ExpectVortelCase({"no seat taken without -K", readFlights, flights, {}, 0, Seats(4), "", {}});
+  ExpectVortelCase({"no seat taken without -K", readFlights, flights, {}, 0, Seats(5), "", {}});
   ExpectVortelCase(
       {"a full flight with -K", Booking(logon, "2402", "20250315", {"-K"}), {}, {}, 3, "00000000\n",
        "ERROR: RETURN reports an error; the work was rolled back.\n"
-       "E BC_IBF 009: Flight LH 2402 on 20250315 is fully booked in class Y\n",
-       {{"return.txt", "E;BC_IBF;009;Flight LH 2402 on 20250315 is fully booked in class Y; ;000000;"
+       "E BC_IBF 909: Flight LH 2402 on 20250315 is fully booked in class Y\n",
+       {{"return.txt", "E;BC_IBF;909;Flight LH 2402 on 20250315 is fully booked in class Y; ;000000;"
                        "LH;2402;20250315;Y;BOOKING_DATA;0;CLASS;SIMCLNT800\n"}}});
   ExpectVortelCase({"nothing more kept", readBookings, booking, {}, 0, kept, "", {}});
 }
@@ -167,7 +177,7 @@ const VortelCase kReads[] = {
      "LENGTH,6,36,0,6,103,Length of the field in the line\n"
      "TYPE,1,42,0,0,103,ABAP data type\n"
      "FIELDTEXT,60,43,0,0,103,Short description\n"
-     "CARRID;000000;000003;C;Airline code\n"
+     "CARRID;000000;000003;C;Airline Code\n"
      "PRICE;000004;000015;P;Airfare\n",
      "", {}},
 };

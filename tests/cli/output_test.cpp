@@ -191,7 +191,7 @@ TEST(VortelOutput, GermanTextsInTheSystemsCodePage) {
       {"a message in German",
        {"-c", kLogon + " LANG=D", "-F", "BAPI_FLIGHT_GETLIST", "-I", "AIRLINE=LH", "-T", "RETURN,w=-", "-D", ";"},
        {}, {}, 0,
-       "S;BC_IBF;000;9 Fl\xFCge ausgew\xE4hlt; ;000000;9; ; ; ; ;0; ;SIMCLNT800\n", "", {}});
+       "S;BC_IBF;000;Methode wurde erfolgreich ausgef\xFChrt; ;000000; ; ; ; ; ;0; ;SIMCLNT800\n", "", {}});
 }
 
 // vortel's words for STFC_CONNECTION echoing "hi" to the file named out.

@@ -53,12 +53,23 @@ std::string Readme() {
   return ReadBytes(source.parent_path().parent_path().parent_path() / "README.md");
 }
 
+// The system date that the guide's setup exports ("export
+// VORTEL_SIM_DATE=YYYYMMDD"): its examples show the data of that date.
+std::string GuideDate(const std::string &readme) {
+  const std::string setting = "export VORTEL_SIM_DATE=";
+  size_t at = readme.find(setting);
+  return at == std::string::npos ? std::string() : readme.substr(at + setting.size(), 8);
+}
+
 TEST(Readme, GuideExamplesRunAsShown) {
   if (CommandsAreWindows())
     GTEST_SKIP() << "the examples mix the shell's own lines with the commands' text-mode output; "
                     "the demo call and the case tables check the Windows build";
-  std::vector<Example> examples = GuideExamples(Readme());
+  const std::string readme = Readme();
+  std::vector<Example> examples = GuideExamples(readme);
   ASSERT_GE(examples.size(), 15u);
+  const std::string date = GuideDate(readme);
+  ASSERT_EQ(date.size(), 8u) << "the guide's setup exports no VORTEL_SIM_DATE";
   TempDir dir;
   const char *path = std::getenv("PATH");
   const std::string search = CommandSearchPath() + ":" + (path ? path : "");
@@ -66,7 +77,8 @@ TEST(Readme, GuideExamplesRunAsShown) {
     SCOPED_TRACE(example.command);
     // The guide shows a UTF-8 terminal.
     ProcessResult r = RunProcess(
-        {"env", "PATH=" + search, "LC_ALL=C.UTF-8", "sh", "-c", "{ " + example.command + "\n} 2>&1"},
+        {"env", "PATH=" + search, "LC_ALL=C.UTF-8", "VORTEL_SIM_DATE=" + date, "sh", "-c",
+         "{ " + example.command + "\n} 2>&1"},
         std::nullopt,
         dir.path().string());
     EXPECT_EQ(r.stdoutText, example.output);

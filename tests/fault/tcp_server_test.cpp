@@ -41,7 +41,8 @@ public:
 const std::vector<std::string> kBooking{
     "-F", "BAPI_FLBOOKING_CREATEFROMDATA", "-I", "BOOKING_DATA.AIRLINEID=LH", "-I",
     "BOOKING_DATA.CONNECTID=0400", "-I", "BOOKING_DATA.FLIGHTDATE=20250215", "-I",
-    "BOOKING_DATA.CUSTOMERID=1", "-I", "BOOKING_DATA.CLASS=Y", "-I", "BOOKING_DATA.PASSNAME=Ada",
+    "BOOKING_DATA.CUSTOMERID=1", "-I", "BOOKING_DATA.AGENCYNUM=100", "-I", "BOOKING_DATA.CLASS=Y",
+    "-I", "BOOKING_DATA.PASSNAME=Ada",
     "-O", "BOOKINGNUMBER,w=number.txt", "-D", ";", "-K"};
 
 // Runs words (the command first, "-c" and its connection string next)

@@ -33,7 +33,8 @@ inline FunctionPtr BookFlight(Session *session, const char *date, const char *bo
     return f;
   Parameter *data = FunctionFindImport(f.get(), "BOOKING_DATA");
   const char *fields[][2] = {{"AIRLINEID", "LH"}, {"CONNECTID", flight}, {"FLIGHTDATE", date},
-                             {"CUSTOMERID", "1"}, {"CLASS", bookingClass}, {"PASSNAME", "Kay"}};
+                             {"CUSTOMERID", "1"}, {"AGENCYNUM", "100"},
+                             {"CLASS", bookingClass}, {"PASSNAME", "Kay"}};
   for (const auto &field : fields)
     EXPECT_EQ(ParameterSetElementText(data, field[0], field[1]), 1) << field[0];
   EXPECT_EQ(FunctionCall(session, f.get()), 0) << session->message;

@@ -83,12 +83,14 @@ bool readCall(Client &c, unsigned i) {
 }
 
 bool bookCall(Client &c, unsigned i) {
-  static const char *kDates[] = {"20250115", "20250215", "20250315"};
+  // The demo flights after the date of the tests' systems (20250201).
+  static const char *kDates[] = {"20250215", "20250315"};
   Parameter *data = FunctionFindImport(c.book, "BOOKING_DATA");
   ParameterSetElementText(data, "AIRLINEID", "LH");
   ParameterSetElementText(data, "CONNECTID", "0400");
-  ParameterSetElementText(data, "FLIGHTDATE", kDates[i % 3]);
+  ParameterSetElementText(data, "FLIGHTDATE", kDates[i % 2]);
   ParameterSetElementText(data, "CUSTOMERID", "1");
+  ParameterSetElementText(data, "AGENCYNUM", "100");
   ParameterSetElementText(data, "CLASS", "Y");
   ParameterSetElementText(data, "PASSNAME", "Load");
   if (!called(c, c.book))

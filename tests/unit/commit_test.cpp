@@ -76,7 +76,7 @@ TEST_F(Commit, AnErrorInReturnRollsBack) {
   std::string err;
   EXPECT_EQ(Finish(session_, full.get(), &err), kCommitNotKept);
   EXPECT_EQ(err, "ERROR: RETURN reports an error; the work was rolled back.\n"
-                 "E BC_IBF 009: Flight LH 2402 on 20250315 is fully booked in class Y\n");
+                 "E BC_IBF 909: Flight LH 2402 on 20250315 is fully booked in class Y\n");
   EXPECT_EQ(TestSystemCallCount("BAPI_TRANSACTION_ROLLBACK"), 1);
   EXPECT_EQ(TestSystemCallCount("BAPI_TRANSACTION_COMMIT"), 0);
 }

@@ -89,7 +89,7 @@ TEST_F(DataTableTest, NarrowTableReadWholeInOneBlock) {
   EXPECT_EQ(scarr.table->rowsPerFetch, 100000u / 286);
   const Element *url = StructureFindElement(scarr.table->rowStructure, "URL");
   ASSERT_NE(url, nullptr);
-  EXPECT_STREQ(url->text, "Airline web site");
+  EXPECT_STREQ(url->text, "Airline URL");
   EXPECT_EQ(ReadTableCalls(), 1); // the field descriptions only
 
   std::vector<std::string> rows = ReadAllRows(scarr.table);

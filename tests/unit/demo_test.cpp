@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <regex>
@@ -166,7 +167,11 @@ std::string RfcTestSample() {
   return v;
 }
 
+// The system's date: the tests' systems are created with VORTEL_SIM_DATE
+// (tests/CMakeLists.txt); without it, the machine's.
 std::string Today() {
+  if (const char *date = std::getenv("VORTEL_SIM_DATE"); date != nullptr && *date != '\0')
+    return date;
   std::time_t now = std::time(nullptr);
   std::tm utc{};
   gmtime_r(&now, &utc);
@@ -176,7 +181,7 @@ std::string Today() {
 }
 
 // R/3 appends to RFCTABLE a row derived from IMPORTSTRUCT: numbers + 1,
-// RFCCHAR1 'X', RFCCHAR2 'YZ', RFCHEX3 F1F2F3, RFCDATE today, RFCCHAR4 the
+// RFCCHAR1 'X', RFCCHAR2 'YZ', RFCHEX3 F1F2F3, RFCDATE the system's date, RFCCHAR4 the
 // system, RFCTIME the time, RFCDATA1 and RFCDATA2 unchanged (SAP/PyRFC
 // tests/test_function_group_stfc.py, test_STFC_STRUCTURE).
 TEST(SimDemo, StructureAppendsTheRowDerivedFromTheImport) {

@@ -128,10 +128,10 @@ Bapi GetDetail(RfcHandle handle, const std::string &airline, const std::string &
   TestTable returns("RETURN", ret.definition.length);
   std::string a = Fixed(airline, 3), c = connection, d = date;
   Bapi out;
-  for (const char *name : {"BAPISFLDAT", "BAPISFLADD", "BAPISFAVAI"})
+  for (const char *name : {"BAPISFLDAT", "BAPISFLADD", "BAPISFLAVA"})
     out.exports.emplace(name, Value(LayoutOf(handle, name)));
   Value &data = out.exports.at("BAPISFLDAT"), &more = out.exports.at("BAPISFLADD"),
-        &seats = out.exports.at("BAPISFAVAI");
+        &seats = out.exports.at("BAPISFLAVA");
   RfcParameter sending[] = {{"AIRLINEID", 9, kRfcTypeChar, 3, &a[0]},
                             {"CONNECTIONID", 12, kRfcTypeNumText, 4, &c[0]},
                             {"FLIGHTDATE", 10, kRfcTypeDate, 8, &d[0]},
@@ -176,7 +176,7 @@ Bapi Create(RfcHandle handle, const Value &booking, bool testRun = false, bool r
   return out;
 }
 
-// TYPE, NUMBER, PARAMETER, ROW and FIELD of a RETURN row: "E 004 BOOKING_DATA 0 AIRLINEID".
+// TYPE, NUMBER, PARAMETER, ROW and FIELD of a RETURN row: "E 055 BOOKING_DATA 0 AIRLINEID".
 std::string Brief(const Value &r) {
   return r.Text("TYPE") + " " + r.Text("NUMBER") + " " + r.Text("PARAMETER") + " " + r.Text("ROW") +
          " " + r.Text("FIELD");
@@ -264,12 +264,12 @@ TEST_F(SimFlight, GetListSelectsFlightsWithTheirReturnRow) {
       {"", 0, {{"I", "EQ", "20250215", ""}}, 11, "S 000  0 "},
       {"", 0, {{"I", "BT", "20250101", "20250228"}, {"E", "EQ", "20250115", ""}}, 11, "S 000  0 "},
       {"AA", 0, {{"E", "GE", "20250201", ""}}, 2, "S 000  0 "},
-      {"", 0, {{"I", "GT", "20990101", ""}}, 0, "I 001  0 "},
-      {"XX", 0, {}, 0, "E 002 AIRLINE 0 "},
-      {"", 0, {{"I", "EQ", "20250215", ""}, {"Q", "EQ", "20250215", ""}}, 0, "E 003 DATE_RANGE 2 SIGN"},
-      {"", 0, {{"I", "ZZ", "20250215", ""}}, 0, "E 003 DATE_RANGE 1 OPTION"},
-      {"", 0, {{"I", "EQ", "20250230", ""}}, 0, "E 003 DATE_RANGE 1 LOW"},
-      {"", 0, {{"I", "BT", "20250101", "2025"}}, 0, "E 003 DATE_RANGE 1 HIGH"},
+      {"", 0, {{"I", "GT", "20990101", ""}}, 0, "I 901  0 "},
+      {"XX", 0, {}, 0, "E 902 AIRLINE 0 "},
+      {"", 0, {{"I", "EQ", "20250215", ""}, {"Q", "EQ", "20250215", ""}}, 0, "E 903 DATE_RANGE 2 SIGN"},
+      {"", 0, {{"I", "ZZ", "20250215", ""}}, 0, "E 903 DATE_RANGE 1 OPTION"},
+      {"", 0, {{"I", "EQ", "20250230", ""}}, 0, "E 903 DATE_RANGE 1 LOW"},
+      {"", 0, {{"I", "BT", "20250101", "2025"}}, 0, "E 903 DATE_RANGE 1 HIGH"},
   };
   for (const Case &k : cases) {
     Bapi list = GetList(Handle(), k.airline, k.maxRows, k.dates);
@@ -282,7 +282,7 @@ TEST_F(SimFlight, GetListSelectsFlightsWithTheirReturnRow) {
     EXPECT_EQ(list.returns[0].Text("ID"), "BC_IBF");
     EXPECT_EQ(list.returns[0].Text("SYSTEM"), "SIMCLNT800");
     if (k.flights > 0) {
-      EXPECT_EQ(list.returns[0].Text("MESSAGE"), std::to_string(k.flights) + " flights selected");
+      EXPECT_EQ(list.returns[0].Text("MESSAGE"), "Method was executed successfully");
     }
   }
   Bapi all = GetList(Handle(), "", 0);
@@ -307,11 +307,11 @@ TEST_F(SimFlight, GetDetailReportsTheFlightAndItsFreeSeats) {
   Bapi detail = GetDetail(Handle(), "LH", "0400", "20250115");
   ASSERT_EQ(detail.result, kRfcOk);
   ASSERT_EQ(detail.returns.size(), 1u);
-  EXPECT_EQ(Brief(detail.returns[0]), "S 005  0 ");
-  EXPECT_EQ(detail.returns[0].Text("MESSAGE"), "Flight LH 0400 on 20250115 read");
+  EXPECT_EQ(Brief(detail.returns[0]), "S 000  0 ");
+  EXPECT_EQ(detail.returns[0].Text("MESSAGE"), "Method was executed successfully");
   TextRow row = Flight("LH", "0400", "20250115");
   const Value &data = detail.exports.at("BAPISFLDAT"), &more = detail.exports.at("BAPISFLADD"),
-              &seats = detail.exports.at("BAPISFAVAI");
+              &seats = detail.exports.at("BAPISFLAVA");
   EXPECT_EQ(data.Text("CITYFROM"), "FRANKFURT");
   EXPECT_EQ(data.Text("PRICE"), row.at("PRICE") + "00");
   EXPECT_EQ(more.Text("FLIGHTTIME"), "444");
@@ -331,10 +331,13 @@ TEST_F(SimFlight, GetDetailReportsTheFlightAndItsFreeSeats) {
   Bapi missing = GetDetail(Handle(), "LH", "0400", "20250116");
   ASSERT_EQ(missing.result, kRfcOk);
   ASSERT_EQ(missing.returns.size(), 1u);
-  EXPECT_EQ(Brief(missing.returns[0]), "E 004 AIRLINEID 0 ");
-  EXPECT_EQ(missing.returns[0].Text("MESSAGE"), "Flight LH 0400 on 20250116 does not exist");
+  // E BC_IBF 055 "Flight &1 does not exist" (SAP's documentation of
+  // BAPI_FLBOOKING_CREATEFROMDATA's RETURN, help.sap.com/doc/saphelp_snc70/
+  // 7.0/en-US/7c/3ce3ba65ba11d395fe00a0c94260a5/content.htm).
+  EXPECT_EQ(Brief(missing.returns[0]), "E 055 AIRLINEID 0 ");
+  EXPECT_EQ(missing.returns[0].Text("MESSAGE"), "Flight LH 0400 20250116 does not exist");
   EXPECT_EQ(missing.exports.at("BAPISFLDAT").Text("AIRLINEID"), "");
-  EXPECT_EQ(missing.exports.at("BAPISFAVAI").Text("ECONOMAX"), "0");
+  EXPECT_EQ(missing.exports.at("BAPISFLAVA").Text("ECONOMAX"), "0");
 }
 
 TEST_F(SimFlight, ACreatedBookingIsCountedAndReadBackInItsSession) {
@@ -352,15 +355,17 @@ TEST_F(SimFlight, ACreatedBookingIsCountedAndReadBackInItsSession) {
   Bapi created = Create(Handle(), Booking("LH", "0400", "20250215", "C"));
   ASSERT_EQ(created.result, kRfcOk);
   ASSERT_EQ(created.returns.size(), 1u);
-  EXPECT_EQ(Brief(created.returns[0]), "S 010  0 ");
-  EXPECT_EQ(created.returns[0].Text("MESSAGE"), "Booking LH " + next + " created");
+  // Success is S BC_IBF 000 "Method was executed successfully", as the
+  // flight BAPIs report it (stechno.net, function BAPI_FLBOOKING_CONFIRM).
+  EXPECT_EQ(Brief(created.returns[0]), "S 000  0 ");
+  EXPECT_EQ(created.returns[0].Text("MESSAGE"), "Method was executed successfully");
   EXPECT_EQ(created.scalars["AIRLINEID"], "LH");
   EXPECT_EQ(created.scalars["BOOKINGNUMBER"], next);
   long price = std::lround(std::stod(flightBefore.at("PRICE")) * 100) * 2; // business: twice
   char expected[32];
   std::snprintf(expected, sizeof expected, "%ld.%02ld", price / 100, price % 100);
-  EXPECT_EQ(created.exports.at("BAPISBOPRI").Text("FORCURAM"), std::string(expected) + "00");
-  EXPECT_EQ(created.exports.at("BAPISBOPRI").Text("FORCURKEY"), "EUR");
+  EXPECT_EQ(created.exports.at("BAPISBOPRI").Text("PRICE"), std::string(expected) + "00");
+  EXPECT_EQ(created.exports.at("BAPISBOPRI").Text("CURR"), "EUR");
 
   std::vector<TextRow> back =
       AllRows(Handle(), "SBOOK", {"CARRID = 'LH' AND BOOKID = '" + next + "'"});
@@ -385,13 +390,25 @@ TEST_F(SimFlight, ACreatedBookingIsCountedAndReadBackInItsSession) {
   // Reserved only, and the next number.
   Bapi reserved = Create(Handle(), Booking("LH", "0400", "20250215", "Y"), false, true);
   ASSERT_EQ(reserved.returns.size(), 1u);
-  EXPECT_EQ(Brief(reserved.returns[0]), "S 010  0 ");
+  EXPECT_EQ(Brief(reserved.returns[0]), "S 000  0 ");
   next = number(2);
   EXPECT_EQ(reserved.scalars["BOOKINGNUMBER"], next);
   EXPECT_EQ(AllRows(Handle(), "SBOOK", {"CARRID = 'LH' AND BOOKID = '" + next + "'"})
                 .at(0)
                 .at("RESERVED"),
             "X");
+
+  // No class: economy class, as R/3 books it (SAP's documentation of
+  // BOOKING_DATA, help.sap.com/saphelp_scm70/helpdata/ru/7c/
+  // 3ce3ba65ba11d395fe00a0c94260a5/content.htm).
+  Bapi economy = Create(Handle(), Booking("LH", "0400", "20250215", ""));
+  ASSERT_EQ(economy.returns.size(), 1u);
+  EXPECT_EQ(Brief(economy.returns[0]), "S 000  0 ");
+  EXPECT_EQ(AllRows(Handle(), "SBOOK",
+                    {"CARRID = 'LH' AND BOOKID = '" + economy.scalars["BOOKINGNUMBER"] + "'"})
+                .at(0)
+                .at("CLASS"),
+            "Y");
 }
 
 // Every refusal, and a test run: one RETURN row, and the tables as before.
@@ -404,19 +421,38 @@ TEST_F(SimFlight, ARejectedBookingOrATestRunChangesNothing) {
     bool testRun;
     const char *returned;
   } cases[] = {
-      {"unknown flight", Booking("LH", "0400", "20250216", "Y"), false, "E 004 BOOKING_DATA 0 AIRLINEID"},
-      {"unknown airline", Booking("XX", "0400", "20250215", "Y"), false, "E 004 BOOKING_DATA 0 AIRLINEID"},
-      {"unknown class", Booking("LH", "0400", "20250215", "Z"), false, "E 006 BOOKING_DATA 0 CLASS"},
-      {"no class", Booking("LH", "0400", "20250215", ""), false, "E 006 BOOKING_DATA 0 CLASS"},
+      {"unknown flight", Booking("LH", "0400", "20250216", "Y"), false, "E 055 BOOKING_DATA 0 AIRLINEID"},
+      {"unknown airline", Booking("XX", "0400", "20250215", "Y"), false, "E 055 BOOKING_DATA 0 AIRLINEID"},
+      {"unknown class", Booking("LH", "0400", "20250215", "Z"), false, "E 906 BOOKING_DATA 0 CLASS"},
+      // R/3 books no flight before the system's date (SAP's tutorial "Create
+      // a Simple RFC Interface" of SAP Application Interface Framework);
+      // the systems of the tests have the date 20250201.
+      {"past flight", Booking("LH", "0400", "20250115", "Y"), false,
+       "E 057 BOOKING_DATA 0 FLIGHTDATE"},
+      {"past flight, test run", Booking("LH", "0400", "20250115", "Y"), true,
+       "E 057 BOOKING_DATA 0 FLIGHTDATE"},
+      // Exactly one of COUNTER and AGENCYNUM (SAP's documentation of
+      // BOOKING_DATA, help.sap.com/saphelp_scm70/helpdata/ru/7c/
+      // 3ce3ba65ba11d395fe00a0c94260a5/content.htm).
+      {"counter and agency", Booking("LH", "0400", "20250215", "Y").Set("COUNTER", "3"), false,
+       "E 914 BOOKING_DATA 0 COUNTER"},
+      {"neither counter nor agency", Booking("LH", "0400", "20250215", "Y").Set("AGENCYNUM", "0"),
+       false, "E 914 BOOKING_DATA 0 AGENCYNUM"},
       {"no customer", Booking("LH", "0400", "20250215", "Y").Set("CUSTOMERID", "0"), false,
-       "E 007 BOOKING_DATA 0 CUSTOMERID"},
+       "E 907 BOOKING_DATA 0 CUSTOMERID"},
       {"no name", Booking("LH", "0400", "20250215", "Y").Set("PASSNAME", ""), false,
-       "E 008 BOOKING_DATA 0 PASSNAME"},
+       "E 908 BOOKING_DATA 0 PASSNAME"},
       {"no such birthday", Booking("LH", "0400", "20250215", "Y").Set("PASSBIRTH", "19810229"), false,
-       "E 013 BOOKING_DATA 0 PASSBIRTH"},
-      {"full flight", Booking("LH", "2402", "20250315", "Y"), false, "E 009 BOOKING_DATA 0 CLASS"},
-      {"no business seats", Booking("LH", "2402", "20250315", "C"), false, "E 009 BOOKING_DATA 0 CLASS"},
-      {"test run", Booking("LH", "0400", "20250215", "F"), true, "S 011  0 "},
+       "E 010 BOOKING_DATA 0 PASSBIRTH"},
+      {"full flight", Booking("LH", "2402", "20250315", "Y"), false, "E 909 BOOKING_DATA 0 CLASS"},
+      {"no business seats", Booking("LH", "2402", "20250315", "C"), false, "E 909 BOOKING_DATA 0 CLASS"},
+      // A date that is none: E BC_IBF 010 "Date &1 is invalid" (SAP's
+      // documentation of CREATEFROMDATA's RETURN, above).
+      {"no such flight date", Booking("LH", "0400", "20250230", "Y"), false,
+       "E 010 BOOKING_DATA 0 FLIGHTDATE"},
+      // A test run: I BC_IBF 008 "Method executed in TestRun mode"
+      // (stechno.net, function BAPI_FLBOOKING_CONFIRM).
+      {"test run", Booking("LH", "0400", "20250215", "F"), true, "I 008  0 "},
   };
   for (const Case &k : cases) {
     Bapi result = Create(Handle(), k.booking, k.testRun);
@@ -424,8 +460,8 @@ TEST_F(SimFlight, ARejectedBookingOrATestRunChangesNothing) {
     ASSERT_EQ(result.returns.size(), 1u) << k.what;
     EXPECT_EQ(Brief(result.returns[0]), k.returned) << k.what;
     EXPECT_EQ(result.scalars["BOOKINGNUMBER"], "00000000") << k.what;
-    if (!k.testRun) {
-      EXPECT_EQ(result.exports.at("BAPISBOPRI").Text("FORCURAM"), "0.0000") << k.what;
+    if (!k.testRun || k.returned[0] == 'E') {
+      EXPECT_EQ(result.exports.at("BAPISBOPRI").Text("PRICE"), "0.0000") << k.what;
     }
   }
   EXPECT_TRUE(AllRows(Handle(), "SBOOK") == bookings);
@@ -438,8 +474,8 @@ TEST_F(SimFlight, MessagesInTheLogonLanguage) {
   TestConnection german("USER=DEMO PASSWD=welcome LANG=D");
   Bapi missing = GetDetail(german.handle, "LH", "0400", "20250116");
   ASSERT_EQ(missing.returns.size(), 1u);
-  EXPECT_EQ(missing.returns[0].Text("MESSAGE"), "Flug LH 0400 am 20250116 existiert nicht");
-  EXPECT_EQ(missing.returns[0].Text("MESSAGE_V3"), "20250116");
+  EXPECT_EQ(missing.returns[0].Text("MESSAGE"), "Flug LH 0400 20250116 existiert nicht");
+  EXPECT_EQ(missing.returns[0].Text("MESSAGE_V1"), "LH 0400 20250116");
 }
 
 // Every flight counts its bookings: seats per class and the payments.
@@ -511,6 +547,7 @@ protected:
         .Set("FLIGHTDATE", date)
         .Set("CUSTOMERID", "4711")
         .Set("CLASS", bookingClass)
+        .Set("COUNTER", "7")
         .Set("PASSNAME", "Work Passenger");
   }
   // Whether the session of handle sees booking number of LH.
@@ -562,7 +599,7 @@ TEST_P(SimLuw, UncommittedWorkIsSeenByItsSessionOnly) {
 TEST_P(SimLuw, RollbackDiscardsTheWorkAndACommitThenKeepsNothing) {
   auto a = Connect();
   const std::vector<TextRow> before = AllRows(a->handle, "SBOOK");
-  Bapi booked = Create(a->handle, Booking(a->handle, "20250115", "C"));
+  Bapi booked = Create(a->handle, Booking(a->handle, "20250215", "C"));
   ASSERT_EQ(booked.returns.at(0).Text("TYPE"), "S");
   EXPECT_EQ(Transaction(a->handle, "BAPI_TRANSACTION_ROLLBACK").Text("TYPE"), "");
   EXPECT_FALSE(Sees(a->handle, booked.scalars["BOOKINGNUMBER"]));
@@ -603,7 +640,7 @@ TEST_P(SimLuw, ACommitThatNoLongerFitsReportsAnErrorAndKeepsNothing) {
 // socket closed through the same disconnect.
 TEST_F(SimFlight, ALostConnectionDiscardsTheWork) {
   auto a = std::make_unique<TestConnection>();
-  Bapi booked = Create(a->handle, Booking("LH", "0400", "20250115", "Y"));
+  Bapi booked = Create(a->handle, Booking("LH", "0400", "20250215", "Y"));
   ASSERT_EQ(booked.returns.at(0).Text("TYPE"), "S");
   const std::string number = booked.scalars["BOOKINGNUMBER"];
   ASSERT_EQ(AllRows(a->handle, "SBOOK", {"CARRID = 'LH' AND BOOKID = '" + number + "'"}).size(), 1u);
@@ -661,6 +698,28 @@ TEST_F(SimGenerate, BookingsAreDeterministicAndCounted) {
   ExpectFlightsCountTheirBookings(b.handle);
 }
 
+// Generated flights lie before and after the system's date (20250201 for
+// the tests' systems), one a day per connection, beside its demo flights.
+TEST_F(SimGenerate, FlightsLieAroundTheSystemsDate) {
+  std::string file = File("around.db");
+  SimGenerateReport report;
+  std::string error;
+  ASSERT_TRUE(SimGenerateBookingsInFile(file, "800", 30000, &report, &error)) << error;
+  TestConnection c(Logon(file));
+  ASSERT_NE(c.handle, 0u);
+  int before = 0, after = 0, demo = 0;
+  for (const TextRow &r : AllRows(c.handle, "SFLIGHT", {"CARRID = 'LH' AND CONNID = '0400'"})) {
+    const std::string &date = r.at("FLDATE");
+    demo += date == "20250115" || date == "20250215" || date == "20250315";
+    before += date > "20250115" && date < "20250201";
+    after += date > "20250201" && date < "20250215";
+  }
+  EXPECT_EQ(demo, 3);
+  EXPECT_GT(before, 0);
+  EXPECT_GT(after, 0);
+  ExpectFlightsCountTheirBookings(c.handle);
+}
+
 // A file of a build without the flight model gains its tables and demo
 // rows when it is attached.
 TEST_F(SimGenerate, AnOlderFileGainsTheFlightTables) {
@@ -689,11 +748,11 @@ TEST_F(SimGenerate, AnOlderFileGainsTheFlightTables) {
 
 TEST_F(SimGenerate, RefusedArguments) {
   std::string tool = BuildPath("tools/vortel-sim");
-  const std::string usage = "usage: vortel-sim init FILE [--release 46C|31I]\n"
+  const std::string usage = "usage: vortel-sim init FILE [--release 46C|31I] [--date YYYYMMDD]\n"
                             "       vortel-sim generate FILE --bookings N [--client NNN]\n"
                             "       vortel-sim serve [FILE] [--sysnr NN] [--listen ADDRESS] "
                             "[--max-request BYTES]\n"
-      "                        [--idle-timeout SECONDS]\n";
+      "                        [--idle-timeout SECONDS] [--work-processes N] [--date YYYYMMDD]\n";
   for (const std::vector<std::string> &args :
        {std::vector<std::string>{tool, "generate"}, {tool, "generate", File("x.db")},
         {tool, "generate", File("x.db"), "--bookings"}, {tool, "generate", File("x.db"), "--bookings", "-5"},

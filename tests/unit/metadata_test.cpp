@@ -128,8 +128,10 @@ TEST_P(SimMetadata, EveryFunctionModulesInterface) {
         {"I", "MESSAGE", "SYST", "LISEL", "C", 255, ""},
         {"X", "EXAMPLE", "", "", "", 0, ""},
         {"X", "OTHER", "", "", "", 0, ""}}},
+      // QUERY_TABLE LIKE DD02L-TABNAME, as public copies of the module's
+      // source declare it.
       {"RFC_READ_TABLE",
-       {{"I", "QUERY_TABLE", "DFIES", "TABNAME", "C", 30, ""},
+       {{"I", "QUERY_TABLE", "DD02L", "TABNAME", "C", tabname, ""},
         {"I", "DELIMITER", "SONV", "FLAG", "C", 1, "SPACE"},
         {"I", "NO_DATA", "SONV", "FLAG", "C", 1, "SPACE"},
         {"I", "ROWSKIPS", "SOID", "ACCNT", "I", 4, "0"},
@@ -146,7 +148,7 @@ TEST_P(SimMetadata, EveryFunctionModulesInterface) {
       // BAPI interfaces as R/3 has them, with their lengths (stechno.net,
       // functions BAPI_FLIGHT_GETLIST and BAPI_TRANSACTION_COMMIT).
       {"BAPI_FLIGHT_GETLIST",
-       {{"I", "AIRLINE", "BAPISFLDAT", "AIRLINEID", "C", 3, ""},
+       {{"I", "AIRLINE", "BAPISFLKEY", "AIRLINEID", "C", 3, ""},
         {"I", "DESTINATION_FROM", "BAPISFLDST", "", "u", 28, ""},
         {"I", "DESTINATION_TO", "BAPISFLDST", "", "u", 28, ""},
         {"I", "MAX_ROWS", "BAPISFLAUX", "BAPIMAXROW", "I", 4, ""},
@@ -159,21 +161,29 @@ TEST_P(SimMetadata, EveryFunctionModulesInterface) {
        {{"I", "WAIT", "BAPITA", "WAIT", "C", 1, "SPACE"},
         {"E", "RETURN", "BAPIRET2", "", "u", 548, ""}}},
       {"BAPI_TRANSACTION_ROLLBACK", {{"E", "RETURN", "BAPIRET2", "", "u", 548, ""}}},
+      // Keys of BAPISFLKEY, AVAILIBILITY of BAPISFLAVA, EXTENSION_IN and
+      // EXTENSION_OUT (com/sun/jbi/sapbc/testutils/JUnitSAPRepository.java,
+      // Sun's open-jbi-components).
       {"BAPI_FLIGHT_GETDETAIL",
-       {{"I", "AIRLINEID", "BAPISFLDAT", "AIRLINEID", "C", 3, ""},
-        {"I", "CONNECTIONID", "BAPISFLDAT", "CONNECTID", "N", 4, ""},
-        {"I", "FLIGHTDATE", "BAPISFLDAT", "FLIGHTDATE", "D", 8, ""},
+       {{"I", "AIRLINEID", "BAPISFLKEY", "AIRLINEID", "C", 3, ""},
+        {"I", "CONNECTIONID", "BAPISFLKEY", "CONNECTID", "N", 4, ""},
+        {"I", "FLIGHTDATE", "BAPISFLKEY", "FLIGHTDATE", "D", 8, ""},
         {"E", "FLIGHT_DATA", "BAPISFLDAT", "", "u", 121, ""},
         {"E", "ADDITIONAL_INFO", "BAPISFLADD", "", "u", 28, ""},
-        {"E", "AVAILIBILITY", "BAPISFAVAI", "", "u", 24, ""},
+        {"E", "AVAILIBILITY", "BAPISFLAVA", "", "u", 24, ""},
+        {"T", "EXTENSION_IN", "BAPIPAREX", "", "", 990, ""},
+        {"T", "EXTENSION_OUT", "BAPIPAREX", "", "", 990, ""},
         {"T", "RETURN", "BAPIRET2", "", "", 548, ""}}},
+      // RESERVE_ONLY BAPISBODAT-RESERVED, TEST_RUN BAPISFLAUX-TESTRUN (SAP's
+      // tutorial "Create a Simple RFC Interface" of SAP Application
+      // Interface Framework).
       {"BAPI_FLBOOKING_CREATEFROMDATA",
-       {{"I", "RESERVE_ONLY", "BAPISFLAUX", "RESERVONLY", "C", 1, "SPACE"},
+       {{"I", "RESERVE_ONLY", "BAPISBODAT", "RESERVED", "C", 1, "SPACE"},
         {"I", "BOOKING_DATA", "BAPISBONEW", "", "u", 88, ""},
-        {"I", "TEST_RUN", "BAPISFLAUX", "BAPITEST", "C", 1, "SPACE"},
+        {"I", "TEST_RUN", "BAPISFLAUX", "TESTRUN", "C", 1, "SPACE"},
         {"E", "AIRLINEID", "BAPISBOKEY", "AIRLINEID", "C", 3, ""},
         {"E", "BOOKINGNUMBER", "BAPISBOKEY", "BOOKINGID", "N", 8, ""},
-        {"E", "TICKET_PRICE", "BAPISBOPRI", "", "u", 20, ""},
+        {"E", "TICKET_PRICE", "BAPISBOPRI", "", "u", 32, ""},
         {"T", "EXTENSION_IN", "BAPIPAREX", "", "", 990, ""},
         {"T", "RETURN", "BAPIRET2", "", "", 548, ""}}},
   };

@@ -46,7 +46,7 @@ protected:
 TEST_F(SimReadTable, NoDataDescribesEveryFieldInTheLogonLanguage) {
   TestConnection c("CLIENT=800 USER=DEMO PASSWD=welcome LANG=D");
   ASSERT_NE(c.handle, 0u);
-  ReadRequest r = Request("sbook");
+  ReadRequest r = Request("SBOOK");
   r.noData = true;
   ReadResult read = ReadTable(c.handle, r);
   ASSERT_EQ(read.result, kRfcOk) << read.message;
@@ -58,18 +58,21 @@ TEST_F(SimReadTable, NoDataDescribesEveryFieldInTheLogonLanguage) {
     offset += f.length;
   }
   EXPECT_EQ(offset, 163);
+  // R/3's German field texts of SBOOK (p36-io/cap-ui5-gpt-chat
+  // packages/server/src/repositories/PersonalitiesRespository.ts).
   struct Expected {
     size_t index;
     const char *name;
     int offset, length;
     const char *type, *text;
   } expected[] = {{0, "MANDT", 0, 3, "C", "Mandant"},
-                  {2, "CONNID", 6, 4, "N", "Flugverbindungsnummer"},
+                  {2, "CONNID", 6, 4, "N", "Code der Einzelflugverbindung"},
                   {3, "FLDATE", 10, 8, "D", "Flugdatum"},
                   {4, "BOOKID", 18, 8, "N", "Buchungsnummer"},
-                  {8, "LUGGWEIGHT", 36, 8, "P", "Gep\xE4" "ckgewicht"},
-                  {12, "FORCURAM", 49, 15, "P", "Buchungspreis in Fremdw\xE4hrung"},
-                  {23, "PASSBIRTH", 155, 8, "D", "Geburtsdatum des Passagiers"}};
+                  {8, "LUGGWEIGHT", 36, 8, "P", "Gewicht des Fluggep\xE4" "cks"},
+                  {12, "FORCURAM", 49, 15, "P",
+                   "Preis der Buchung in Fremdw\xE4hrung (abh\xE4ngig vom Buch.-Ort)"},
+                  {23, "PASSBIRTH", 155, 8, "D", "Geburtsdatum eines Passagiers"}};
   for (const Expected &e : expected) {
     const FieldRow &f = read.fields[e.index];
     EXPECT_EQ(f.name, e.name);
@@ -91,9 +94,36 @@ TEST_F(SimReadTable, NoDataDescribesEveryFieldInTheLogonLanguage) {
   }
 }
 
+// SPFLI's field texts as R/3 has them, in English and German
+// (p36-io/cap-ui5-gpt-chat packages/server/src/repositories/
+// PersonalitiesRespository.ts; the English also DataZooDE/erpl README.md,
+// SAP_DESCRIBE_FIELDS('SPFLI')).
+TEST_F(SimReadTable, SpfliHasR3sFieldTexts) {
+  const char *const english[] = {"Client", "Airline Code", "Flight Connection Number", "Country Key",
+                                 "Departure city", "Departure airport", "Country Key", "Arrival city",
+                                 "Destination airport", "Flight time", "Departure time", "Arrival time",
+                                 "Distance", "Mass unit of distance (kms, miles)", "Flight type",
+                                 "Arrival n day(s) later"};
+  const char *const german[] = {"Mandant", "Kurzbezeichnung der Fluggesellschaft",
+                                "Code der Einzelflugverbindung", "L\xE4nderschl\xFCssel", "Abflugstadt",
+                                "Abflughafen", "L\xE4nderschl\xFCssel", "Ankunftstadt", "Zielflughafen",
+                                "Flugdauer", "Abflugzeit", "Ankunftzeit", "Entfernung",
+                                "Ma\xDF der Entfernung", "Flugtyp", "Ankunft n Tage sp\xE4ter"};
+  for (const char *language : {"E", "D"}) {
+    TestConnection c(std::string("CLIENT=800 USER=DEMO PASSWD=welcome LANG=") + language);
+    ReadRequest r = Request("SPFLI");
+    r.noData = true;
+    ReadResult read = ReadTable(c.handle, r);
+    ASSERT_EQ(read.result, kRfcOk) << read.message;
+    ASSERT_EQ(read.fields.size(), 16u);
+    for (size_t i = 0; i < read.fields.size(); ++i)
+      EXPECT_EQ(read.fields[i].text, (*language == 'E' ? english : german)[i]) << read.fields[i].name;
+  }
+}
+
 TEST_F(SimReadTable, ChosenFieldsComeInTheirOrder) {
   TestConnection c;
-  ReadResult read = ReadTable(c.handle, Request("SBOOK", {"bookid", "CARRID", "PassName", "CARRID"}, '|'));
+  ReadResult read = ReadTable(c.handle, Request("SBOOK", {"BOOKID", "CARRID", "PASSNAME", "CARRID"}, '|'));
   ASSERT_EQ(read.result, kRfcOk) << read.message;
   ASSERT_EQ(read.fields.size(), 4u);
   const char *names[] = {"BOOKID", "CARRID", "PASSNAME", "CARRID"};
@@ -105,7 +135,10 @@ TEST_F(SimReadTable, ChosenFieldsComeInTheirOrder) {
   ASSERT_FALSE(read.lines.empty());
   EXPECT_EQ(read.lines[0].substr(0, 42), "00000001|AA |" + Fixed("Anna Rossi", 25) + "|AA ");
 
-  for (const char *bad : {"NOSUCH", "", "MANDT,CARRID", "*"}) {
+  // Names are compared as given, as public copies of RFC_READ_TABLE's
+  // source compare them with the dictionary's: no upper-casing, no blanks
+  // cut off in front.
+  for (const char *bad : {"NOSUCH", "", "MANDT,CARRID", "*", "carrid", "PassName", " CARRID"}) {
     ReadResult refused = ReadTable(c.handle, Request("SBOOK", {"CARRID", bad}));
     EXPECT_EQ(refused.key, "FIELD_NOT_VALID") << bad;
   }
@@ -228,10 +261,17 @@ TEST_F(SimReadTable, PagingReturnsTheSameRowsHoweverTheBlocksAreCut) {
     EXPECT_EQ(rows, std::vector<std::string>(all.begin() + skip, all.begin() + std::min(n, skip + 10)))
         << "skip " << skip;
   }
-  // Past the end, at the end, and negative numbers (skip none, read all).
+  // Past the end, at the end, and negative numbers by the arithmetic of
+  // public copies of RFC_READ_TABLE's source (`rowcount = rowcount +
+  // rowskips` when ROWCOUNT > 0; a row kept when `sy-dbcnt GT rowskips`):
+  // a negative ROWSKIPS skips nothing and takes as many rows off ROWCOUNT;
+  // a count that is then no longer positive reads every row.
   EXPECT_TRUE(block(Request("SBOOK"), n, 10).empty());
   EXPECT_EQ(block(Request("SBOOK"), n - 3, 10).size(), 3u);
   EXPECT_EQ(block(Request("SBOOK"), -5, -1), all);
+  EXPECT_EQ(block(Request("SBOOK"), -3, 10), std::vector<std::string>(all.begin(), all.begin() + 7));
+  EXPECT_EQ(block(Request("SBOOK"), -10, 10), all);
+  EXPECT_EQ(block(Request("SBOOK"), -15, 10), all);
 
   // Wide rows: two field groups per block, at the same ROWSKIPS, joined.
   ReadRequest first = Request("SBOOK", {"MANDT", "CARRID", "CONNID", "FLDATE", "BOOKID", "CUSTOMID",
@@ -506,6 +546,10 @@ TEST_F(SimReadTable, RightsAndTablesThatNoUserReads) {
       {kDemoLogon, "RFCTEST", false, "TABLE_WITHOUT_DATA"},
       {kDemoLogon, "BAPIRET2", true, "TABLE_WITHOUT_DATA"},
       {kDemoLogon, "", false, "TABLE_NOT_AVAILABLE"},
+      // The name as given, as public copies of RFC_READ_TABLE's source
+      // look it up: a table name in lower case, or after a blank, is none.
+      {kDemoLogon, "sflight", false, "TABLE_NOT_AVAILABLE"},
+      {kDemoLogon, " SFLIGHT", false, "TABLE_NOT_AVAILABLE"},
       {"CLIENT=000 USER=ADMIN PASSWD=admin123", "SIM_USER", false, "TABLE_NOT_AVAILABLE"},
   };
   for (const Case &k : cases) {

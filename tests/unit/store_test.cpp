@@ -4,7 +4,9 @@
 #include "sim/engine/control.h"
 #include "sim/engine/db.h"
 #include "tests/support/process.h"
+#include "tests/support/read_table_call.h"
 #include "tests/support/rfc_client.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/sim_file_dir.h"
 
 #include <gtest/gtest.h>
@@ -205,12 +207,69 @@ TEST_F(SimStore, VortelSimInit) {
        {std::vector<std::string>{tool}, {tool, "init"}, {tool, "frobnicate"}}) {
     ProcessResult usage = RunProcess(args);
     EXPECT_EQ(usage.exitCode, 2);
-    EXPECT_EQ(usage.stderrText, "usage: vortel-sim init FILE [--release 46C|31I]\n"
+    EXPECT_EQ(usage.stderrText, "usage: vortel-sim init FILE [--release 46C|31I] [--date YYYYMMDD]\n"
                                 "       vortel-sim generate FILE --bookings N [--client NNN]\n"
                                 "       vortel-sim serve [FILE] [--sysnr NN] [--listen ADDRESS] "
                                 "[--max-request BYTES]\n"
-      "                        [--idle-timeout SECONDS] [--work-processes N]\n");
+      "                        [--idle-timeout SECONDS] [--work-processes N] [--date YYYYMMDD]
+");
   }
+}
+
+// The system's date: the one it was created with (vortel-sim init --date,
+// else VORTEL_SIM_DATE), else the machine's; the demo flights lie on the
+// 15th of the months before, of and after it, and STFC_CONNECTION names it.
+TEST_F(SimStore, TheSystemsDate) {
+  std::string tool = BuildPath("tools/vortel-sim");
+  struct Case {
+    const char *what, *environment, *option, *flights; // flights "": around RESPTEXT's date
+  } cases[] = {
+      {"--date", "20991231", "20240229", "20240115 20240215 20240315"},
+      {"VORTEL_SIM_DATE", "20261231", nullptr, "20261115 20261215 20270115"},
+      {"the machine's", "", nullptr, ""},
+  };
+  int n = 0;
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    ScopedEnvironment date("VORTEL_SIM_DATE", k.environment);
+    std::string file = File("dated" + std::to_string(++n) + ".db");
+    std::vector<std::string> init{tool, "init", file};
+    if (k.option != nullptr)
+      init.insert(init.end(), {"--date", k.option});
+    ProcessResult made = RunProcess(init);
+    ASSERT_EQ(made.exitCode, 0) << made.stderrText;
+    TestConnection c(Logon(file));
+    ASSERT_NE(c.handle, 0u);
+    std::string flights;
+    for (const TextRow &row : AllRows(c.handle, "SFLIGHT", {"CARRID = 'LH' AND CONNID = '0400'"}))
+      flights += (flights.empty() ? "" : " ") + row.at("FLDATE");
+    std::string response(255, ' ');
+    RfcParameter none[] = {{}};
+    RfcParameter receiving[] = {{"RESPTEXT", 8, kRfcTypeChar, 255, &response[0]}, {}};
+    RfcTable tables[] = {{}};
+    char *exception = nullptr;
+    ASSERT_EQ(RfcCallReceive(c.handle, "STFC_CONNECTION", none, receiving, tables, &exception), kRfcOk);
+    size_t at = response.find("Date: ");
+    ASSERT_NE(at, std::string::npos) << response;
+    std::string today = response.substr(at + 6, 8);
+    if (*k.flights != '\0') {
+      EXPECT_EQ(flights, k.flights);
+      EXPECT_EQ(today, k.option != nullptr ? k.option : k.environment);
+    } else {
+      ASSERT_EQ(flights.size(), 26u) << flights;
+      EXPECT_EQ(flights.substr(9, 6), today.substr(0, 6)) << "the middle flight in today's month";
+    }
+  }
+  // Dates that are none: refused by vortel-sim, and by a process that would
+  // create a system under them.
+  ProcessResult badOption = RunProcess({tool, "init", File("bad1.db"), "--date", "20250229"});
+  EXPECT_EQ(badOption.exitCode, 2);
+  ScopedEnvironment badDate("VORTEL_SIM_DATE", "2025-02-01");
+  ProcessResult badEnvironment = RunProcess({tool, "init", File("bad2.db")});
+  EXPECT_EQ(badEnvironment.exitCode, 1);
+  EXPECT_NE(badEnvironment.stderrText.find("VORTEL_SIM_DATE=2025-02-01 is no date YYYYMMDD"),
+            std::string::npos)
+      << badEnvironment.stderrText;
 }
 
 } // namespace
