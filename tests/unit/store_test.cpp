@@ -211,8 +211,7 @@ TEST_F(SimStore, VortelSimInit) {
                                 "       vortel-sim generate FILE --bookings N [--client NNN]\n"
                                 "       vortel-sim serve [FILE] [--sysnr NN] [--listen ADDRESS] "
                                 "[--max-request BYTES]\n"
-      "                        [--idle-timeout SECONDS] [--work-processes N] [--date YYYYMMDD]
-");
+      "                        [--idle-timeout SECONDS] [--work-processes N] [--date YYYYMMDD]\n");
   }
 }
 
