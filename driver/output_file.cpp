@@ -108,16 +108,6 @@ struct Source {
   }
 };
 
-// Calls visit for each element of structure in order. Walks the nodes
-// itself, so the element lookups inside the readings (which move the list's
-// cursor) cannot disturb the walk.
-template <typename Visit> void forEachElement(const Structure *structure, Visit visit) {
-  if (!structure || !structure->elements)
-    return;
-  for (LinkedListNode *node = structure->elements->head; node; node = node->next)
-    visit(static_cast<Element *>(node->item));
-}
-
 // Whether a reading gave a text with at least one character.
 bool hasText(const AllocatorText &text) { return text && text.get()[0] != '\0'; }
 
@@ -141,7 +131,7 @@ void writeDescription(Sink &sink, const Source &source, const Request *request,
   Structure *structure = source.structure();
   if (structure) {
     uint32_t total = source.table ? TableGetRowLength(source.table) : source.parameter->length;
-    forEachElement(structure, [&](Element *element) {
+    StructureForEachElement(structure, [&](Element *element) {
       sink.print("%s,%lld,%lld,%lld,%lld,%lld,", element->name, number(element->length),
                  number(element->offset), number(element->decimals), number(element->type),
                  number(total));
@@ -218,7 +208,7 @@ void writeField(Sink &sink, const AllocatorText &text) {
 template <typename Read>
 void writeDelimitedLine(Sink &sink, const Structure *structure, char delimiter, Read read) {
   bool first = true;
-  forEachElement(structure, [&](Element *element) {
+  StructureForEachElement(structure, [&](Element *element) {
     if (!first)
       sink.write(&delimiter, 1);
     first = false;
@@ -302,4 +292,12 @@ int OutputFileWriteTable(const Request *request, Table *table, const OutputFileC
 int OutputFileWriteExport(const Request *request, Parameter *parameter,
                           const OutputFileContext &context) {
   return writeRequest(request, Source{nullptr, parameter}, context);
+}
+
+int OutputFileWriteBytes(const char *name, const char *bytes, size_t size, const OutputFileContext &context) {
+  Sink sink(name, true, context);
+  if (!sink.isOpen())
+    return report("ERROR: Cannot open file %s.\n", name, context);
+  sink.write(bytes, size);
+  return finish(sink, name, context);
 }

@@ -155,7 +155,7 @@ TEST(VortelOptions, UsageTextReadmeAndOptionTableAgree) {
   for (int c = 1; c < 256; ++c)
     if (OptionsIsKnownLetter(static_cast<char>(c)))
       table.insert(static_cast<char>(c));
-  ASSERT_EQ(table.size(), 11u);
+  ASSERT_EQ(table.size(), 13u);
   ProcessResult usage = vortel({"-h"});
   EXPECT_EQ(usageLetters(usage.stdoutText), table);
   std::string readme = ReadBytes(SourcePath("README.md"));
