@@ -133,8 +133,10 @@ private:
     size_t whole = at_;
     if (digits() == 0)
       return fail("a value is expected here");
-    if (text_[whole] == '0' && at_ - whole > 1)
+    if (text_[whole] == '0' && at_ - whole > 1) {
+      at_ = from;
       return fail("a number has a leading zero");
+    }
     if (more() && peek() == '.') {
       ++at_;
       if (digits() == 0)

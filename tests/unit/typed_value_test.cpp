@@ -58,4 +58,41 @@ TEST(TypedValue, EachTypeFromR3sText) {
   }
 }
 
+// vortel's -J: the texts ConversionToText writes for a field of each RFC
+// type code, typed the same way.
+TEST(TypedValue, EachFieldTypeFromItsConversionText) {
+  const struct {
+    uint32_t rfcType;
+    uint32_t decimals;
+    const char *text;
+    TypedValueKind kind;
+    const char *value;
+  } kCases[] = {
+      {0, 0, "  two blanks", kTypedValueText, "  two blanks"}, // a text's leading blanks are its own
+      {1, 0, "20250115", kTypedValueText, "2025-01-15"},
+      {1, 0, "00000000", kTypedValueNull, ""},
+      {2, 2, "-1234.500000", kTypedValueNumber, "-1234.50"},  // padded to six decimals, cut to the field's
+      {2, 0, "42.000000", kTypedValueNumber, "42"},
+      {2, 8, "0.12345678", kTypedValueNumber, "0.12345678"},
+      {3, 0, "235959", kTypedValueText, "23:59:59"},
+      {3, 0, "000000", kTypedValueNull, ""},
+      {4, 0, "0A0B", kTypedValueText, "0A0B"},
+      {6, 0, "0042", kTypedValueText, "0042"},                // a numeric text keeps its zeros
+      {7, 0, "                            3.25", kTypedValueNumber, "3.25"},
+      {7, 0, "                             inf", kTypedValueNull, ""},
+      {8, 0, "-7", kTypedValueNumber, "-7"},
+      {9, 0, "-32768", kTypedValueNumber, "-32768"},
+      {10, 0, "255", kTypedValueNumber, "255"},
+  };
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(std::to_string(c.rfcType) + " " + c.text);
+    std::string scratch;
+    TypedValue value = TypedValueOfField(c.rfcType, c.decimals, c.text, scratch);
+    EXPECT_EQ(value.kind, c.kind);
+    EXPECT_EQ(std::string(value.text), c.value);
+  }
+  EXPECT_EQ(TypedValueLetter(5), 'C'); // a table has no letter of its own
+  EXPECT_EQ(TypedValueLetter(99), 'C');
+}
+
 } // namespace
