@@ -1,7 +1,6 @@
 #include "driver/json_output.h"
 
 #include "core/allocator.h"
-#include "core/error.h"
 #include "core/json.h"
 #include "dictionary/conversion.h"
 #include "dictionary/typed_value.h"
@@ -23,13 +22,13 @@ public:
 
   // A field's length bytes at value, typed.
   void field(const void *value, uint32_t type, uint32_t length, uint32_t decimals) {
-    AllocatorText text(ConversionToText(value, type, length, decimals));
-    if (!text) {
-      if (ErrorGetLast() == kErrorAllocatorAlloc)
-        throw std::bad_alloc();
-      out_ += "null"; // no text form
+    if (!ConversionHasTextForm(type, length)) {
+      out_ += "null";
       return;
     }
+    AllocatorText text(ConversionToText(value, type, length, decimals));
+    if (!text)
+      throw std::bad_alloc(); // memory ran out: the file would not be whole
     TypedValue typed = TypedValueOfField(type, decimals, text.get(), scratch_);
     if (typed.kind == kTypedValueNumber)
       out_.append(typed.text);
@@ -134,7 +133,8 @@ int JsonOutputWrite(Function *function, const char *name, const OutputFileContex
   try {
     text = document(function, context.charset);
   } catch (const std::bad_alloc &) {
-    std::fputs("No memory.\n", context.err);
+    // As the other outputs say it: the file could not be written whole.
+    std::fprintf(context.err, "ERROR: Cannot write file %s.\n", name);
     return 0;
   } catch (const Unwritable &) {
     std::fprintf(context.err, "ERROR: A text for file %s cannot be written as UTF-8.\n", name);

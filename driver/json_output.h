@@ -18,9 +18,9 @@
 #include "function/function.h"
 
 // Writes the object, ended by a line feed, to the file named ('-':
-// context.standardOutput). 1, or 0 after OutputFileWriteBytes' messages,
-// "ERROR: A text for file %s cannot be written as UTF-8.\n" or
-// "No memory.\n" on context.err.
+// context.standardOutput). 1, or 0 after OutputFileWriteBytes' messages
+// (memory running out is "ERROR: Cannot write file %s.\n" too) or
+// "ERROR: A text for file %s cannot be written as UTF-8.\n" on context.err.
 int JsonOutputWrite(Function *function, const char *name, const OutputFileContext &context);
 
 #endif

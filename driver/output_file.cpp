@@ -1,8 +1,9 @@
 #include "driver/output_file.h"
 
 #include "core/allocator.h"
-#include "core/replacing_file.h"
 #include "core/platform.h"
+#include "core/replacing_file.h"
+#include "dictionary/conversion.h"
 
 #include <cstdarg>
 #include <cstring>
@@ -168,33 +169,13 @@ void writeBinary(Sink &sink, const Source &source) {
     sink.write(source.parameter->value, source.parameter->length);
 }
 
-// Whether values of this type and length have a text form. The conversion
-// gives no text, and records nothing, for the table type, codes above the
-// scalar ones, and binary numbers of a length other than their own.
-bool hasTextForm(uint32_t type, uint32_t length) {
-  switch (type) {
-  case kRfcTypeTable:
-    return false;
-  case kRfcTypeFloat:
-    return length == 8;
-  case kRfcTypeInt:
-    return length == 4;
-  case kRfcTypeInt2:
-    return length == 2;
-  case kRfcTypeInt1:
-    return length == 1;
-  default:
-    return type <= kRfcTypeLastScalar;
-  }
-}
-
 // A reading of a value's text. A value without a text form is written as a
 // blank; one that has a text form but gave none (memory ran out, or the
 // field does not lie inside the value) was lost, and the file is not whole.
 template <typename Read>
 char *readText(Sink &sink, uint32_t type, uint32_t length, Read read) {
   char *text = read();
-  if (!text && hasTextForm(type, length))
+  if (!text && ConversionHasTextForm(type, length))
     sink.fail();
   return text;
 }
