@@ -163,12 +163,14 @@ char *convertKnown(const Charset *charset, bool toSystem, const char *text, size
 
 } // namespace
 
-Charset *CharsetCreate(const char *sapCodePage) {
+namespace {
+
+Charset *createFor(const char *sapCodePage, unsigned userPage) {
   auto *charset = static_cast<Charset *>(AllocatorAlloc(sizeof(Charset)));
   if (!charset)
     return nullptr;
   charset->system = findCodePage(sapCodePage);
-  charset->userPage = GetACP();
+  charset->userPage = userPage;
   charset->identity = charset->system && charset->system->windowsPage == charset->userPage;
   if (charset->userPage == CP_UTF8)
     std::snprintf(charset->userName, sizeof charset->userName, "UTF-8");
@@ -176,6 +178,12 @@ Charset *CharsetCreate(const char *sapCodePage) {
     std::snprintf(charset->userName, sizeof charset->userName, "code page %u", charset->userPage);
   return charset;
 }
+
+} // namespace
+
+Charset *CharsetCreate(const char *sapCodePage) { return createFor(sapCodePage, GetACP()); }
+
+Charset *CharsetCreateUtf8(const char *sapCodePage) { return createFor(sapCodePage, CP_UTF8); }
 
 void CharsetDestroy(Charset *charset) { AllocatorFreeOptional(charset); }
 
@@ -291,13 +299,20 @@ char *convertKnown(const Charset *charset, bool toSystem, const char *text, size
 
 } // namespace
 
-Charset *CharsetCreate(const char *sapCodePage) {
+namespace {
+
+// The converter between userCodeset (null: the locale's) and the system's
+// code page.
+Charset *createFor(const char *sapCodePage, const char *userSet) {
   auto *charset = static_cast<Charset *>(AllocatorAlloc(sizeof(Charset)));
   if (!charset)
     return nullptr;
   charset->system = findCodePage(sapCodePage);
   charset->toSystem = charset->toUser = kNoConverter;
-  userCodeset(charset->userName, sizeof charset->userName);
+  if (userSet)
+    std::snprintf(charset->userName, sizeof charset->userName, "%s", userSet);
+  else
+    userCodeset(charset->userName, sizeof charset->userName);
   charset->identity = isPlainCodeset(charset->userName) ||
                       (charset->system && sameName(charset->userName, charset->system->name));
   if (charset->identity || !charset->system)
@@ -315,6 +330,12 @@ Charset *CharsetCreate(const char *sapCodePage) {
   }
   return charset;
 }
+
+} // namespace
+
+Charset *CharsetCreate(const char *sapCodePage) { return createFor(sapCodePage, nullptr); }
+
+Charset *CharsetCreateUtf8(const char *sapCodePage) { return createFor(sapCodePage, "UTF-8"); }
 
 void CharsetDestroy(Charset *charset) {
   if (!charset)

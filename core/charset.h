@@ -38,6 +38,10 @@ enum class CharsetStatus {
 // ASCII: any other byte, either way, is kNotHeld. Null when memory runs out.
 Charset *CharsetCreate(const char *sapCodePage);
 
+// The same converter with UTF-8 on the user's side whatever the locale or
+// the ANSI code page: for JSON, whose text is UTF-8 by definition.
+Charset *CharsetCreateUtf8(const char *sapCodePage);
+
 // Releases charset and its converters; null is ignored.
 void CharsetDestroy(Charset *charset);
 

@@ -564,3 +564,20 @@ int ConversionFitsField(uint32_t type, uint32_t length, uint32_t decimals, const
   return AllocatorContainNoMemory(-1, kErrorAllocatorAlloc,
                                   [&] { return numberFits(type, length, decimals, text) ? 1 : 0; });
 }
+
+bool ConversionHasTextForm(uint32_t type, uint32_t length) {
+  switch (type) {
+  case kRfcTypeTable:
+    return false;
+  case kRfcTypeFloat:
+    return length == 8;
+  case kRfcTypeInt:
+    return length == 4;
+  case kRfcTypeInt2:
+    return length == 2;
+  case kRfcTypeInt1:
+    return length == 1;
+  default:
+    return type <= kRfcTypeLastScalar;
+  }
+}

@@ -97,4 +97,10 @@ int32_t ConversionIntFromBytes(const void *bytes, uint32_t type, uint32_t length
 // Fills length bytes at buffer with ConversionInitialByte(type, other).
 void ConversionFillInitial(uint32_t type, void *buffer, size_t length, unsigned char other = 0x00);
 
+// Whether values of this type and length have a text form: every scalar
+// type but a binary number of a length other than its own. For the others
+// (the table type, codes above the scalar ones) ConversionToText gives no
+// text and records nothing, so a caller tells them from memory running out.
+bool ConversionHasTextForm(uint32_t type, uint32_t length);
+
 #endif

@@ -158,18 +158,6 @@ ValueField valueField(const Element *field) {
   return ValueField{field->type, field->length, field->decimals, ' '};
 }
 
-// Checks one value line once and stores it into the field of row; 0 after
-// the message.
-int storeValue(Table *table, const Element *field, unsigned char *bytes, const char *text,
-               uint32_t row, const ValueInput &input) {
-  const ValuePlace place{"table", table->name, field->name};
-  if (!ValueCheckConvert(input, place, valueField(field), text, bytes))
-    return 0;
-  if (TableSetFieldBytes(table, bytes, row, field->name) != 1)
-    return fail(input.err, "ERROR: Error initializing input table parameters.\n");
-  return 1;
-}
-
 // The limit of a value line for field: what its check can take.
 size_t lineLimit(const Element *field) {
   return static_cast<size_t>(ValueCheckByteLimit(valueField(field)));
@@ -213,7 +201,7 @@ int readRows(Table *table, std::FILE *stream, const char *readFile, const ValueI
       return fail(err, "ERROR: The header of file %s names no field, yet value lines follow.\n",
                   readFile);
     if (field) {
-      if (!storeValue(table, field, fields.bytes(), reader.text(), row, input))
+      if (!InputTableStoreValue(table, field, fields.bytes(), reader.text(), row, input))
         return 0;
       ++column;
     }
@@ -254,4 +242,14 @@ int InputTableRead(Table *table, const char *readFile, std::FILE *standardInput,
   int read = readRows(table, stream, readFile, input);
   std::fclose(stream);
   return read;
+}
+
+int InputTableStoreValue(Table *table, const Element *field, unsigned char *bytes, const char *text,
+                         uint32_t row, const ValueInput &input) {
+  const ValuePlace place{"table", table->name, field->name};
+  if (!ValueCheckConvert(input, place, valueField(field), text, bytes))
+    return 0;
+  if (TableSetFieldBytes(table, bytes, row, field->name) != 1)
+    return fail(input.err, "ERROR: Error initializing input table parameters.\n");
+  return 1;
 }

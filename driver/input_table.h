@@ -43,4 +43,12 @@
 int InputTableRead(Table *table, const char *readFile, std::FILE *standardInput,
                    const ValueInput &input);
 
+// Checks text once for field (an element of table's structure) and stores
+// it into that field of row (appended, with the rows before it, when the
+// table is shorter); bytes is scratch of the field's length. 1, or 0 after
+// ValueCheckConvert's message or
+// "ERROR: Error initializing input table parameters.\n".
+int InputTableStoreValue(Table *table, const Element *field, unsigned char *bytes, const char *text,
+                         uint32_t row, const ValueInput &input);
+
 #endif

@@ -54,6 +54,20 @@ const char kOptionsUsageText[] =
     "      after the commit was sent, the exit code is 4: the outcome is unknown:\n"
     "      check R/3 before you run it again.\n"
     "\n"
+    " -j filenameForJsonInput\n"
+    "      reads one JSON object (UTF-8) naming import parameters and table\n"
+    "      parameters and fills them before the call: a scalar as a string or a\n"
+    "      number, a structure as an object of its fields, a table as an array of\n"
+    "      row objects; null keeps a field's initial value. Values are checked as\n"
+    "      -I values are; a parameter also given by -I or -T r= is refused.\n"
+    "      '-' reads standard input.\n"
+    "\n"
+    " -J filenameForJsonOutput\n"
+    "      writes, after a successful call, one JSON object (UTF-8) with every\n"
+    "      export parameter and every table parameter: numbers as JSON numbers,\n"
+    "      dates and times in ISO form (null when initial), raw bytes as\n"
+    "      hexadecimal digits. '-' writes to standard output.\n"
+    "\n"
     " -h, -H, -?, --help\n"
     "      prints this text.\n"
     "\n"
@@ -148,6 +162,23 @@ OptionsOutcome setCommit(Scan &scan, const char *value) {
   }
   scan.settings->commit = true;
   return kOptionsRun;
+}
+
+// -j and -J: the last one wins, as for -F. An empty name would be no file.
+OptionsOutcome setJsonFile(Scan &scan, const char *value, char letter, char **slot) {
+  if (value[0] == '\0') {
+    std::fprintf(scan.err, "ERROR: Option -%c needs a file name ('-' for the standard stream).\n", letter);
+    return kOptionsExit;
+  }
+  return replaceText(slot, value) ? kOptionsRun : noMemory(scan);
+}
+
+OptionsOutcome setJsonIn(Scan &scan, const char *value) {
+  return setJsonFile(scan, value, 'j', &scan.settings->jsonIn);
+}
+
+OptionsOutcome setJsonOut(Scan &scan, const char *value) {
+  return setJsonFile(scan, value, 'J', &scan.settings->jsonOut);
 }
 
 OptionsOutcome showUsage(Scan &scan, const char *) {
@@ -268,7 +299,8 @@ OptionsOutcome addTable(Scan &scan, const char *value) {
 constexpr OptionEntry kOptionTable[] = {
     {'c', true, setConnection}, {'C', true, setConnection}, {'F', true, setFunction},
     {'I', true, addImport},     {'O', true, addOutput},     {'T', true, addTable},
-    {'D', true, setDelimiter},  {'K', false, setCommit},    {'H', false, showUsage},
+    {'D', true, setDelimiter},  {'K', false, setCommit},    {'j', true, setJsonIn},
+    {'J', true, setJsonOut},    {'H', false, showUsage},
     {'h', false, showUsage},    {'?', false, showUsage},
 };
 
@@ -389,6 +421,8 @@ void OptionsWipeConnection(Settings *settings) {
 void OptionsDestroy(Settings *settings) {
   OptionsWipeConnection(settings);
   AllocatorFreeOptional(settings->functionName);
+  AllocatorFreeOptional(settings->jsonIn);
+  AllocatorFreeOptional(settings->jsonOut);
   destroyRequests(settings->importRequests);
   destroyRequests(settings->outputRequests);
   destroyRequests(settings->tableRequests);

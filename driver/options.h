@@ -33,6 +33,8 @@ struct Settings {
   char *functionName;     // last -F; null when none was given
   char delimiter;         // the one character of the last -D; blank by default
   bool commit;            // -K: commit the call's work (BAPI_TRANSACTION_COMMIT)
+  char *jsonIn;           // last -j: JSON file of import and table values; null when none
+  char *jsonOut;          // last -J: JSON file of the call's results; null when none
   Request *importRequests;
   Request *outputRequests;
   Request *tableRequests;

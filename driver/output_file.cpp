@@ -1,8 +1,9 @@
 #include "driver/output_file.h"
 
 #include "core/allocator.h"
-#include "core/replacing_file.h"
 #include "core/platform.h"
+#include "core/replacing_file.h"
+#include "dictionary/conversion.h"
 
 #include <cstdarg>
 #include <cstring>
@@ -108,16 +109,6 @@ struct Source {
   }
 };
 
-// Calls visit for each element of structure in order. Walks the nodes
-// itself, so the element lookups inside the readings (which move the list's
-// cursor) cannot disturb the walk.
-template <typename Visit> void forEachElement(const Structure *structure, Visit visit) {
-  if (!structure || !structure->elements)
-    return;
-  for (LinkedListNode *node = structure->elements->head; node; node = node->next)
-    visit(static_cast<Element *>(node->item));
-}
-
 // Whether a reading gave a text with at least one character.
 bool hasText(const AllocatorText &text) { return text && text.get()[0] != '\0'; }
 
@@ -141,7 +132,7 @@ void writeDescription(Sink &sink, const Source &source, const Request *request,
   Structure *structure = source.structure();
   if (structure) {
     uint32_t total = source.table ? TableGetRowLength(source.table) : source.parameter->length;
-    forEachElement(structure, [&](Element *element) {
+    StructureForEachElement(structure, [&](Element *element) {
       sink.print("%s,%lld,%lld,%lld,%lld,%lld,", element->name, number(element->length),
                  number(element->offset), number(element->decimals), number(element->type),
                  number(total));
@@ -178,33 +169,13 @@ void writeBinary(Sink &sink, const Source &source) {
     sink.write(source.parameter->value, source.parameter->length);
 }
 
-// Whether values of this type and length have a text form. The conversion
-// gives no text, and records nothing, for the table type, codes above the
-// scalar ones, and binary numbers of a length other than their own.
-bool hasTextForm(uint32_t type, uint32_t length) {
-  switch (type) {
-  case kRfcTypeTable:
-    return false;
-  case kRfcTypeFloat:
-    return length == 8;
-  case kRfcTypeInt:
-    return length == 4;
-  case kRfcTypeInt2:
-    return length == 2;
-  case kRfcTypeInt1:
-    return length == 1;
-  default:
-    return type <= kRfcTypeLastScalar;
-  }
-}
-
 // A reading of a value's text. A value without a text form is written as a
 // blank; one that has a text form but gave none (memory ran out, or the
 // field does not lie inside the value) was lost, and the file is not whole.
 template <typename Read>
 char *readText(Sink &sink, uint32_t type, uint32_t length, Read read) {
   char *text = read();
-  if (!text && hasTextForm(type, length))
+  if (!text && ConversionHasTextForm(type, length))
     sink.fail();
   return text;
 }
@@ -218,7 +189,7 @@ void writeField(Sink &sink, const AllocatorText &text) {
 template <typename Read>
 void writeDelimitedLine(Sink &sink, const Structure *structure, char delimiter, Read read) {
   bool first = true;
-  forEachElement(structure, [&](Element *element) {
+  StructureForEachElement(structure, [&](Element *element) {
     if (!first)
       sink.write(&delimiter, 1);
     first = false;
@@ -302,4 +273,12 @@ int OutputFileWriteTable(const Request *request, Table *table, const OutputFileC
 int OutputFileWriteExport(const Request *request, Parameter *parameter,
                           const OutputFileContext &context) {
   return writeRequest(request, Source{nullptr, parameter}, context);
+}
+
+int OutputFileWriteBytes(const char *name, const char *bytes, size_t size, const OutputFileContext &context) {
+  Sink sink(name, true, context);
+  if (!sink.isOpen())
+    return report("ERROR: Cannot open file %s.\n", name, context);
+  sink.write(bytes, size);
+  return finish(sink, name, context);
 }

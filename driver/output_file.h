@@ -48,4 +48,9 @@ int OutputFileWriteTable(const Request *request, Table *table, const OutputFileC
 int OutputFileWriteExport(const Request *request, Parameter *parameter,
                           const OutputFileContext &context);
 
+// Writes size bytes as they are to the file name ('-': standard output,
+// in binary mode while they are written). 1, or 0 after
+// "ERROR: Cannot open file %s.\n" or "ERROR: Cannot write file %s.\n".
+int OutputFileWriteBytes(const char *name, const char *bytes, size_t size, const OutputFileContext &context);
+
 #endif

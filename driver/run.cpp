@@ -5,7 +5,10 @@
 #include "core/string.h"
 #include "driver/commit.h"
 #include "driver/field_text.h"
+#include "driver/import_value.h"
 #include "driver/input_table.h"
+#include "driver/json_input.h"
+#include "driver/json_output.h"
 #include "driver/output_file.h"
 #include "driver/value_check.h"
 #include "function/call.h"
@@ -26,8 +29,10 @@ struct Run {
   Function *function = nullptr;
   FieldText fieldText{};
   Charset *charset = nullptr; // the user's character set against the system's
+  Charset *jsonCharset = nullptr; // UTF-8 against the system's, for -j and -J
 
   ~Run() {
+    CharsetDestroy(jsonCharset);
     CharsetDestroy(charset);
     FieldTextRelease(&fieldText);
     if (function)
@@ -46,61 +51,6 @@ struct Run {
     return kExitFailure;
   }
 };
-
-// The field of a structured parameter that an element part names, or null
-// after the message: one that the structure lacks or that does not lie
-// inside the parameter's value.
-const Element *importElement(Run &run, Parameter *parameter, const char *name) {
-  const Element *element = StructureFindElement(parameter->structure, name);
-  if (!element || element->offset > parameter->length ||
-      element->length > parameter->length - element->offset) {
-    std::fprintf(run.err, "ERROR: Parameter %s has no field %s.\n", parameter->name, name);
-    return nullptr;
-  }
-  return element;
-}
-
-// parameter=value or parameter.element=value. An element part only counts
-// for a parameter typed by a structure; a scalar takes the value whole. The
-// value replaces the whole field, so that an earlier, longer value for it
-// leaves nothing behind.
-int applyImport(Run &run, const Request *request) {
-  const char *dot = std::strchr(request->name, '.');
-  size_t partLength = dot ? static_cast<size_t>(dot - request->name) : std::strlen(request->name);
-  // The parameter part, with the same bytes as the name up to the dot.
-  char *part = AllocatorDuplicate(request->name);
-  if (!part)
-    return run.stop("%s", "No memory.\n");
-  part[partLength] = '\0';
-  Parameter *parameter = FunctionFindImport(run.function, part);
-  int unknown = parameter ? kExitSuccess : run.stop("ERROR: Unknown parameter %s.\n", part);
-  AllocatorFree(part);
-  if (unknown)
-    return unknown;
-  const ValueInput input{run.err, run.charset};
-  if (dot && ParameterIsStructured(parameter)) {
-    const Element *element = importElement(run, parameter, dot + 1);
-    if (!element)
-      return kExitFailure;
-    const ValuePlace place{"parameter", parameter->name, element->name};
-    const ValueField field{element->type, element->length, element->decimals, 0x00};
-    auto *bytes = reinterpret_cast<unsigned char *>(parameter->value) + element->offset;
-    return ValueCheckConvert(input, place, field, request->value, bytes) ? kExitSuccess : kExitFailure;
-  }
-  const ValuePlace place{"parameter", parameter->name, nullptr};
-  const ValueField field{parameter->type, parameter->length, parameter->decimals, 0x00};
-  if (ParameterIsStructured(parameter)) {
-    // The whole structure as one text over its fields' initial values.
-    AllocatorText text(ValueCheckText(input, place, field, request->value));
-    if (!text)
-      return kExitFailure;
-    if (ParameterSetText(parameter, text.get()) != 1)
-      return run.stop("ERROR: Error initializing parameter %s.\n", request->name);
-    return kExitSuccess;
-  }
-  auto *bytes = reinterpret_cast<unsigned char *>(parameter->value);
-  return ValueCheckConvert(input, place, field, request->value, bytes) ? kExitSuccess : kExitFailure;
-}
 
 int loadInputTable(Run &run, const Request *request) {
   Table *table = FunctionFindTable(run.function, request->name);
@@ -129,8 +79,12 @@ int callFunction(Run &run) {
   OptionsWipeConnection(settings);
   if (failed)
     return run.stopWithSessionMessage();
-  run.charset = CharsetCreate(run.session->systemInfo + kSessionCodePageOffset);
-  if (!run.charset)
+  const char *codePage = run.session->systemInfo + kSessionCodePageOffset;
+  run.charset = CharsetCreate(codePage);
+  bool json = settings->jsonIn || settings->jsonOut;
+  if (json)
+    run.jsonCharset = CharsetCreateUtf8(codePage);
+  if (!run.charset || (json && !run.jsonCharset))
     return run.stop("%s", "No memory.\n");
   FieldTextPrepare(&run.fieldText, run.session, language[0] ? languageEntry : "", settings->functionName,
                    settings->tableRequests, settings->outputRequests);
@@ -138,8 +92,14 @@ int callFunction(Run &run) {
   if (!run.function)
     return run.stopWithSessionMessage();
   for (const Request *request = settings->importRequests; request; request = request->next)
-    if (int code = applyImport(run, request))
-      return code;
+    if (!ImportValueApply(run.function, request->name, request->value, ValueInput{run.err, run.charset}))
+      return kExitFailure;
+  if (settings->jsonIn) {
+    const JsonInputContext context{settings->importRequests, settings->tableRequests, run.in,
+                                   ValueInput{run.err, run.jsonCharset}};
+    if (!JsonInputApply(run.function, settings->jsonIn, context))
+      return kExitFailure;
+  }
   for (const Request *request = settings->tableRequests; request; request = request->next)
     if (request->readFile)
       if (int code = loadInputTable(run, request))
@@ -149,7 +109,7 @@ int callFunction(Run &run) {
   return kExitSuccess;
 }
 
-// Table outputs, then export outputs, each list newest first. Every request
+// Table outputs, then export outputs, each list newest first, then -J. Every request
 // is tried; a failed one makes the exit code 2, since the call has run.
 int writeOutputs(Run &run) {
   const OutputFileContext context{run.settings->delimiter, &run.fieldText, run.charset, run.out,
@@ -172,6 +132,12 @@ int writeOutputs(Run &run) {
     } else if (!OutputFileWriteExport(request, parameter, context)) {
       whole = false;
     }
+  }
+  if (run.settings->jsonOut) {
+    OutputFileContext json = context;
+    json.charset = run.jsonCharset;
+    if (!JsonOutputWrite(run.function, run.settings->jsonOut, json))
+      whole = false;
   }
   return whole ? kExitSuccess : kExitOutputFailed;
 }

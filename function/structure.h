@@ -66,4 +66,15 @@ int32_t StructureElementCount(Structure *structure);
 void StructureFillInitial(const Structure *structure, void *record, size_t recordLength,
                           unsigned char other);
 
+// Calls visit(Element *) for each element of structure in order (none for a
+// null structure or one without a list). Walks the nodes itself, so lookups
+// by name inside visit (which move the list's cursor) cannot disturb the
+// walk.
+template <typename Visit> void StructureForEachElement(const Structure *structure, Visit visit) {
+  if (!structure || !structure->elements)
+    return;
+  for (LinkedListNode *node = structure->elements->head; node; node = node->next)
+    visit(static_cast<Element *>(node->item));
+}
+
 #endif

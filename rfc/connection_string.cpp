@@ -1,7 +1,12 @@
 // ConnectionString: a table-driven scan of ID=value words.
 #include "rfc/connection_string.h"
 
+#include "rfc/connection_profile.h"
 #include "wire/wire.h"
+
+#include <deque>
+#include <utility>
+#include <vector>
 
 #include <cctype>
 #include <string_view>
@@ -28,6 +33,10 @@ const Key kKeys[] = {
     {"TRACE", nullptr, Check::kTrace},
 };
 static_assert(sizeof kKeys / sizeof kKeys[0] == kConnectionKeyCount, "one seen flag per key");
+
+// Names the profile whose keys join the connection string's; no key of the
+// settings, so the scan takes it out before the words are handed on.
+constexpr const char *kDestKey = "DEST";
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -110,12 +119,26 @@ bool acceptValue(const Key &key, std::string *value, ConnectionSettings *setting
 
 } // namespace
 
-bool ConnectionStringScan(const char *text, const ConnectionWordHandler &word,
-                          std::string *message) {
-  if (text == nullptr) {
-    *message = "No connection parameters";
+namespace {
+
+// The words of a connection string, their values wiped when they go.
+struct Words {
+  std::deque<std::pair<std::string, std::string>> list;
+  ~Words() {
+    for (auto &word : list)
+      WireWipe(&word.second);
+  }
+  // Whether a word has the key upperId (upper case), in any letter case.
+  bool has(const std::string &upperId) const {
+    for (const auto &word : list)
+      if (equalNoCase(word.first, upperId.c_str()))
+        return true;
     return false;
   }
+};
+
+// Splits text into its ID=value words; false with *message set.
+bool split(const char *text, Words *words, std::string *message) {
   std::string_view rest(text);
   int count = 0;
   size_t at = 0;
@@ -138,8 +161,8 @@ bool ConnectionStringScan(const char *text, const ConnectionWordHandler &word,
       *message = "Entry " + std::to_string(count) + " of the connection parameters has no key";
       return false;
     }
-    std::string value;
-    WireWipeGuard wipeValue(value);
+    words->list.emplace_back(std::string(id), std::string());
+    std::string &value = words->list.back().second;
     if (at < rest.size() && rest[at] == '"') {
       size_t close = rest.find('"', at + 1);
       if (close == std::string_view::npos) {
@@ -159,9 +182,55 @@ bool ConnectionStringScan(const char *text, const ConnectionWordHandler &word,
       value.assign(rest.substr(at, end - at));
       at = end;
     }
+  }
+}
+
+// Takes the DEST word out of words and adds the keys of its profile that
+// the words do not give themselves; false with *message set.
+bool expandDest(Words *words, std::string *message) {
+  std::string dest;
+  bool seen = false;
+  for (auto it = words->list.begin(); it != words->list.end();) {
+    if (!equalNoCase(it->first, kDestKey)) {
+      ++it;
+      continue;
+    }
+    if (seen) {
+      *message = std::string("Key ") + kDestKey + " is given more than once";
+      return false;
+    }
+    seen = true;
+    dest = it->second;
+    it = words->list.erase(it);
+  }
+  if (dest.empty())
+    return true;
+  std::vector<ConnectionProfilePair> profile;
+  if (!ConnectionProfileRead(dest, &profile, message))
+    return false;
+  for (ConnectionProfilePair &pair : profile)
+    if (!words->has(pair.first))
+      words->list.emplace_back(pair.first, std::move(pair.second));
+  for (ConnectionProfilePair &pair : profile)
+    WireWipe(&pair.second);
+  return true;
+}
+
+} // namespace
+
+bool ConnectionStringScan(const char *text, const ConnectionWordHandler &word,
+                          std::string *message) {
+  if (text == nullptr) {
+    *message = "No connection parameters";
+    return false;
+  }
+  Words words;
+  if (!split(text, &words, message) || !expandDest(&words, message))
+    return false;
+  for (auto &[id, value] : words.list)
     if (!word(id, value, message))
       return false;
-  }
+  return true;
 }
 
 bool ConnectionSettingsBuilder::Add(std::string_view id, std::string &value, std::string *message) {

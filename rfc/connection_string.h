@@ -8,7 +8,10 @@
 // (0 or 1), TIMEOUT (seconds that the TCP transport waits for an answer,
 // 1 to 86400; 300 when not given). An unknown key, a repeated key, a word without '=' or a bad
 // value is refused with a message that names the key (or the word's
-// position), never a value.
+// position), never a value. DEST=NAME takes the keys of the entry NAME of
+// a saprfc.ini file (rfc/connection_profile.h) that the string does not
+// give itself: the string's keys win. The scan expands it, so every user
+// of the scan (the classic connection, the NW RFC adapter) takes it.
 //
 // Owns: nothing; the caller owns the settings record.
 #ifndef VORTEL_RFC_CONNECTION_STRING_H
@@ -39,9 +42,10 @@ struct ConnectionSettings {
 using ConnectionWordHandler =
     std::function<bool(std::string_view id, std::string &value, std::string *message)>;
 
-// Splits text into its ID=value words, in order, each to word; false with
-// *message set for a word that is not ID=value (naming its position or key)
-// or that word refuses. Libraries that pass the keys on as they stand (the
+// Splits text into its ID=value words, in order, each to word (the DEST
+// word replaced by its profile's keys, after the string's own); false with
+// *message set for a word that is not ID=value (naming its position or key),
+// a DEST that ConnectionProfileRead refuses, or a word that word refuses. Libraries that pass the keys on as they stand (the
 // NW RFC adapter) use it alone.
 bool ConnectionStringScan(const char *text, const ConnectionWordHandler &word,
                           std::string *message);

@@ -6,7 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/setup.sh
+# Only what this build and call need; scripts/test.sh installs the rest.
+bash scripts/setup.sh demo
 cmake --preset default >/dev/null
 cmake --build --preset default --target vortel vortel-passwdx vortel-sim vortel-table
 

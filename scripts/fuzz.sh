@@ -5,7 +5,7 @@
 #
 #   bash scripts/fuzz.sh SECONDS [TARGET...]     (targets: wire where options
 #                                                  table_options conversion
-#                                                  connection input_table)
+#                                                  connection input_table json)
 #
 # Each target starts from its seed corpus in fuzz/corpus/<target>/; inputs
 # that only add coverage stay in build/fuzz/work/<target>/, while a finding
@@ -22,7 +22,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:?usage: scripts/fuzz.sh SECONDS [TARGET...]}
 shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(wire where options table_options conversion connection input_table)
+[ ${#targets[@]} -gt 0 ] || targets=(wire where options table_options conversion connection input_table json)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz

@@ -1,18 +1,39 @@
 #!/usr/bin/env bash
-# Installs the build and test dependencies (clang and libFuzzer for the fuzz
-# preset among them) from Debian's packages when any
-# of them is missing. Safe to run again: it does nothing when all are there.
+# Installs what is missing from Debian's packages, by need:
+#
+#   bash scripts/setup.sh demo    what the build of vortel, vortel-passwdx,
+#                                 vortel-sim and vortel-table and the demo
+#                                 call need (scripts/demo.sh)
+#   bash scripts/setup.sh         that and everything the tests need
+#                                 (scripts/test.sh): GoogleTest and Google
+#                                 Benchmark, the sqlite3 command, clang and
+#                                 libFuzzer for the fuzz preset, mingw-w64 and
+#                                 wine for the Windows build, jq and Python for
+#                                 the JSON tests, and DuckDB from npm
+#
+# Safe to run again: it does nothing when all are there.
 set -euo pipefail
 
-packages=(
-  cmake ninja-build g++ pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
-  libsqlite3-dev sqlite3 libcrypt-dev time
-  clang-14 libfuzzer-14-dev
-  # The Windows build: the mingw-w64 cross compilers, GoogleTest's source
-  # (built for Windows) and wine to run its tests.
-  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix googletest wine wine64
-)
+need=${1:-test}
+case "$need" in
+  demo | test) ;;
+  *) echo "usage: bash scripts/setup.sh [demo|test]" >&2; exit 2 ;;
+esac
+
+# The build: compiler, CMake with Ninja, SQLite for the simulated system
+# and crypt for its password hashes.
+packages=(cmake ninja-build g++ libsqlite3-dev libcrypt-dev)
+if [ "$need" = test ]; then
+  packages+=(
+    pkg-config libgtest-dev libgmock-dev libbenchmark-dev sqlite3 time
+    clang-14 libfuzzer-14-dev
+    # The Windows build: the mingw-w64 cross compilers, GoogleTest's source
+    # (built for Windows) and wine to run its tests.
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix googletest wine wine64
+    # Scripts that read and write vortel's JSON (tests/cli/json_test.cpp).
+    jq python3
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -26,6 +47,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${sudo_cmd[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+[ "$need" = test ] || exit 0
 
 # DuckDB for the loader tests (tests/cli/table_load_test.cpp), from the npm
 # registry into .cache/npm; its native library comes inside the registry's

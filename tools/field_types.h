@@ -1,6 +1,6 @@
 // FieldTypes: the dictionary type of each field of an R/3 table, as
 // DDIF_FIELDINFO_GET reports it, for the values vortel-table writes for
-// data tools (tools/typed_value.h) and the table definition it writes for
+// data tools (dictionary/typed_value.h) and the table definition it writes for
 // loaders (tools/table_schema.h). RFC_READ_TABLE's own field descriptions
 // carry neither the decimals nor the key, so the run asks for them once.
 //

@@ -1,5 +1,7 @@
 #include "tools/row_writer.h"
 
+#include "core/json.h"
+
 #include <cstring>
 
 namespace {
@@ -22,50 +24,8 @@ void appendCsv(const char *triggers, std::string_view text, std::string &out) {
   out += kQuote;
 }
 
-// text from ISO-8859-1 as a JSON string in UTF-8: a byte from 0x80 on is the
-// code point of the same number, in two bytes; quote, backslash and the
-// control characters below 0x20 escaped.
-void appendJson(std::string_view text, std::string &out) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out += kQuote;
-  for (char c : text) {
-    auto byte = static_cast<unsigned char>(c);
-    switch (byte) {
-    case '"':
-      out += "\\\"";
-      break;
-    case '\\':
-      out += "\\\\";
-      break;
-    case '\b':
-      out += "\\b";
-      break;
-    case '\f':
-      out += "\\f";
-      break;
-    case '\n':
-      out += "\\n";
-      break;
-    case '\r':
-      out += "\\r";
-      break;
-    case '\t':
-      out += "\\t";
-      break;
-    default:
-      if (byte < 0x20) {
-        const char escaped[] = {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 0xF]};
-        out.append(escaped, sizeof escaped);
-      } else if (byte >= 0x80) {
-        out += static_cast<char>(0xC0 | (byte >> 6));
-        out += static_cast<char>(0x80 | (byte & 0x3F));
-      } else {
-        out += c;
-      }
-    }
-  }
-  out += kQuote;
-}
+// text from ISO-8859-1, R/3's code page, as a JSON string in UTF-8.
+void appendJson(std::string_view text, std::string &out) { JsonAppendString(text, JsonSource::kLatin1, out); }
 
 // text as format writes a field or a field name.
 void appendText(const RowWriter &writer, std::string_view text, std::string &out) {
@@ -137,12 +97,12 @@ void RowWriterAppendField(const RowWriter &writer, size_t index, std::string_vie
   appendText(writer, text, out);
 }
 
-void RowWriterAppendValue(const RowWriter &writer, size_t index, RowValueKind kind, std::string_view text,
+void RowWriterAppendValue(const RowWriter &writer, size_t index, TypedValueKind kind, std::string_view text,
                           std::string &out) {
-  if (kind == kRowValueText || writer.format == kRowFormatDelimited)
+  if (kind == kTypedValueText || writer.format == kRowFormatDelimited)
     return RowWriterAppendField(writer, index, text, out);
   out.append(writer.before[index]);
-  if (kind == kRowValueNumber)
+  if (kind == kTypedValueNumber)
     out.append(text);
   else if (writer.format == kRowFormatJsonl)
     out.append("null");

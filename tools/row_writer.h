@@ -8,6 +8,8 @@
 #ifndef VORTEL_TOOLS_ROW_WRITER_H
 #define VORTEL_TOOLS_ROW_WRITER_H
 
+#include "dictionary/typed_value.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -26,15 +28,6 @@ bool RowFormatFromName(std::string_view name, RowFormat *format);
 // Why delimiter cannot serve format, or null: a CSV reader takes one
 // character, and a quote or a line end would make the file ambiguous.
 const char *RowFormatDelimiterProblem(RowFormat format, std::string_view delimiter);
-
-// What a field's text is to the writer. Delimited lines write every kind
-// as its text; CSV writes a null as an empty field and a number unquoted;
-// JSON lines write a null as null and a number as a JSON number.
-enum RowValueKind {
-  kRowValueText,   // a string
-  kRowValueNumber, // digits as JSON writes a number (tools/typed_value.h makes them)
-  kRowValueNull,   // no value
-};
 
 struct RowWriter {
   RowFormat format;
@@ -58,7 +51,7 @@ void RowWriterAppendHeader(const RowWriter &writer, std::string &out);
 void RowWriterAppendField(const RowWriter &writer, size_t index, std::string_view text, std::string &out);
 
 // Appends field index as RowWriterAppendField does, written as kind says.
-void RowWriterAppendValue(const RowWriter &writer, size_t index, RowValueKind kind, std::string_view text,
+void RowWriterAppendValue(const RowWriter &writer, size_t index, TypedValueKind kind, std::string_view text,
                           std::string &out);
 
 // Ends the row begun with field 0.

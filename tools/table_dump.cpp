@@ -15,7 +15,7 @@
 #include "tools/field_types.h"
 #include "tools/row_writer.h"
 #include "tools/table_schema.h"
-#include "tools/typed_value.h"
+#include "dictionary/typed_value.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -471,17 +471,17 @@ private:
 
   // Appends the row's line to line; false, with nothing appended, when a
   // text cannot be written in the user's character set. csv and jsonl
-  // write typed values (tools/typed_value.h) and, when count, count the
+  // write typed values (dictionary/typed_value.h) and, when count, count the
   // numbers R/3 could not write.
   bool renderRow(const char *row, std::string &line, bool count) {
     bool convert = settings_.format != kRowFormatJsonl && !CharsetIsIdentity(charset_);
     converted_.resize(columns_.size());
     values_.resize(columns_.size());
     for (size_t i = 0; i < columns_.size(); ++i) {
-      TypedValue value{kRowValueText, fieldText(row, columns_[i]), false};
+      TypedValue value{kTypedValueText, fieldText(row, columns_[i]), false};
       if (!types_.empty())
         value = TypedValueOf(types_[i], value.text, scratch_[i]);
-      if (convert && value.kind == kRowValueText) {
+      if (convert && value.kind == kTypedValueText) {
         if (!toUser(value.text, converted_[i])) {
           unwritableColumn_ = i;
           return false;

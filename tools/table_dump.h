@@ -8,7 +8,7 @@
 // Its settings, option table, help text and option scan are
 // tools/table_dump_options.h; the output file tools/dump_output.h, the
 // progress line tools/dump_progress.h, the typed values of csv and jsonl
-// tools/typed_value.h with the field types (tools/field_types.h), and the
+// dictionary/typed_value.h with the field types (tools/field_types.h), and the
 // table's definition tools/table_schema.h.
 //
 // Owns: nothing between calls. TableDumpRun owns the session, the

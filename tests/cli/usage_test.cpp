@@ -79,6 +79,10 @@ const VortelCase kRefused[] = {
      "ERROR: Option -D takes exactly one character, not \"\".\n", {}},
     {"-K with a glued value", {"-c", kWrongLogon, "-F", "STFC_CONNECTION", "-KD;"}, {}, {}, 1, "",
      "ERROR: Option -K takes no value: -KD;.\n", {}},
+    {"an empty -j", {"-c", kWrongLogon, "-F", "STFC_CONNECTION", "-j", ""}, {}, {}, 1, "",
+     "ERROR: Option -j needs a file name ('-' for the standard stream).\n", {}},
+    {"-J at the end", {"-c", kWrongLogon, "-F", "STFC_CONNECTION", "-J"}, {}, {}, 1, "",
+     "ERROR: Option -J needs a value.\n", {}},
     {"output piece without '='", {"-F", "F", "-O", "P,s"}, {}, {}, 1, "", "Format error: P,s\n", {}},
     {"import without '=' stops before the rest", {"-I", "X", "-O", "P,w=f"}, {}, {}, 1, "",
      "Format error: X\n", {}},
@@ -155,7 +159,7 @@ TEST(VortelOptions, UsageTextReadmeAndOptionTableAgree) {
   for (int c = 1; c < 256; ++c)
     if (OptionsIsKnownLetter(static_cast<char>(c)))
       table.insert(static_cast<char>(c));
-  ASSERT_EQ(table.size(), 11u);
+  ASSERT_EQ(table.size(), 13u);
   ProcessResult usage = vortel({"-h"});
   EXPECT_EQ(usageLetters(usage.stdoutText), table);
   std::string readme = ReadBytes(SourcePath("README.md"));

@@ -99,6 +99,10 @@ const RunCase kCases[] = {
      {"-c", kLogon + " LANG=E", "-F", "Z_VORTEL_ALL_TYPES", "-I", "IMPORTSTRUCT.RFCCHAR4=IMPO", "-T",
       "RFCTABLE,r=-,s=-,w=-", "-O", "ECHOSTRUCT,w=-", "-O", "RESPTEXT,s=-,w=-", "-D", ";"},
      "RFCCHAR4 RFCDATA1\nAB\nfirst\nCD\nsecond\n", true, "46C", false},
+    {"imports and a table from -j, the result as -J",
+     {"-c", kLogon, "-F", "Z_VORTEL_ALL_TYPES", "-j", "-", "-J", "-"},
+     "{\"IMPORTSTRUCT\": {\"RFCINT4\": 5, \"RFCDATE\": \"2025-01-15\"}, \"RFCTABLE\": [{\"RFCCHAR4\": \"AB\"}]}",
+     false, "46C", true},
 };
 
 TEST_F(RunFault, EveryAllocationOfAWholeRun) {

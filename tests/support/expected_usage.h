@@ -50,6 +50,20 @@ Options:
       after the commit was sent, the exit code is 4: the outcome is unknown:
       check R/3 before you run it again.
 
+ -j filenameForJsonInput
+      reads one JSON object (UTF-8) naming import parameters and table
+      parameters and fills them before the call: a scalar as a string or a
+      number, a structure as an object of its fields, a table as an array of
+      row objects; null keeps a field's initial value. Values are checked as
+      -I values are; a parameter also given by -I or -T r= is refused.
+      '-' reads standard input.
+
+ -J filenameForJsonOutput
+      writes, after a successful call, one JSON object (UTF-8) with every
+      export parameter and every table parameter: numbers as JSON numbers,
+      dates and times in ISO form (null when initial), raw bytes as
+      hexadecimal digits. '-' writes to standard output.
+
  -h, -H, -?, --help
       prints this text.
 

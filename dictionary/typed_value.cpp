@@ -1,4 +1,6 @@
-#include "tools/typed_value.h"
+#include "dictionary/typed_value.h"
+
+#include "core/rfc_binding.h"
 
 #include <cstring>
 
@@ -42,22 +44,29 @@ bool jsonNumber(std::string_view text) {
   return i == text.size();
 }
 
-TypedValue null() { return {kRowValueNull, {}, false}; }
+std::string_view trimmed(std::string_view text) {
+  size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos)
+    return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+TypedValue null() { return {kTypedValueNull, {}, false}; }
 
 // R/3 writes a negative number with its minus behind the digits.
 TypedValue number(std::string_view text, std::string &scratch) {
   if (text.empty())
     return null();
   if (text.front() == '*')
-    return {kRowValueNull, {}, true};
+    return {kTypedValueNull, {}, true};
   if (text.back() == '-' && text.size() > 1) {
     scratch.assign("-");
     scratch.append(text.substr(0, text.size() - 1));
     text = scratch;
   }
   if (!jsonNumber(text))
-    return {kRowValueNull, {}, true};
-  return {kRowValueNumber, text, false};
+    return {kTypedValueNull, {}, true};
+  return {kTypedValueNumber, text, false};
 }
 
 // YYYYMMDD as YYYY-MM-DD or HHMMSS as HH:MM:SS: digits in groups, sep
@@ -67,7 +76,7 @@ TypedValue dateOrTime(std::string_view text, size_t length, const size_t *cuts, 
   if (text.empty() || text.find_first_not_of('0') == std::string_view::npos)
     return null();
   if (text.size() != length || !allDigits(text))
-    return {kRowValueText, text, false};
+    return {kTypedValueText, text, false};
   scratch.clear();
   size_t from = 0;
   for (size_t i = 0; cuts[i] != 0; ++i) {
@@ -76,7 +85,7 @@ TypedValue dateOrTime(std::string_view text, size_t length, const size_t *cuts, 
     from = cuts[i];
   }
   scratch.append(text.substr(from));
-  return {kRowValueText, scratch, false};
+  return {kTypedValueText, scratch, false};
 }
 
 } // namespace
@@ -92,5 +101,23 @@ TypedValue TypedValueOf(char type, std::string_view text, std::string &scratch) 
     return dateOrTime(text, 8, kDateCuts, '-', scratch);
   if (type == 'T')
     return dateOrTime(text, 6, kTimeCuts, ':', scratch);
-  return {kRowValueText, text, false};
+  return {kTypedValueText, text, false};
+}
+
+char TypedValueLetter(uint32_t rfcType) {
+  // Indexed by the code: character, date, packed, time, raw bytes, table,
+  // numeric text, float, integers of 4, 2 and 1 bytes.
+  static constexpr char kLetters[] = "CDPTXhNFIsb";
+  return rfcType <= kRfcTypeLastScalar && rfcType != kRfcTypeTable ? kLetters[rfcType] : 'C';
+}
+
+TypedValue TypedValueOfField(uint32_t rfcType, uint32_t decimals, std::string_view text, std::string &scratch) {
+  char letter = TypedValueLetter(rfcType);
+  if (!TypedValueIsNumber(letter))
+    return TypedValueOf(letter, letter == 'C' ? text : trimmed(text), scratch);
+  text = trimmed(text);
+  size_t point = text.find('.');
+  if (letter == 'P' && point != std::string_view::npos && text.size() - point - 1 > decimals)
+    text = text.substr(0, decimals ? point + 1 + decimals : point);
+  return TypedValueOf(letter, text, scratch);
 }

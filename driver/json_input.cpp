@@ -1,0 +1,232 @@
+#include "driver/json_input.h"
+
+#include "core/json.h"
+#include "core/rfc_binding.h"
+#include "core/string.h"
+#include "dictionary/conversion.h"
+#include "driver/import_value.h"
+#include "driver/input_table.h"
+
+#include <cstring>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+int refuse(std::FILE *err, const char *format, const char *first, const char *second = "",
+           const char *third = "") {
+  std::fprintf(err, format, first, second, third);
+  return 0;
+}
+
+// The whole file, or false after the message.
+bool readWhole(const char *name, std::FILE *standardInput, std::FILE *err, std::string *text) {
+  bool standard = name[0] == '-';
+  std::FILE *stream = standard ? standardInput : std::fopen(name, "rb");
+  if (!stream)
+    return refuse(err, "ERROR: Cannot open file %s.\n", name);
+  char buffer[8192];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, stream)) > 0)
+    text->append(buffer, got);
+  bool failed = std::ferror(stream) != 0;
+  if (!standard)
+    std::fclose(stream);
+  return failed ? refuse(err, "ERROR: Cannot read file %s.\n", name) : true;
+}
+
+// Whether text is digits in the groups sizes give, sep between them
+// ("2025-01-15" for 4, 2, 2 and '-').
+bool isoForm(const std::string &text, std::initializer_list<size_t> sizes, char sep) {
+  size_t at = 0;
+  for (size_t size : sizes) {
+    if (at > 0 && (at >= text.size() || text[at++] != sep))
+      return false;
+    for (size_t i = 0; i < size; ++i, ++at)
+      if (at >= text.size() || text[at] < '0' || text[at] > '9')
+        return false;
+  }
+  return at == text.size();
+}
+
+// The text a JSON value stands for in a field of RFC type code type: a
+// string or a number as written (a date or time in ISO form without its
+// separators); nothing for null (the field keeps its initial value); false
+// after the message for any other kind or a NUL byte.
+bool fieldText(const JsonValue &value, uint32_t type, const ValuePlace &place, std::FILE *err,
+               std::optional<std::string> *text) {
+  if (value.kind == JsonKind::kNull) {
+    text->reset();
+    return true;
+  }
+  if (value.kind != JsonKind::kString && value.kind != JsonKind::kNumber) {
+    std::string what = std::string("is ") + JsonKindName(value.kind) + ", not a string, a number or null";
+    ValueCheckReport(err, place, what.c_str());
+    return false;
+  }
+  if (value.text.find('\0') != std::string::npos) {
+    ValueCheckReport(err, place, "holds a NUL byte");
+    return false;
+  }
+  std::string plain = value.text;
+  bool iso = value.kind == JsonKind::kString &&
+             ((type == kRfcTypeDate && isoForm(plain, {4, 2, 2}, '-')) ||
+              (type == kRfcTypeTime && isoForm(plain, {2, 2, 2}, ':')));
+  if (iso)
+    plain.erase(type == kRfcTypeDate ? 7 : 5, 1).erase(type == kRfcTypeDate ? 4 : 2, 1);
+  *text = std::move(plain);
+  return true;
+}
+
+// A value given by -I for the parameter part of its name too.
+bool givenByImport(const Request *requests, const std::string &name) {
+  for (const Request *request = requests; request; request = request->next) {
+    const char *dot = std::strchr(request->name, '.');
+    size_t part = dot ? static_cast<size_t>(dot - request->name) : std::strlen(request->name);
+    if (part == name.size() && StringCompareNoCaseAtMost(request->name, name.c_str(), part) == 0)
+      return true;
+  }
+  return false;
+}
+
+bool givenByTableFile(const Request *requests, const std::string &name) {
+  for (const Request *request = requests; request; request = request->next)
+    if (request->readFile && StringCompareNoCase(request->name, name.c_str()) == 0)
+      return true;
+  return false;
+}
+
+class Applier {
+public:
+  Applier(Function *function, const char *file, const JsonInputContext &context)
+      : function_(function), file_(file), context_(context), err_(context.input.err) {}
+
+  int member(const std::string &name, const JsonValue &value) {
+    if (name.find('\0') != std::string::npos)
+      return refuse(err_, "ERROR: File %s names a parameter that holds a NUL byte.\n", file_);
+    if (Parameter *parameter = FunctionFindImport(function_, name.c_str())) {
+      if (givenByImport(context_.importRequests, name))
+        return refuse(err_, "ERROR: Parameter %s is given both by -j and by -I.\n", parameter->name);
+      return ParameterIsStructured(parameter) ? structure(parameter, value) : scalar(parameter, value);
+    }
+    if (Table *table = FunctionFindTable(function_, name.c_str())) {
+      if (givenByTableFile(context_.tableRequests, name))
+        return refuse(err_, "ERROR: Table %s is given both by -j and by -T r=.\n", table->name);
+      return rows(table, value);
+    }
+    return refuse(err_, "ERROR: File %s names %s, which is no import or table parameter of %s.\n", file_,
+                  name.c_str(), function_->name);
+  }
+
+private:
+  int wrongShape(const ValuePlace &place, const JsonValue &value, const char *wanted) {
+    std::string what = std::string("is ") + JsonKindName(value.kind) + ", not " + wanted;
+    ValueCheckReport(err_, place, what.c_str());
+    return 0;
+  }
+
+  int scalar(Parameter *parameter, const JsonValue &value) {
+    const ValuePlace place{"parameter", parameter->name, nullptr};
+    std::optional<std::string> text;
+    if (!fieldText(value, parameter->type, place, err_, &text))
+      return 0;
+    return !text || ImportValueApply(function_, parameter->name, text->c_str(), context_.input);
+  }
+
+  int structure(Parameter *parameter, const JsonValue &value) {
+    if (value.kind == JsonKind::kNull)
+      return 1;
+    if (value.kind != JsonKind::kObject)
+      return wrongShape(ValuePlace{"parameter", parameter->name, nullptr}, value, "an object of its fields");
+    for (size_t i = 0; i < value.keys.size(); ++i) {
+      const Element *element = ImportValueElement(parameter, value.keys[i].c_str(), err_);
+      if (!element)
+        return 0;
+      const ValuePlace place{"parameter", parameter->name, element->name};
+      std::optional<std::string> text;
+      if (!fieldText(value.items[i], element->type, place, err_, &text))
+        return 0;
+      std::string name = std::string(parameter->name) + '.' + element->name;
+      if (text && !ImportValueApply(function_, name.c_str(), text->c_str(), context_.input))
+        return 0;
+    }
+    return 1;
+  }
+
+  int rows(Table *table, const JsonValue &value) {
+    const ValuePlace place{"table", table->name, nullptr};
+    if (value.kind != JsonKind::kArray)
+      return wrongShape(place, value, "an array of rows");
+    for (const JsonValue &row : value.items)
+      if (!this->row(table, row))
+        return 0;
+    return 1;
+  }
+
+  // One row object, appended after the table's rows. The row is made with
+  // its first field's initial value first, so that a row of nulls or of no
+  // fields is a row all the same.
+  int row(Table *table, const JsonValue &value) {
+    if (value.kind != JsonKind::kObject)
+      return wrongShape(ValuePlace{"table", table->name, nullptr}, value, "an object of a row's fields");
+    uint32_t number = TableGetRowCount(table) + 1;
+    const Element *first = table->structure && table->structure->elements && table->structure->elements->head
+                               ? static_cast<const Element *>(table->structure->elements->head->item)
+                               : nullptr;
+    if (!first)
+      return refuse(err_, "ERROR: Table %s has no fields to fill.\n", table->name);
+    std::vector<unsigned char> bytes(first->length);
+    ConversionFillInitial(first->type, bytes.data(), bytes.size(), ' ');
+    if (TableSetFieldBytes(table, bytes.data(), number, first->name) != 1)
+      return refuse(err_, "%s", "ERROR: Error initializing input table parameters.\n");
+    for (size_t i = 0; i < value.keys.size(); ++i) {
+      const Element *element = StructureFindElement(table->structure, value.keys[i].c_str());
+      if (!element)
+        return refuse(err_, "ERROR: Table %s has no field %s.\n", table->name, value.keys[i].c_str());
+      const ValuePlace place{"table", table->name, element->name};
+      std::optional<std::string> text;
+      if (!fieldText(value.items[i], element->type, place, err_, &text))
+        return 0;
+      bytes.assign(element->length, 0);
+      if (text && !InputTableStoreValue(table, element, bytes.data(), text->c_str(), number, context_.input))
+        return 0;
+    }
+    return 1;
+  }
+
+  Function *function_;
+  const char *file_;
+  const JsonInputContext &context_;
+  std::FILE *err_;
+};
+
+int apply(Function *function, const char *name, const JsonInputContext &context) {
+  std::FILE *err = context.input.err;
+  std::string document;
+  if (!readWhole(name, context.standardInput, err, &document))
+    return 0;
+  JsonValue root;
+  std::string problem;
+  if (!JsonParse(document, &root, &problem))
+    return refuse(err, "ERROR: File %s is no JSON: %s.\n", name, problem.c_str());
+  if (root.kind != JsonKind::kObject)
+    return refuse(err, "ERROR: File %s holds %s, not an object of parameters.\n", name, JsonKindName(root.kind));
+  Applier applier(function, name, context);
+  for (size_t i = 0; i < root.keys.size(); ++i)
+    if (!applier.member(root.keys[i], root.items[i]))
+      return 0;
+  return 1;
+}
+
+} // namespace
+
+int JsonInputApply(Function *function, const char *name, const JsonInputContext &context) {
+  try {
+    return apply(function, name, context);
+  } catch (const std::bad_alloc &) {
+    std::fputs("No memory.\n", context.input.err);
+    return 0;
+  }
+}
