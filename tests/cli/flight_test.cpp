@@ -106,9 +106,9 @@ TEST(VortelFlight, ParallelBookingsWithKOnOneSimdbFileDrawUniqueNumbers) {
   constexpr int kBookers = 8;
   TempDir database;
   const std::string logon = kLogon + " SIMDB=" + database.file("flights.db");
-  const FileMap flight = Query("CARRID = 'LH' AND CONNID = '0400' AND FLDATE = '20250115'",
+  const FileMap flight = Query("CARRID = 'LH' AND CONNID = '0400' AND FLDATE = '20250215'",
                                {"SEATSOCC"});
-  const FileMap bookings = Query("CARRID = 'LH' AND CONNID = '0400' AND FLDATE = '20250115'",
+  const FileMap bookings = Query("CARRID = 'LH' AND CONNID = '0400' AND FLDATE = '20250215'",
                                  {"BOOKID"});
   const auto read = [&](const std::string &table, const FileMap &query) {
     TempDir dir;
@@ -125,7 +125,7 @@ TEST(VortelFlight, ParallelBookingsWithKOnOneSimdbFileDrawUniqueNumbers) {
   std::vector<TempDir> dirs(kBookers);
   for (int i = 0; i < kBookers; ++i)
     bookers.emplace_back([&, i] {
-      booked[i] = RunVortel(Booking(logon, "0400", "20250115", {"-K"}), dirs[i]);
+      booked[i] = RunVortel(Booking(logon, "0400", "20250215", {"-K"}), dirs[i]);
     });
   for (std::thread &booker : bookers)
     booker.join();

@@ -151,14 +151,15 @@ assert isinstance(docs[1]['RETURN'], list) and all(isinstance(m['TYPE'], str) fo
 
 // A booking from a -j object that jq made of a flight the list found,
 // committed with -K: its number is a numeric text, its price a number. A
-// flight whose economy class is full keeps nothing (3); the next is tried.
+// flight before the system's date, or whose economy class is full, keeps
+// nothing (3); the next is tried.
 TEST(VortelJson, ABookingFromJsonCommittedWithK) {
   std::string all = Call(Words("BAPI_FLIGHT_GETLIST", {"-j", "-", "-J", "-"}), "{\"AIRLINE\": \"LH\"}");
   constexpr int kFlightsTried = 10;
   for (int i = 0; i < kFlightsTried; ++i) {
     std::string booking = Jq(".FLIGHT_LIST[" + std::to_string(i) +
                                  "] | {BOOKING_DATA: {AIRLINEID, CONNECTID, FLIGHTDATE, "
-                                 "CUSTOMERID: \"1\", CLASS: \"Y\", PASSNAME: \"Ada Lovelace\"}}",
+                                 "CUSTOMERID: \"1\", AGENCYNUM: \"100\", CLASS: \"Y\", PASSNAME: \"Ada Lovelace\"}}",
                              all);
     TempDir dir;
     ProcessResult r = RunVortel(Words("BAPI_FLBOOKING_CREATEFROMDATA", {"-j", "-", "-J", "-", "-K"}), dir, booking);
@@ -168,7 +169,7 @@ TEST(VortelJson, ABookingFromJsonCommittedWithK) {
     ExpectPython(r.stdoutText, R"(
 assert re.fullmatch(r'\d{8}', doc['BOOKINGNUMBER']) and int(doc['BOOKINGNUMBER']) > 0, doc
 assert doc['AIRLINEID'] == 'LH', doc
-assert isinstance(doc['TICKET_PRICE']['FORCURAM'], decimal.Decimal), doc
+assert isinstance(doc['TICKET_PRICE']['PRICE'], decimal.Decimal), doc
 assert all(m['TYPE'] not in ('E', 'A') for m in doc['RETURN']), doc
 )");
     return;
