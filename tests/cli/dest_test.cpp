@@ -37,10 +37,14 @@ std::vector<std::string> Connection(const std::string &connection) {
   return {"-c", connection, "-F", "STFC_CONNECTION", "-O", "RESPTEXT,w=-", "-D", ";"};
 }
 
-// What STFC_CONNECTION's RESPTEXT names after its clock: the logon.
+// What STFC_CONNECTION's RESPTEXT names after its clock: the logon, with
+// one line feed whatever the platform's line end.
 std::string Logon(const std::string &resptext) {
   size_t at = resptext.find("Logon_Data: ");
-  return at == std::string::npos ? resptext : resptext.substr(at + 12);
+  if (at == std::string::npos)
+    return resptext;
+  std::string logon = resptext.substr(at + 12);
+  return logon.substr(0, logon.find_first_of("\r\n")) + "\n";
 }
 
 TEST(Dest, TheProfileGivesWhatTheStringLeavesOut) {
@@ -126,6 +130,8 @@ TEST(Dest, RefusedProfilesEndBeforeAnyCall) {
 // command runs as built, not through the served wrapper, which would add
 // its own host to the string.
 TEST(Dest, OverTcpTheProfileNamesTheServer) {
+  if (CommandsAreWindows())
+    GTEST_SKIP() << "vortel.exe starts only through the tests' wine wrapper, which names a server of its own";
   TempDir dir;
   ServerProcess server;
   std::string why;
@@ -133,7 +139,7 @@ TEST(Dest, OverTcpTheProfileNamesTheServer) {
   WriteBytes(dir.path() / "saprfc.ini", "DEST=SIM\nTYPE=A\nASHOST=127.0.0.1\nSYSNR=" + server.Sysnr() +
                                             "\nCLIENT=800\nUSER=DEMO\n");
   ScopedEnvironment defaultFile("RFC_INI", "");
-  ProcessResult r = RunProcess({BuildPath(CommandsAreWindows() ? "driver/vortel.exe" : "driver/vortel"), "-c",
+  ProcessResult r = RunProcess({BuildPath("driver/vortel"), "-c",
                                 "DEST=SIM PASSWD=welcome", "-F", "STFC_CONNECTION", "-I", "REQUTEXT=over TCP", "-O",
                                 "ECHOTEXT,w=-", "-D", ";"},
                                std::nullopt, dir.path().string());

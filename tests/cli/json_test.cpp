@@ -57,15 +57,17 @@ std::string Jq(const std::string &filter, const std::string &document) {
 
 TEST(VortelJson, StfcStructureAsPythonAndJqReadIt) {
   // LC_ALL=C: the system's bytes pass as they are, so \xE4 is ISO-8859-1's
-  // a-umlaut, which the JSON holds in UTF-8.
-  std::string result = Call(Words("STFC_STRUCTURE", {"-I", "IMPORTSTRUCT.RFCCHAR4=\xE4" "bc", "-I",
+  // a-umlaut, which the JSON holds in UTF-8. Under wine a command line byte
+  // beyond ASCII is not passed as it is, so there the text is plain ASCII.
+  const bool ascii = CommandsAreWindows();
+  std::string result = Call(Words("STFC_STRUCTURE", {"-I", ascii ? "IMPORTSTRUCT.RFCCHAR4=abc" : "IMPORTSTRUCT.RFCCHAR4=\xE4" "bc", "-I",
                                                      "IMPORTSTRUCT.RFCDATE=20250115", "-I",
                                                      "IMPORTSTRUCT.RFCTIME=235958", "-I", "IMPORTSTRUCT.RFCINT4=-7",
                                                      "-I", "IMPORTSTRUCT.RFCFLOAT=3.25", "-I",
                                                      "IMPORTSTRUCT.RFCHEX3=0A0B0C", "-J", "-"}));
-  ExpectPython(result, R"(
+  ExpectPython(result, std::string(ascii ? "first = 'a'\n" : "first = '\\u00e4'\n") + R"(
 e = doc['ECHOSTRUCT']
-assert e['RFCCHAR4'] == '\u00e4bc', e
+assert e['RFCCHAR4'] == first + 'bc', e
 assert e['RFCDATE'] == '2025-01-15' and e['RFCTIME'] == '23:59:58', e
 assert type(e['RFCINT4']) is int and e['RFCINT4'] == -7, e
 assert e['RFCFLOAT'] == decimal.Decimal('3.25'), e
@@ -78,7 +80,7 @@ assert all(set(row) == set(e) for row in rows), rows
 assert set(doc) == {'ECHOSTRUCT', 'RESPTEXT', 'RFCTABLE'}, doc
 )");
   EXPECT_EQ(Jq("[.ECHOSTRUCT | .RFCCHAR4, .RFCINT4, (.RFCFLOAT|type), .RFCDATE]", result),
-            "[\"\xC3\xA4" "bc\",-7,\"number\",\"2025-01-15\"]\n");
+            std::string("[\"") + (ascii ? "a" : "\xC3\xA4") + "bc\",-7,\"number\",\"2025-01-15\"]\n");
   EXPECT_EQ(Jq(".RFCTABLE | map(type) | unique", result), "[\"object\"]\n");
 }
 
