@@ -115,8 +115,12 @@ echo "vortel-sim serve $database on 127.0.0.1:33$sysnr"
 # --- 5. (run last, or alone) one session against two ------------------------
 
 parallel_section() {
-  local sessions work_processes
-  if "$build/tools/vortel-sim" 2>&1 | grep -q -- --work-processes; then
+  local sessions work_processes usage
+  # vortel-sim's usage text (its exit status is 2) names the option when the
+  # server has work processes; read whole first, as pipefail would count
+  # the usage's exit status against the pipe.
+  usage=$("$build/tools/vortel-sim" 2>&1 || true)
+  if grep -q -- --work-processes <<<"$usage"; then
     work_processes="requests side by side on its work processes"
   else
     work_processes="one request at a time (no work processes): two sessions take turns at it"
