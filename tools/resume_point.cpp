@@ -1,6 +1,7 @@
 #include "tools/resume_point.h"
 
-#include <cstring>
+#include "core/json.h"
+
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -38,113 +39,28 @@ bool readTail(std::ifstream &file, uint64_t size, std::string *tail, uint64_t *t
   return true;
 }
 
-void appendUtf8(uint32_t code, std::string *out) {
-  if (code < 0x80) {
-    *out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    *out += static_cast<char>(0xC0 | (code >> 6));
-    *out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    *out += static_cast<char>(0xE0 | (code >> 12));
-    *out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    *out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    *out += static_cast<char>(0xF0 | (code >> 18));
-    *out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    *out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    *out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
-bool hex4(const std::string &s, size_t at, uint32_t *code) {
-  if (at + 4 > s.size())
-    return false;
-  *code = 0;
-  for (size_t i = at; i < at + 4; ++i) {
-    char c = s[i];
-    int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-    if (digit < 0)
-      return false;
-    *code = *code * 16 + static_cast<uint32_t>(digit);
-  }
-  return true;
-}
-
-// A JSON string from s[*at] (the opening quote) on; *at ends behind it.
-bool jsonString(const std::string &s, size_t *at, std::string *out) {
-  out->clear();
-  if (*at >= s.size() || s[*at] != '"')
-    return false;
-  for (size_t i = *at + 1; i < s.size(); ++i) {
-    char c = s[i];
-    if (c == '"') {
-      *at = i + 1;
-      return true;
-    }
-    if (c != '\\') {
-      *out += c;
-      continue;
-    }
-    if (++i >= s.size())
-      return false;
-    static const char kFrom[] = "\"\\/bfnrt", kTo[] = "\"\\/\b\f\n\r\t";
-    if (const char *found = s[i] != 'u' ? std::strchr(kFrom, s[i]) : nullptr; found && *found) {
-      *out += kTo[found - kFrom];
-      continue;
-    }
-    uint32_t code = 0;
-    if (s[i] != 'u' || !hex4(s, i + 1, &code))
-      return false;
-    i += 4;
-    uint32_t low = 0;
-    if (code >= 0xD800 && code < 0xDC00 && i + 2 < s.size() && s[i + 1] == '\\' && s[i + 2] == 'u' &&
-        hex4(s, i + 3, &low) && low >= 0xDC00 && low < 0xE000) {
-      code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-      i += 6;
-    }
-    appendUtf8(code, out);
-  }
-  return false;
-}
-
 } // namespace
 
 bool ResumePointParseJson(const std::string &line, std::vector<std::string> *texts, std::vector<bool> *nulls) {
   texts->clear();
   nulls->clear();
-  size_t at = 0;
-  if (line.empty() || line[at++] != '{')
+  // The rows vortel-table writes are objects from the first byte to the last.
+  if (line.empty() || line.front() != '{' || line.back() != '}')
     return false;
-  if (at < line.size() && line[at] == '}')
-    return at + 1 == line.size();
-  while (true) {
-    std::string name, value;
-    if (!jsonString(line, &at, &name) || at >= line.size() || line[at++] != ':' || at >= line.size())
+  JsonValue root;
+  std::string problem;
+  if (!JsonParse(line, &root, &problem) || root.kind != JsonKind::kObject)
+    return false;
+  for (const JsonValue &value : root.items) {
+    if (value.kind == JsonKind::kArray || value.kind == JsonKind::kObject)
       return false;
-    bool null = false;
-    if (line[at] == '"') {
-      if (!jsonString(line, &at, &value))
-        return false;
-    } else {
-      size_t end = line.find_first_of(",}", at);
-      if (end == std::string::npos)
-        return false;
-      value = line.substr(at, end - at);
-      null = value == "null";
-      if (null)
-        value.clear();
-      at = end;
-    }
-    texts->push_back(value);
+    bool null = value.kind == JsonKind::kNull;
+    texts->push_back(value.kind == JsonKind::kTrue    ? "true"
+                     : value.kind == JsonKind::kFalse ? "false"
+                                                      : value.text);
     nulls->push_back(null);
-    if (at >= line.size())
-      return false;
-    char c = line[at++];
-    if (c == '}')
-      return at == line.size();
-    if (c != ',')
-      return false;
   }
+  return true;
 }
 
 bool ResumePointParseCsv(const std::string &line, char delimiter, std::vector<std::string> *texts) {
