@@ -158,17 +158,51 @@ std::vector<SimSqlValue> fixedLead(const std::vector<const SimAppField *> &key,
   return lead;
 }
 
+// A bound of the condition's key span on the key fields behind the fixed
+// leading ones: empty when it says nothing more of them (or holds other
+// values for the fixed fields, which the condition then refuses anyway).
+SimKeyBound beyondLead(const SimKeyBound &bound, const std::vector<SimSqlValue> &lead) {
+  if (bound.values.size() <= lead.size() ||
+      !std::equal(lead.begin(), lead.end(), bound.values.begin()))
+    return SimKeyBound();
+  return {{bound.values.begin() + static_cast<std::ptrdiff_t>(lead.size()), bound.values.end()},
+          bound.inclusive};
+}
+
+// Where a block's rows lie in the key: the fixed leading key fields, the
+// condition's key span behind them and the key a block continues after.
+struct KeyWay {
+  std::vector<SimSqlValue> lead;
+  SimKeyBound low;  // left out when the block continues after a key
+  SimKeyBound high;
+  bool resume = false;
+};
+
+// "AND (K2, K3) >= (?, ?)": the key fields from `from` on, as many as
+// values, compared with as many marks.
+std::string keyComparison(const std::vector<const SimAppField *> &key, size_t from, size_t count,
+                          const char *op) {
+  std::string fields, marks;
+  for (size_t i = from; i < from + count; ++i) {
+    fields += (fields.empty() ? "" : ", ") + SimAppQuote(key[i]->name);
+    marks += marks.empty() ? "?" : ", ?";
+  }
+  return std::string(" AND (") + fields + ") " + op + " (" + marks + ")";
+}
+
 // The SELECT of a block: the columns and the key, the client's rows with the
-// fixed leading key fields, the condition as a filter and, when the block
-// continues after a key, the rows beyond it. SQLite then walks the primary
-// key from the fixed fields and the key it continues after, and tests the
-// condition row by row: were the condition's own terms on key fields its
-// way in, each block would start again where they start (or sort the rest
-// of the query to put it in key order), and a read in blocks would cost the
-// square of its rows.
+// fixed leading key fields, the condition as a filter, the rows of its key
+// span and, when the block continues after a key, the rows beyond it.
+// SQLite then walks the primary key from the first key of the span (or the
+// key it continues after) to the span's last, and tests the condition row
+// by row: were the condition's own terms on key fields its way in, each
+// block would start again where they start (or sort the rest of the query
+// to put it in key order), and a read in blocks would cost the square of
+// its rows. The span's lower bound is left out of a block that continues:
+// SQLite would start there rather than after the key.
 std::string blockSql(const SimAppTable &table, const std::vector<Column> &columns,
-                     const std::vector<const SimAppField *> &key, size_t leadCount,
-                     const SimWhere &where, bool resume) {
+                     const std::vector<const SimAppField *> &key, const SimWhere &where,
+                     const KeyWay &way) {
   std::string sql = "SELECT ";
   for (const Column &c : columns)
     sql += SimAppQuote(c.field->name) + ", ";
@@ -178,18 +212,17 @@ std::string blockSql(const SimAppTable &table, const std::vector<Column> &column
   sql += order + " FROM " + SimAppQuote(table.name) + " WHERE 1";
   if (table.clientDependent)
     sql += " AND \"MANDT\" = ?";
+  size_t leadCount = way.lead.size();
   for (size_t i = 0; i < leadCount; ++i)
     sql += " AND " + SimAppQuote(key[i]->name) + " = ?";
   if (!where.filter.empty())
     sql += " AND (" + where.filter + ")";
-  if (resume) {
-    std::string rest, marks;
-    for (size_t i = leadCount; i < key.size(); ++i) {
-      rest += (rest.empty() ? "" : ", ") + SimAppQuote(key[i]->name);
-      marks += marks.empty() ? "?" : ", ?";
-    }
-    sql += " AND (" + rest + ") > (" + marks + ")";
-  }
+  if (!way.resume && !way.low.values.empty())
+    sql += keyComparison(key, leadCount, way.low.values.size(), way.low.inclusive ? ">=" : ">");
+  if (way.resume)
+    sql += keyComparison(key, leadCount, key.size() - leadCount, ">");
+  if (!way.high.values.empty())
+    sql += keyComparison(key, leadCount, way.high.values.size(), way.high.inclusive ? "<=" : "<");
   return sql + " ORDER BY " + order + " LIMIT ? OFFSET ?";
 }
 
@@ -198,7 +231,10 @@ std::string blockSql(const SimAppTable &table, const std::vector<Column> &column
 void selectPage(SimCall &call, const SimAppTable &table, const std::vector<Column> &columns,
                 uint64_t width, char delimiter, const SimWhere &where, Page page) {
   std::vector<const SimAppField *> key = keyFields(table);
-  std::vector<SimSqlValue> lead = fixedLead(key, where);
+  KeyWay way;
+  way.lead = fixedLead(key, where);
+  way.low = beyondLead(where.key.low, way.lead);
+  way.high = beyondLead(where.key.high, way.lead);
   std::string identity = queryIdentity(table, call.logon.client, where);
   auto generation = SimReadGeneration(*call.db);
   SimReadPosition from;
@@ -207,8 +243,9 @@ void selectPage(SimCall &call, const SimAppTable &table, const std::vector<Colum
                 !from.key.empty();
   if (!resume)
     from = SimReadPosition();
+  way.resume = resume;
 
-  std::string sql = blockSql(table, columns, key, lead.size(), where, resume);
+  std::string sql = blockSql(table, columns, key, where, way);
   SimStatement select(*call.db, sql.c_str());
   if (!select.Ok()) {
     SimCallFail(call, kSimCallDbErrorKey, "The database cannot evaluate the condition");
@@ -218,12 +255,16 @@ void selectPage(SimCall &call, const SimAppTable &table, const std::vector<Colum
   int bind = 0;
   if (table.clientDependent)
     select.Bind(++bind, call.logon.client);
-  for (const SimSqlValue &v : lead)
-    select.Bind(++bind, v);
-  for (const SimSqlValue &v : where.values)
-    select.Bind(++bind, v);
-  for (size_t i = lead.size(); i < from.key.size(); ++i)
-    select.Bind(++bind, from.key[i]);
+  auto bindAll = [&](const std::vector<SimSqlValue> &values, size_t first) {
+    for (size_t i = first; i < values.size(); ++i)
+      select.Bind(++bind, values[i]);
+  };
+  bindAll(way.lead, 0);
+  bindAll(where.values, 0);
+  if (!resume)
+    bindAll(way.low.values, 0);
+  bindAll(from.key, way.lead.size());
+  bindAll(way.high.values, 0);
   select.Bind(++bind, page.count == 0 ? int64_t{-1} : static_cast<int64_t>(page.count));
   select.Bind(++bind, static_cast<int64_t>(page.skip - from.rows));
 

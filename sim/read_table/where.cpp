@@ -114,13 +114,17 @@ bool isKeyword(const std::string &word) {
 class Parser {
 public:
   Parser(std::vector<Token> tokens, const std::vector<SimAppField> &fields, SimWhere *where)
-      : tokens_(std::move(tokens)), fields_(fields), where_(where) {}
+      : tokens_(std::move(tokens)), fields_(fields), where_(where) {
+    for (const SimAppField &f : fields_)
+      if (f.key && !(&f == &fields_.front() && f.name == "MANDT"))
+        key_.push_back(&f);
+  }
 
   bool parse(std::string *error) {
     if (peek().kind == Kind::kEnd)
       return true;
-    bool ok =
-        parseCondition(0) && (peek().kind == Kind::kEnd || fail("unexpected " + show(peek())));
+    bool ok = parseCondition(0, &where_->key) &&
+              (peek().kind == Kind::kEnd || fail("unexpected " + show(peek())));
     if (!ok)
       *error = error_;
     return ok;
@@ -151,27 +155,41 @@ private:
   // Forgets the fixed fields found since mark: they were under OR or NOT.
   void unfix(size_t mark) { where_->fixed.resize(mark); }
 
-  bool parseCondition(int depth) { return parseChain("OR", &Parser::parseTerm, depth); }
-  bool parseTerm(int depth) { return parseChain("AND", &Parser::parseFactor, depth); }
-
-  // operand { word operand }: OR binds looser than AND, as in SQL. A field
-  // compared with = in one operand of an OR is not fixed by the whole.
-  bool parseChain(const char *word, bool (Parser::*operand)(int), int depth) {
+  // term { OR term }: OR binds looser than AND, as in SQL. A field compared
+  // with = in one operand of an OR is not fixed by the whole.
+  bool parseCondition(int depth, SimKeySpan *span) {
     size_t mark = where_->fixed.size();
-    if (!(this->*operand)(depth))
+    if (!parseTerm(depth, span))
       return false;
-    while (isWord(word)) {
+    while (isWord("OR")) {
       next();
-      emit(std::string(" ") + word + " ");
-      if (!(this->*operand)(depth))
+      emit(" OR ");
+      SimKeySpan other;
+      if (!parseTerm(depth, &other))
         return false;
-      if (std::string_view(word) == "OR")
-        unfix(mark);
+      *span = SimKeySpanEither(*span, other);
+      unfix(mark);
     }
     return true;
   }
 
-  bool parseFactor(int depth) {
+  // factor { AND factor }
+  bool parseTerm(int depth, SimKeySpan *span) {
+    SimKeyTerm term(key_.size());
+    if (!parseFactor(depth, &term))
+      return false;
+    while (isWord("AND")) {
+      next();
+      emit(" AND ");
+      if (!parseFactor(depth, &term))
+        return false;
+    }
+    *span = term.Span();
+    return true;
+  }
+
+  // A negated factor bounds no key: its own bounds are left out.
+  bool parseFactor(int depth, SimKeyTerm *term) {
     if (depth >= kSimWhereMaxDepth)
       return fail("the condition nests deeper than " + std::to_string(kSimWhereMaxDepth) +
                   " levels");
@@ -179,7 +197,8 @@ private:
       next();
       emit("NOT (");
       size_t mark = where_->fixed.size();
-      if (!parseFactor(depth + 1))
+      SimKeyTerm negated(key_.size());
+      if (!parseFactor(depth + 1, &negated))
         return false;
       unfix(mark);
       emit(")");
@@ -188,18 +207,25 @@ private:
     if (isSymbol("(")) {
       next();
       emit("(");
-      if (!parseCondition(depth + 1))
+      SimKeySpan inner;
+      if (!parseCondition(depth + 1, &inner))
         return false;
       if (!isSymbol(")"))
         return fail("')' expected instead of " + show(peek()));
       next();
       emit(")");
+      term->Within(inner);
       return true;
     }
-    return parsePredicate();
+    return parsePredicate(term);
   }
 
-  bool parsePredicate() {
+  // The place of field in the key; key_.size() for a field outside it.
+  size_t keyIndex(const SimAppField &field) const {
+    return static_cast<size_t>(std::find(key_.begin(), key_.end(), &field) - key_.begin());
+  }
+
+  bool parsePredicate(SimKeyTerm *term) {
     if (++predicates_ > kSimWhereMaxPredicates)
       return fail("the condition has more than " + std::to_string(kSimWhereMaxPredicates) +
                   " comparisons");
@@ -220,6 +246,7 @@ private:
         return false;
       if (std::string_view(op) == "=")
         where_->fixed.push_back({field->name, where_->values.back()});
+      term->Compare(keyIndex(*field), op, where_->values.back());
       return true;
     }
     bool negated = isWord("NOT");
@@ -239,7 +266,14 @@ private:
         return fail("AND expected in BETWEEN instead of " + show(peek()));
       next();
       emit(" AND ");
-      return parseValue(*field);
+      if (!parseValue(*field))
+        return false;
+      if (!negated) {
+        const std::vector<SimSqlValue> &v = where_->values;
+        term->Compare(keyIndex(*field), ">=", v[v.size() - 2]);
+        term->Compare(keyIndex(*field), "<=", v.back());
+      }
+      return true;
     }
     if (isWord("IN")) {
       next();
@@ -348,6 +382,7 @@ private:
   std::vector<Token> tokens_;
   const std::vector<SimAppField> &fields_;
   SimWhere *where_;
+  std::vector<const SimAppField *> key_; // key fields in key order, no client
   size_t at_ = 0;
   int predicates_ = 0;
   std::string error_;

@@ -29,7 +29,9 @@
 // type affinity; that changes no comparison, as every value is bound in the
 // storage class of its field. fixed names the fields that the condition
 // holds to one value whatever else it says: those compared with = in a
-// factor of its top-level AND (not under OR or NOT), with that value.
+// factor of its top-level AND (not under OR or NOT), with that value. key
+// is the stretch of the primary key its rows lie in (read_table/key_bound.h),
+// so that a read walks the key from its first row to its last.
 //
 // Owns: nothing; the result belongs to the caller.
 #ifndef VORTEL_SIM_READ_TABLE_WHERE_H
@@ -37,6 +39,7 @@
 
 #include "sim/engine/app_table.h"
 #include "sim/engine/db.h"
+#include "sim/read_table/key_bound.h"
 
 #include <string>
 #include <vector>
@@ -60,9 +63,11 @@ struct SimWhere {
   std::string filter;              // sql with every field as +"NAME"
   std::vector<SimSqlValue> values; // one per '?', in order (the same in both)
   std::vector<SimWhereFixed> fixed; // in the order of the condition
+  SimKeySpan key;                   // over the key fields, without a client field
 };
 
-// Parses lines against the fields of a table. false with *error set (the
+// Parses lines against the fields of a table (key fields in table order;
+// a first field MANDT is the client's, not part of the key). false with *error set (the
 // place and the reason) for anything that is not a valid condition.
 bool SimWhereParse(const std::vector<std::string> &lines, const std::vector<SimAppField> &fields,
                    SimWhere *where, std::string *error);

@@ -11,6 +11,7 @@
 // is the running position with one character for a delimiter, each field
 // is moved into its column with MOVE, and DATA_BUFFER_EXCEEDED is raised
 // when the position passes the 512 characters of a line.
+#include "extract/key_range.h"
 #include "sim/engine/control.h"
 #include "sim/engine/db.h"
 #include "sim/flight/generate.h"
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -439,6 +441,89 @@ TEST_F(SimReadTable, BlocksUnderAConditionGoOnWhereTheLastOneEnded) {
                                   "AND BOOKID = '" + flight[0].substr(18, 8) + "'"};
   EXPECT_EQ(read(key, 0, 1), flight);
   EXPECT_TRUE(read(key, 1, 1).empty());
+}
+
+// A range of the key, as vortel-table asks for one, is read from its first
+// key to its last through the key's index: its rows come whole and in
+// order, in blocks as at once, and rows added before and after it leave
+// the SQLite steps of its read about the same (walked from the table's
+// first row and tested one by one, they would add their own steps).
+TEST_F(SimReadTable, ARangeOfTheKeyIsReadFromItsFirstKeyToItsLast) {
+  SimFileDir dir("simread");
+  std::string file = dir.File("ranges.db");
+  SimGenerateReport report;
+  std::string error;
+  ASSERT_TRUE(SimGenerateBookingsInFile(file, "800", 20000, &report, &error)) << error;
+  TestConnection c("SIMDB=" + file + " USER=DEMO PASSWD=welcome");
+  ASSERT_NE(c.handle, 0u) << c.error.message;
+  const std::vector<KeyField> key = {{"CARRID", 'C'}, {"CONNID", 'N'}, {"FLDATE", 'D'}, {"BOOKID", 'N'}};
+  auto read = [&](const std::string &condition, int skip, int count) {
+    ReadRequest r = Request("SBOOK", {"CARRID", "CONNID", "FLDATE", "BOOKID"});
+    for (size_t at = 0; at < condition.size();) { // lines of at most 72, cut at blanks
+      size_t end = std::min(condition.size(), at + 72);
+      if (end < condition.size())
+        end = condition.rfind(' ', at + 71) + 1;
+      r.options.push_back(condition.substr(at, end - at));
+      at = end;
+    }
+    r.skip = skip;
+    r.count = count;
+    ReadResult result = ReadTable(c.handle, r);
+    EXPECT_EQ(result.result, kRfcOk) << condition << ": " << result.message;
+    return result.lines;
+  };
+  const std::vector<std::string> all = read("", 0, 0);
+  ASSERT_GE(all.size(), 20000u);
+  auto keyOf = [](const std::string &line) {
+    return KeyValue{line.substr(0, 3), line.substr(3, 4), line.substr(7, 8), line.substr(15, 8)};
+  };
+  struct Quarter {
+    std::string condition;
+    std::vector<std::string> rows;
+    uint64_t steps;
+  };
+  std::vector<Quarter> quarters;
+  for (size_t q = 0; q < 4; ++q) {
+    size_t first = q * all.size() / 4, end = (q + 1) * all.size() / 4;
+    KeyValue from = keyOf(all[first]);
+    KeyValue to = keyOf(all[end % all.size()]);
+    Quarter quarter{KeyRangeCondition(key, q > 0 ? &from : nullptr, true, q < 3 ? &to : nullptr),
+                    {all.begin() + static_cast<std::ptrdiff_t>(first),
+                     all.begin() + static_cast<std::ptrdiff_t>(end)},
+                    0};
+    SimControlResetCounts();
+    EXPECT_EQ(read(quarter.condition, 0, 0), quarter.rows) << quarter.condition;
+    quarter.steps = SimControlReadSteps();
+    std::vector<std::string> blocks;
+    for (int skip = 0;; skip += 700) {
+      std::vector<std::string> block = read(quarter.condition, skip, 700);
+      blocks.insert(blocks.end(), block.begin(), block.end());
+      if (block.size() < 700)
+        break;
+    }
+    EXPECT_EQ(blocks, quarter.rows) << quarter.condition;
+    quarters.push_back(std::move(quarter));
+  }
+  {
+    // Every booking again under a carrier that sorts before all ('A0') and
+    // one that sorts after all ('ZZ').
+    SimDb db;
+    ASSERT_TRUE(db.Open(file, false, &error)) << error;
+    for (const char *carrier : {"A0", "ZZ"}) {
+      std::string copy = std::string("INSERT INTO SBOOK SELECT MANDT, '") + carrier +
+                         "', CONNID, FLDATE, BOOKID, CUSTOMID, CUSTTYPE, SMOKER, LUGGWEIGHT, WUNIT, "
+                         "INVOICE, CLASS, FORCURAM, FORCURKEY, LOCCURAM, LOCCURKEY, ORDER_DATE, "
+                         "COUNTER, AGENCYNUM, CANCELLED, RESERVED, PASSNAME, PASSFORM, PASSBIRTH "
+                         "FROM SBOOK WHERE CARRID NOT IN ('A0', 'ZZ')";
+      ASSERT_TRUE(db.Execute(copy.c_str(), &error)) << error;
+    }
+  }
+  ASSERT_EQ(read("", 0, 0).size(), 3 * all.size());
+  for (const Quarter &quarter : {quarters[1], quarters[2]}) { // bounded on both sides
+    SimControlResetCounts();
+    EXPECT_EQ(read(quarter.condition, 0, 0), quarter.rows) << quarter.condition;
+    EXPECT_LE(SimControlReadSteps(), quarter.steps + quarter.steps / 10) << quarter.condition;
+  }
 }
 
 // A number edited into the file beyond what its column holds comes as

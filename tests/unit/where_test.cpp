@@ -141,6 +141,76 @@ std::vector<std::string> Lists(int count) {
   return lines;
 }
 
+// A key bound as text: [ or ( for a lower bound inclusive or not, ] or )
+// for an upper one, the values between; "-" for no bound.
+std::string ShowBound(const SimKeyBound &b, bool low) {
+  if (b.values.empty())
+    return "-";
+  std::string text = low ? (b.inclusive ? "[" : "(") : "";
+  for (const SimSqlValue &v : b.values)
+    text += (text.size() > 1 ? " " : "") + Show(v);
+  return text + (low ? "" : b.inclusive ? "]" : ")");
+}
+
+// The stretch of the key (MANDT, CARRID, CONNID, FLDATE of SFLIGHT) that a
+// condition's rows lie in: never narrower than its rows, as narrow as the
+// key fields' comparisons tell, joined through AND and OR.
+TEST(SimWhere, TheKeySpanHoldsEveryRowOfTheCondition) {
+  std::vector<SimAppField> fields = Fields();
+  for (SimAppField &f : fields)
+    f.key = f.name == "CARRID" || f.name == "CONNID" || f.name == "FLDATE";
+  SimAppField client;
+  client.name = "MANDT";
+  client.intlength = client.leng = 3;
+  client.key = true;
+  fields.insert(fields.begin(), client);
+  struct Case {
+    std::vector<std::string> lines;
+    const char *low, *high;
+  } cases[] = {
+      {{}, "-", "-"},
+      {{"CARRID = 'LH'"}, "[T:LH", "T:LH]"},
+      {{"CARRID > 'LH' AND CARRID <= 'UA'"}, "(T:LH", "T:UA]"},
+      {{"CARRID BETWEEN 'AA' AND 'LH'"}, "[T:AA", "T:LH]"},
+      {{"CARRID NOT BETWEEN 'AA' AND 'LH'"}, "-", "-"},
+      {{"CARRID = 'LH' AND CONNID >= '0400' AND CONNID < 402"}, "[T:LH T:0400", "T:LH T:0402)"},
+      {{"CARRID = 'LH' AND CONNID = '0400' AND FLDATE = '20250115'"},
+       "[T:LH T:0400 T:20250115", "T:LH T:0400 T:20250115]"},
+      // A gap in the key: FLDATE tells nothing without CONNID.
+      {{"CARRID = 'LH' AND FLDATE = '20250115'"}, "[T:LH", "T:LH]"},
+      {{"CONNID = '0400'"}, "-", "-"},
+      {{"MANDT = '800' AND CARRID = 'LH'"}, "[T:LH", "T:LH]"},
+      // The form of a key range: field by field as the key sorts.
+      {{"( CARRID > 'LH' ) OR ( CARRID = 'LH' AND CONNID >= '0400' )"}, "[T:LH T:0400", "-"},
+      {{"( ( CARRID > 'AA' ) OR ( CARRID = 'AA' AND CONNID > '0017' ) OR",
+        "( CARRID = 'AA' AND CONNID = '0017' AND FLDATE >= '20250115' ) ) AND",
+        "( ( CARRID < 'LH' ) OR ( CARRID = 'LH' AND CONNID < '0400' ) )"},
+       "[T:AA T:0017 T:20250115", "T:LH T:0400)"},
+      {{"CARRID = 'LH' AND ( ( CARRID > 'LH' ) OR ( CARRID = 'LH' AND CONNID >= '0400' ) )"},
+       "[T:LH T:0400", "T:LH]"},
+      {{"CARRID = 'AA' OR CARRID = 'UA'"}, "[T:AA", "T:UA]"},
+      {{"CARRID = 'AA' OR CARRID = 'UA' AND CONNID > '0400'"}, "[T:AA", "T:UA]"},
+      // Any part of an OR that bounds no key leaves the whole unbounded.
+      {{"CARRID > 'LH' OR PASSNAME = 'F'"}, "-", "-"},
+      {{"CARRID > 'LH' OR CONNID = '0400'"}, "-", "-"},
+      {{"NOT CARRID < 'LH'"}, "-", "-"},
+      {{"NOT CARRID < 'LH' AND CARRID <= 'UA'"}, "-", "T:UA]"},
+      {{"CARRID IN ('AA', 'LH')"}, "-", "-"},
+      {{"CARRID LIKE 'L%' AND PRICE > 100"}, "-", "-"},
+      {{"CARRID > 'AA' AND CARRID > 'LH' AND CARRID >= 'LH'"}, "(T:LH", "-"},
+      {{"CARRID < 'UA' OR CARRID <= 'UA'"}, "-", "T:UA]"},
+  };
+  for (const Case &c : cases) {
+    SimWhere where;
+    std::string error;
+    std::string what = c.lines.empty() ? "(none)" : c.lines[0];
+    ASSERT_TRUE(SimWhereParse(c.lines, fields, &where, &error)) << what << ": " << error;
+    EXPECT_EQ(ShowBound(where.key.low, true), c.low) << what;
+    EXPECT_EQ(ShowBound(where.key.high, false), c.high) << what;
+  }
+}
+
+
 TEST(SimWhere, InvalidConditionsSayWhy) {
   std::string deep;
   for (int i = 0; i < kSimWhereMaxDepth + 1; ++i)
@@ -256,6 +326,33 @@ TEST_F(SimWhereRead, ConditionsSelectTheRowsThatMatch) {
       {{"LUGGWEIGHT <= '12.5' AND INVOICE = 'X'"},
        [](const TextRow &r) { return Number(r.at("LUGGWEIGHT")) <= 12.5 && r.at("INVOICE") == "X"; }},
       {{"SMOKER = ''"}, [](const TextRow &) { return true; }},
+      // Conditions on the key, read through the stretch of the key they
+      // allow: never a row fewer than the test on every row.
+      {{"( CARRID > 'LH' ) OR ( CARRID = 'LH' AND CONNID >= '0400' )"},
+       [](const TextRow &r) {
+         return r.at("CARRID") > "LH" || (r.at("CARRID") == "LH" && r.at("CONNID") >= "0400");
+       }},
+      {{"( ( CARRID > 'AA' ) OR ( CARRID = 'AA' AND CONNID >= '0064' ) ) AND",
+        "( ( CARRID < 'LH' ) OR ( CARRID = 'LH' AND CONNID < '0402' ) )"},
+       [](const TextRow &r) {
+         const std::string &a = r.at("CARRID"), &n = r.at("CONNID");
+         return (a > "AA" || (a == "AA" && n >= "0064")) && (a < "LH" || (a == "LH" && n < "0402"));
+       }},
+      {{"CARRID = 'LH' AND ( CONNID > '0400' OR", "CONNID = '0400' AND FLDATE >= '20250215' )"},
+       [](const TextRow &r) {
+         return r.at("CARRID") == "LH" &&
+                (r.at("CONNID") > "0400" || (r.at("CONNID") == "0400" && r.at("FLDATE") >= "20250215"));
+       }},
+      {{"CARRID > 'LH' OR CLASS = 'F'"},
+       [](const TextRow &r) { return r.at("CARRID") > "LH" || r.at("CLASS") == "F"; }},
+      {{"NOT CARRID < 'LH' AND CARRID <= 'LH' AND", "NOT CONNID BETWEEN '0400' AND '0401'"},
+       [](const TextRow &r) {
+         return r.at("CARRID") == "LH" && (r.at("CONNID") < "0400" || r.at("CONNID") > "0401");
+       }},
+      {{"CARRID = 'AA' OR CARRID = 'UA' AND FLDATE < '20250215'"},
+       [](const TextRow &r) {
+         return r.at("CARRID") == "AA" || (r.at("CARRID") == "UA" && r.at("FLDATE") < "20250215");
+       }},
       {{"PASSNAME = 'x'' OR ''1''=''1'"}, [](const TextRow &) { return false; }},
       {{"PASSNAME = ''' OR 1=1 --'"}, [](const TextRow &) { return false; }},
       {{"PASSNAME LIKE '%'' OR ''%'"}, [](const TextRow &) { return false; }},
