@@ -116,6 +116,7 @@ struct Charset {
   const CodePage *system;
   unsigned userPage;
   bool identity;
+  bool asciiAlike; // ASCII bytes pass both ways unchanged
   char userName[24];
 };
 
@@ -179,11 +180,11 @@ Charset *createFor(const char *sapCodePage, unsigned userPage) {
   return charset;
 }
 
+Charset *createUser(const char *sapCodePage) { return createFor(sapCodePage, GetACP()); }
+
+Charset *createUtf8(const char *sapCodePage) { return createFor(sapCodePage, CP_UTF8); }
+
 } // namespace
-
-Charset *CharsetCreate(const char *sapCodePage) { return createFor(sapCodePage, GetACP()); }
-
-Charset *CharsetCreateUtf8(const char *sapCodePage) { return createFor(sapCodePage, CP_UTF8); }
 
 void CharsetDestroy(Charset *charset) { AllocatorFreeOptional(charset); }
 
@@ -195,6 +196,7 @@ const char *CharsetUserName(const Charset *charset) { return charset ? charset->
 struct Charset {
   const CodePage *system;
   bool identity;
+  bool asciiAlike; // ASCII bytes pass both ways unchanged
   iconv_t toSystem; // (iconv_t)-1 when identity or the code page is unknown
   iconv_t toUser;
   char userName[64];
@@ -331,11 +333,11 @@ Charset *createFor(const char *sapCodePage, const char *userSet) {
   return charset;
 }
 
+Charset *createUser(const char *sapCodePage) { return createFor(sapCodePage, nullptr); }
+
+Charset *createUtf8(const char *sapCodePage) { return createFor(sapCodePage, "UTF-8"); }
+
 } // namespace
-
-Charset *CharsetCreate(const char *sapCodePage) { return createFor(sapCodePage, nullptr); }
-
-Charset *CharsetCreateUtf8(const char *sapCodePage) { return createFor(sapCodePage, "UTF-8"); }
 
 void CharsetDestroy(Charset *charset) {
   if (!charset)
@@ -371,7 +373,46 @@ char *convert(const Charset *charset, bool toSystem, const char *text, size_t si
   return convertKnown(charset, toSystem, text, size, converted, status);
 }
 
+// Whether the ASCII bytes 1-127 come out of both conversions as they go
+// in: so every character set in use holds them, but a converter has the
+// last word (a Japanese set may read 0x5C as the yen sign).
+bool learnAscii(const Charset *charset) {
+  char ascii[127];
+  for (size_t i = 0; i < sizeof ascii; ++i)
+    ascii[i] = static_cast<char>(i + 1);
+  for (bool toSystem : {true, false}) {
+    size_t size = 0;
+    CharsetStatus status = CharsetStatus::kDone;
+    AllocatorPtr<char[]> out(convert(charset, toSystem, ascii, sizeof ascii, &size, &status));
+    if (!out || size != sizeof ascii || std::memcmp(out.get(), ascii, size) != 0)
+      return false;
+  }
+  return true;
+}
+
+// A new converter with what it does to ASCII learnt; null when memory ran out.
+Charset *withAscii(Charset *charset) {
+  if (charset)
+    charset->asciiAlike = learnAscii(charset);
+  return charset;
+}
+
 } // namespace
+
+Charset *CharsetCreate(const char *sapCodePage) { return withAscii(createUser(sapCodePage)); }
+
+Charset *CharsetCreateUtf8(const char *sapCodePage) { return withAscii(createUtf8(sapCodePage)); }
+
+bool CharsetPassesUnchanged(const Charset *charset, const char *text, size_t size) {
+  if (!charset || charset->identity)
+    return true;
+  if (!charset->asciiAlike)
+    return false;
+  for (size_t i = 0; i < size; ++i)
+    if (static_cast<unsigned char>(text[i]) - 1u >= 127u)
+      return false;
+  return true;
+}
 
 char *CharsetToSystem(const Charset *charset, const char *text, size_t size, size_t *converted,
                       CharsetStatus *status) {

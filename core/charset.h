@@ -49,6 +49,13 @@ void CharsetDestroy(Charset *charset);
 // same character set on both sides); a null charset passes them too.
 bool CharsetIsIdentity(const Charset *charset);
 
+// Whether text (size bytes) comes out of either conversion as it goes in,
+// so that a caller may use it as it is and spare the conversion's copy:
+// always where nothing converts, and for a text of ASCII bytes alone (NUL
+// excluded) where both sides hold ASCII alike, as every character set in
+// use does.
+bool CharsetPassesUnchanged(const Charset *charset, const char *text, size_t size);
+
 // The user's character set as messages name it ("UTF-8", "ISO-8859-1").
 const char *CharsetUserName(const Charset *charset);
 

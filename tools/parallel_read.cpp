@@ -2,6 +2,29 @@
 
 #include <new>
 
+namespace {
+
+constexpr size_t kSpoolBuffer = size_t{1} << 20;
+
+// What precedes each line in a spool: its length, how many lost columns
+// follow (a row holds at most 512 columns), and the column that could not
+// be rendered (-1: none; then no line follows and the range ends).
+struct SpoolHead {
+  uint32_t length;
+  uint16_t lost;
+  int16_t unwritable;
+};
+
+bool writeAll(std::FILE *spool, const void *data, size_t size) {
+  return size == 0 || std::fwrite(data, 1, size, spool) == size;
+}
+
+bool readAll(std::FILE *spool, void *data, size_t size) {
+  return size == 0 || std::fread(data, 1, size, spool) == size;
+}
+
+} // namespace
+
 struct ParallelRead::Spooled {
   explicit Spooled(const RangeReaderSetup &setup) : reader(setup) {}
   ~Spooled() {
@@ -11,14 +34,16 @@ struct ParallelRead::Spooled {
   RangeReader reader;
   std::string condition;
   std::FILE *spool = nullptr;
+  std::vector<char> buffer; // the spool's stdio buffer: outlives it
   std::thread thread;
   bool failed = false; // set by the thread before it ends
   std::string problem;
   bool replaying = false;
 };
 
-ParallelRead::ParallelRead(RangeReader &first, bool firstEmpty, uint32_t width)
-    : first_(first), width_(width), row_(width + 1, '\0'), current_(firstEmpty ? 1 : 0) {}
+ParallelRead::ParallelRead(RangeReader &first, bool firstEmpty, uint32_t width,
+                           const RowRenderSetup &render)
+    : first_(first), width_(width), render_(render), current_(firstEmpty ? 1 : 0) {}
 
 ParallelRead::~ParallelRead() {
   Stop();
@@ -29,51 +54,56 @@ ParallelRead::~ParallelRead() {
 
 void ParallelRead::Stop() { stop_ = true; }
 
-// The thread of one range: log on, describe, read, spool. Memory running
-// out is a failure of the range like any other.
-void ParallelRead::read(Spooled *range, uint32_t width, const std::atomic<bool> *stop) {
+// The thread of one range: log on, describe, read, render, spool. Memory
+// running out is a failure of the range like any other.
+void ParallelRead::read(Spooled *range, uint32_t width, const RowRenderSetup *render,
+                        const std::atomic<bool> *stop) {
+  auto failWith = [range](const std::string &problem) {
+    range->failed = true;
+    range->problem = problem;
+  };
   try {
     RangeReader &reader = range->reader;
     range->spool = std::tmpfile();
-    if (!range->spool) {
-      range->failed = true;
-      range->problem = "no temporary file for the rows of a range";
-      return;
-    }
-    if (!reader.LogOn() || !reader.Describe() || !reader.Start(range->condition)) {
-      range->failed = true;
-      range->problem = reader.Problem();
-      return;
-    }
-    if (DataTableRowWidth(reader.Table()) != width) {
-      range->failed = true;
-      range->problem = "the sessions describe the table's rows differently";
-      return;
-    }
+    if (!range->spool)
+      return failWith("no temporary file for the rows of a range");
+    // Lines go to the spool and come back in large pieces, not a system
+    // call every few rows.
+    range->buffer.resize(kSpoolBuffer);
+    std::setvbuf(range->spool, range->buffer.data(), _IOFBF, range->buffer.size());
+    if (!reader.LogOn() || !reader.Describe() || !reader.Start(range->condition))
+      return failWith(reader.Problem());
+    if (DataTableRowWidth(reader.Table()) != width)
+      return failWith("the sessions describe the table's rows differently");
+    RowRender renderer(*render);
+    std::string line;
     while (!*stop) {
       char *row = reader.Next();
       if (!row)
         break;
-      if (std::fwrite(row, 1, width, range->spool) != width) {
-        range->failed = true;
-        range->problem = "cannot write the temporary file of a range";
-        return;
-      }
+      line.clear();
+      bool rendered = renderer.Render(row, line);
+      const std::vector<uint16_t> &lost = renderer.LostColumns();
+      SpoolHead head{static_cast<uint32_t>(line.size()), static_cast<uint16_t>(rendered ? lost.size() : 0),
+                     static_cast<int16_t>(rendered ? -1 : static_cast<int>(renderer.UnwritableColumn()))};
+      if (!writeAll(range->spool, &head, sizeof head) ||
+          !writeAll(range->spool, lost.data(), head.lost * sizeof(uint16_t)) ||
+          !writeAll(range->spool, line.data(), line.size()))
+        return failWith("cannot write the temporary file of a range");
+      if (!rendered)
+        return; // the caller stops at this row in its turn
     }
-    if (reader.Failed()) {
-      range->failed = true;
-      range->problem = reader.Problem();
-    }
+    if (reader.Failed())
+      failWith(reader.Problem());
   } catch (const std::bad_alloc &) {
-    range->failed = true;
-    range->problem = "no memory";
+    failWith("no memory");
   }
 }
 
 void ParallelRead::Add(const RangeReaderSetup &setup, const std::string &condition) {
   auto range = std::make_unique<Spooled>(setup);
   range->condition = condition;
-  range->thread = std::thread(read, range.get(), width_, &stop_);
+  range->thread = std::thread(read, range.get(), width_, &render_, &stop_);
   ranges_.push_back(std::move(range));
 }
 
@@ -84,16 +114,33 @@ bool ParallelRead::fail(const std::string &problem) {
   return false;
 }
 
-char *ParallelRead::Next() {
+// The next line of range's spool into *row; false at its end (nothing read)
+// and after a failure (failed_).
+bool ParallelRead::replay(Spooled &range, ParallelRow *row) {
+  SpoolHead head{};
+  size_t got = std::fread(&head, 1, sizeof head, range.spool);
+  if (got == 0 && !std::ferror(range.spool))
+    return false;
+  lost_.resize(got == sizeof head ? head.lost : 0);
+  line_.resize(got == sizeof head ? head.length : 0);
+  if (got != sizeof head || !readAll(range.spool, lost_.data(), lost_.size() * sizeof(uint16_t)) ||
+      !readAll(range.spool, &line_[0], line_.size()))
+    return fail("cannot read the temporary file of a range");
+  row->line = line_;
+  row->lost = &lost_;
+  row->unwritable = head.unwritable;
+  return true;
+}
+
+bool ParallelRead::Next(ParallelRow *row) {
+  *row = ParallelRow();
   if (failed_)
-    return nullptr;
+    return false;
   if (current_ == 0) {
-    if (char *row = first_.Next())
-      return row;
-    if (first_.Failed()) {
-      fail(first_.Problem());
-      return nullptr;
-    }
+    if ((row->row = first_.Next()) != nullptr)
+      return true;
+    if (first_.Failed())
+      return fail(first_.Problem());
     current_ = 1;
   }
   while (current_ <= ranges_.size()) {
@@ -101,25 +148,19 @@ char *ParallelRead::Next() {
     if (!range.replaying) {
       range.thread.join();
       range.replaying = true;
-      if (range.spool && (std::fflush(range.spool) != 0 || std::fseek(range.spool, 0, SEEK_SET) != 0)) {
-        fail("cannot read the temporary file of a range");
-        return nullptr;
-      }
+      if (range.spool && (std::fflush(range.spool) != 0 || std::fseek(range.spool, 0, SEEK_SET) != 0))
+        return fail("cannot read the temporary file of a range");
     }
-    if (range.spool && std::fread(row_.data(), 1, width_, range.spool) == width_)
-      return row_.data();
-    if (range.failed) {
-      fail(range.problem);
-      return nullptr;
-    }
-    if (range.spool && std::ferror(range.spool)) {
-      fail("cannot read the temporary file of a range");
-      return nullptr;
-    }
+    if (range.spool && replay(range, row))
+      return true;
+    if (failed_)
+      return false;
+    if (range.failed)
+      return fail(range.problem);
     if (range.spool)
       std::fclose(range.spool);
     range.spool = nullptr;
     ++current_;
   }
-  return nullptr;
+  return false;
 }

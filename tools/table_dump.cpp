@@ -13,6 +13,7 @@
 #include "tools/range_reader.h"
 #include "tools/resume_point.h"
 #include "tools/field_types.h"
+#include "tools/row_render.h"
 #include "tools/row_writer.h"
 #include "tools/table_schema.h"
 #include "dictionary/typed_value.h"
@@ -33,16 +34,9 @@ namespace {
 // ---------------------------------------------------------------------------
 // Rows to text.
 
-// One field of the row as it is read out: R/3's text in its column.
-struct Column {
-  const char *name;
-  uint32_t offset;
-  uint32_t length;
-};
-
 // The fields of the assembled row in order.
-std::vector<Column> columnsOf(DataTable *dataTable) {
-  std::vector<Column> columns;
+std::vector<RowColumn> columnsOf(DataTable *dataTable) {
+  std::vector<RowColumn> columns;
   Structure *row = dataTable->rowStructure;
   LinkedListRewind(row->elements);
   while (auto *element = static_cast<Element *>(LinkedListNext(row->elements)))
@@ -50,23 +44,10 @@ std::vector<Column> columnsOf(DataTable *dataTable) {
   return columns;
 }
 
-// The text of one field without the blanks around it: R/3 pads numbers on
-// the left and everything else on the right, so the padding carries nothing
-// between delimiters.
-std::string_view fieldText(const char *row, const Column &column) {
-  const char *first = row + column.offset;
-  const char *last = first + column.length;
-  while (first < last && *first == ' ')
-    ++first;
-  while (last > first && last[-1] == ' ')
-    --last;
-  return {first, static_cast<size_t>(last - first)};
-}
-
 // The writer of the format asked for, for the columns in order.
-RowWriter writerFor(const TableDumpSettings &settings, const std::vector<Column> &columns) {
+RowWriter writerFor(const TableDumpSettings &settings, const std::vector<RowColumn> &columns) {
   std::vector<std::string> names;
-  for (const Column &column : columns)
+  for (const RowColumn &column : columns)
     names.emplace_back(column.name);
   return RowWriterCreate(settings.format, settings.delimiter, settings.crlf ? "\r\n" : "\n", names);
 }
@@ -148,22 +129,6 @@ private:
     return kTableDumpDone;
   }
 
-  // text in the system's code page made into the user's character set, or
-  // false when the user's character set cannot hold one of its characters
-  // (or it is no text in the system's code page). JSON lines are UTF-8
-  // whatever the user's character set: their writer converts.
-  bool toUser(std::string_view text, std::string &converted) {
-    CharsetStatus status = CharsetStatus::kDone;
-    size_t size = 0;
-    AllocatorText user(CharsetToUser(charset_, text.data(), text.size(), &size, &status));
-    if (status == CharsetStatus::kNoMemory)
-      throw std::bad_alloc();
-    if (!user)
-      return false;
-    converted.assign(user.get(), size);
-    return true;
-  }
-
   // text in the user's character set made into the system's code page;
   // false with *status saying why not.
   bool toSystem(const std::string &text, std::string &converted, CharsetStatus *status) {
@@ -231,7 +196,7 @@ private:
     if (settings_.format == kRowFormatDelimited)
       return kTableDumpDone;
     std::vector<const FieldType *> columns;
-    for (const Column &column : columns_) {
+    for (const RowColumn &column : columns_) {
       const FieldType *type = FieldTypesFind(fields, column.name);
       if (!type)
         return nothing(std::string("the dictionary does not describe field ") + column.name);
@@ -239,7 +204,6 @@ private:
       types_.push_back(type->type);
     }
     lost_.assign(columns_.size(), 0);
-    scratch_.resize(columns_.size());
     if (settings_.schema.empty())
       return kTableDumpDone;
     return writeSchema(TableSchemaText(dataTable_->tableName, columns, fields));
@@ -261,6 +225,10 @@ private:
   // and the key after which a resumed file goes on.
 
   int plan() {
+    renderSetup_ = {writer_, columns_, types_,
+                    settings_.format != kRowFormatJsonl && !CharsetIsIdentity(charset_),
+                    std::string(session_->systemInfo + kSessionCodePageOffset, 4)};
+    render_ = std::make_unique<RowRender>(renderSetup_);
     if (settings_.resume)
       if (int result = findResumeKey(); result != kTableDumpDone)
         return result;
@@ -277,7 +245,7 @@ private:
     emptyRange_ = ranges[mine].empty;
     if (settings_.parallel <= 1)
       return kTableDumpDone;
-    parallel_ = std::make_unique<ParallelRead>(main_, emptyRange_, DataTableRowWidth(dataTable_));
+    parallel_ = std::make_unique<ParallelRead>(main_, emptyRange_, DataTableRowWidth(dataTable_), renderSetup_);
     for (size_t i = 1; i < ranges.size(); ++i)
       if (!ranges[i].empty)
         parallel_->Add(setup_, rangeCondition(ranges[i], after));
@@ -386,10 +354,13 @@ private:
   // ---------------------------------------------------------------------
   // Reading and writing.
 
-  char *nextRow() {
+  // The next row: one of this thread's session, to render, or a line that
+  // a later range's thread rendered; false at the end and on failure.
+  bool nextRow(ParallelRow *got) {
     if (parallel_)
-      return parallel_->Next();
-    return emptyRange_ ? nullptr : main_.Next();
+      return parallel_->Next(got);
+    got->row = emptyRange_ ? nullptr : main_.Next();
+    return got->row != nullptr;
   }
   bool readFailed() const { return parallel_ ? parallel_->Failed() : main_.Failed(); }
   const std::string &readProblem() const { return parallel_ ? parallel_->Problem() : main_.Problem(); }
@@ -398,11 +369,12 @@ private:
   // table's row with that key, as this run writes it, or the file is not
   // what the run would go on with.
   int checkResumedRow() {
-    char *row = nextRow();
-    if (!row && readFailed())
+    ParallelRow got;
+    bool have = nextRow(&got);
+    if (!have && readFailed())
       return nothing(readProblem());
     std::string line;
-    if (!row || !renderRow(row, line, false) || line != resumeLine_)
+    if (!have || !appendLine(got, line, false) || line != resumeLine_)
       return nothing("the last row of " + settings_.output +
                      " is not the table's row with its key as these options write it (another table, "
                      "other options, or the row changed since)");
@@ -419,18 +391,20 @@ private:
     while (true) {
       if (settings_.maxRows && rows >= *settings_.maxRows)
         break;
-      char *row = nextRow();
-      if (!row && readFailed())
+      ParallelRow got;
+      bool have = nextRow(&got);
+      if (!have && readFailed())
         return stopped(readProblem());
       if (!opened) {
         if (int result = start(); result != kTableDumpDone)
           return result;
         opened = true;
       }
-      if (!row)
+      if (!have)
         break;
-      if (!appendRow(row))
+      if (!appendLine(got, output_.Buffer(), true))
         return stopped(unwritableText(rows + 1));
+      output_.EndRow();
       ++rows;
       if (!output_.Flush(false))
         return stopped(output_.Failure());
@@ -459,13 +433,20 @@ private:
     return kTableDumpDone;
   }
 
-  // Appends the row's line; false, with nothing appended, when a text
+  // Appends the line of the row got to line: rendered here, or as its
+  // range's thread rendered it; false, with nothing appended, when a text
   // cannot be written in the user's character set (unwritableColumn_ names
-  // its field).
-  bool appendRow(const char *row) {
-    if (!renderRow(row, output_.Buffer(), true))
+  // its field). count: count the numbers R/3 could not write.
+  bool appendLine(const ParallelRow &got, std::string &line, bool count) {
+    if (got.row)
+      return renderRow(got.row, line, count);
+    if (got.unwritable >= 0) {
+      unwritableColumn_ = static_cast<size_t>(got.unwritable);
       return false;
-    output_.EndRow();
+    }
+    line.append(got.line);
+    if (count)
+      countLost(*got.lost);
     return true;
   }
 
@@ -474,29 +455,18 @@ private:
   // write typed values (dictionary/typed_value.h) and, when count, count the
   // numbers R/3 could not write.
   bool renderRow(const char *row, std::string &line, bool count) {
-    bool convert = settings_.format != kRowFormatJsonl && !CharsetIsIdentity(charset_);
-    converted_.resize(columns_.size());
-    values_.resize(columns_.size());
-    for (size_t i = 0; i < columns_.size(); ++i) {
-      TypedValue value{kTypedValueText, fieldText(row, columns_[i]), false};
-      if (!types_.empty())
-        value = TypedValueOf(types_[i], value.text, scratch_[i]);
-      if (convert && value.kind == kTypedValueText) {
-        if (!toUser(value.text, converted_[i])) {
-          unwritableColumn_ = i;
-          return false;
-        }
-        value.text = converted_[i];
-      }
-      values_[i] = value;
+    if (!render_->Render(row, line)) {
+      unwritableColumn_ = render_->UnwritableColumn();
+      return false;
     }
-    for (size_t i = 0; i < columns_.size(); ++i) {
-      RowWriterAppendValue(writer_, i, values_[i].kind, values_[i].text, line);
-      if (values_[i].lost && count) // only typed values are ever lost
-        ++lost_[i];
-    }
-    RowWriterEndRow(writer_, line);
+    if (count)
+      countLost(render_->LostColumns());
     return true;
+  }
+
+  void countLost(const std::vector<uint16_t> &columns) {
+    for (uint16_t column : columns)
+      ++lost_[column];
   }
 
   // Names each field with numbers R/3 could not write, and how many; true
@@ -567,12 +537,11 @@ private:
   std::string resumeLine_;             // and its last row as written
   uint64_t keep_ = 0;                  // bytes of the resumed file that stay
   bool emptyRange_ = false;            // the partition holds no row
-  std::vector<Column> columns_;
+  std::vector<RowColumn> columns_;
   Charset *charset_ = nullptr;         // the user's character set against the system's
-  std::vector<std::string> converted_; // a row's texts in the user's character set
   std::vector<char> types_;            // csv and jsonl: each column's ABAP type letter
-  std::vector<std::string> scratch_;   // a row's values rewritten for their type
-  std::vector<TypedValue> values_;     // a row's values as they are written
+  RowRenderSetup renderSetup_;         // how every session's rows become lines
+  std::unique_ptr<RowRender> render_;  // the rows of this thread's session, as lines
   std::vector<uint64_t> lost_;         // per column: numbers R/3 could not write
   size_t unwritableColumn_ = 0;
   RowWriter writer_{};

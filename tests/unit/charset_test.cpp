@@ -99,6 +99,45 @@ TEST(Charset, NamesAndIdentity) {
   EXPECT_STREQ(CharsetSystemName(field.charset), "ISO-8859-1");
 }
 
+// A text that passes unchanged is one that both conversions give back as
+// it is: a caller may then spare them.
+TEST(Charset, TextsThatPassUnchanged) {
+  const struct {
+    const char *locale, *codePage;
+    std::string text;
+    bool passes;
+  } cases[] = {
+      {"C.UTF-8", "1100", "LH 0400 20250115 Jones ~{}|", true},
+      {"C.UTF-8", "1100", "", true},
+      {"C.UTF-8", "1100", "M\xFCller", false},
+      {"C.UTF-8", "1100", std::string("a\0b", 3), false},
+      {"C.UTF-8", "1160", "x", true},
+      {"C.UTF-8", "9999", "plain", true},
+      {"C", "1100", "M\xFC\x80", true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.locale) + " " + c.codePage + " " + c.text);
+    CharsetUnder under(c.locale, c.codePage);
+    ASSERT_NE(under.charset, nullptr);
+    EXPECT_EQ(CharsetPassesUnchanged(under.charset, c.text.data(), c.text.size()), c.passes);
+    if (c.passes) {
+      for (bool toSystem : {true, false})
+        EXPECT_EQ(convert(under.charset, toSystem, c.text).text, c.text);
+    }
+  }
+  EXPECT_TRUE(CharsetPassesUnchanged(nullptr, "\xFC", 1));
+  // Made while memory runs out, a converter does not know what ASCII
+  // becomes and converts every text.
+  ScopedEnvironment utf8("LC_ALL", "C.UTF-8");
+  AllocatorFailAt(2);
+  Charset *charset = CharsetCreate("1100");
+  AllocatorFailAt(0);
+  ASSERT_NE(charset, nullptr);
+  EXPECT_FALSE(CharsetPassesUnchanged(charset, "a", 1));
+  EXPECT_EQ(convert(charset, false, "a\xE4").text, "a\xC3\xA4");
+  CharsetDestroy(charset);
+}
+
 TEST(Charset, NoMemoryIsReportedAsSuch) {
   CharsetUnder under("C.UTF-8", "1100");
   AllocatorFailAt(1);
