@@ -159,12 +159,21 @@ std::vector<SimSqlValue> fixedLead(const std::vector<const SimAppField *> &key,
 }
 
 // A bound of the condition's key span on the key fields behind the fixed
-// leading ones: empty when it says nothing more of them (or holds other
-// values for the fixed fields, which the condition then refuses anyway).
-SimKeyBound beyondLead(const SimKeyBound &bound, const std::vector<SimSqlValue> &lead) {
-  if (bound.values.size() <= lead.size() ||
-      !std::equal(lead.begin(), lead.end(), bound.values.begin()))
+// leading ones: empty when it says nothing more of them. *whole stays true
+// when the fixed fields and the result say all the bound says; it turns
+// false when the bound names other values for them (the condition then
+// holds no row, but its test has to say so).
+SimKeyBound beyondLead(const SimKeyBound &bound, const std::vector<SimSqlValue> &lead, bool *whole) {
+  size_t common = std::min(bound.values.size(), lead.size());
+  if (!std::equal(bound.values.begin(), bound.values.begin() + static_cast<std::ptrdiff_t>(common),
+                  lead.begin())) {
+    *whole = false;
     return SimKeyBound();
+  }
+  if (bound.values.size() <= lead.size()) {
+    *whole = *whole && (bound.inclusive || bound.values.empty());
+    return SimKeyBound();
+  }
   return {{bound.values.begin() + static_cast<std::ptrdiff_t>(lead.size()), bound.values.end()},
           bound.inclusive};
 }
@@ -175,6 +184,7 @@ struct KeyWay {
   std::vector<SimSqlValue> lead;
   SimKeyBound low;  // left out when the block continues after a key
   SimKeyBound high;
+  bool filter = true; // false when lead, low and high alone choose the rows
   bool resume = false;
 };
 
@@ -195,7 +205,8 @@ std::string keyComparison(const std::vector<const SimAppField *> &key, size_t fr
 // span and, when the block continues after a key, the rows beyond it.
 // SQLite then walks the primary key from the first key of the span (or the
 // key it continues after) to the span's last, and tests the condition row
-// by row: were the condition's own terms on key fields its way in, each
+// by row (unless the span is exactly the condition's rows, as a key range's
+// is): were the condition's own terms on key fields its way in, each
 // block would start again where they start (or sort the rest of the query
 // to put it in key order), and a read in blocks would cost the square of
 // its rows. The span's lower bound is left out of a block that continues:
@@ -215,7 +226,7 @@ std::string blockSql(const SimAppTable &table, const std::vector<Column> &column
   size_t leadCount = way.lead.size();
   for (size_t i = 0; i < leadCount; ++i)
     sql += " AND " + SimAppQuote(key[i]->name) + " = ?";
-  if (!where.filter.empty())
+  if (way.filter)
     sql += " AND (" + where.filter + ")";
   if (!way.resume && !way.low.values.empty())
     sql += keyComparison(key, leadCount, way.low.values.size(), way.low.inclusive ? ">=" : ">");
@@ -233,8 +244,10 @@ void selectPage(SimCall &call, const SimAppTable &table, const std::vector<Colum
   std::vector<const SimAppField *> key = keyFields(table);
   KeyWay way;
   way.lead = fixedLead(key, where);
-  way.low = beyondLead(where.key.low, way.lead);
-  way.high = beyondLead(where.key.high, way.lead);
+  bool whole = where.key.exact;
+  way.low = beyondLead(where.key.low, way.lead, &whole);
+  way.high = beyondLead(where.key.high, way.lead, &whole);
+  way.filter = !where.filter.empty() && !whole;
   std::string identity = queryIdentity(table, call.logon.client, where);
   auto generation = SimReadGeneration(*call.db);
   SimReadPosition from;
@@ -260,7 +273,8 @@ void selectPage(SimCall &call, const SimAppTable &table, const std::vector<Colum
       select.Bind(++bind, values[i]);
   };
   bindAll(way.lead, 0);
-  bindAll(where.values, 0);
+  if (way.filter)
+    bindAll(where.values, 0);
   if (!resume)
     bindAll(way.low.values, 0);
   bindAll(from.key, way.lead.size());

@@ -57,21 +57,43 @@ std::optional<int> comparePlace(const Place &a, const Place &b) {
   return b.after ? -1 : 1;
 }
 
-// The later of two lower bounds (later: true) or the earlier, by place.
-// Unknown order: the later is either one, the earlier is no bound; both
-// keep every row of the span they stand for.
-SimKeyBound pickLow(const SimKeyBound &a, const SimKeyBound &b, bool later) {
+// How two spans are joined: AND keeps the later lower bound and the
+// earlier upper one, OR the earlier lower and the later upper. Where the
+// values do not compare, AND keeps either bound (each holds every row of
+// the other's span) and OR none; *known is then false.
+enum class Join { kBoth, kEither };
+
+SimKeyBound pickLow(const SimKeyBound &a, const SimKeyBound &b, Join join, bool *known) {
   std::optional<int> c = comparePlace(lowPlace(a), lowPlace(b));
-  if (!c)
-    return later ? a : SimKeyBound();
-  return (*c >= 0) == later ? a : b;
+  if (!c) {
+    *known = false;
+    return join == Join::kBoth ? a : SimKeyBound();
+  }
+  return (*c >= 0) == (join == Join::kBoth) ? a : b;
 }
 
-SimKeyBound pickHigh(const SimKeyBound &a, const SimKeyBound &b, bool later) {
+SimKeyBound pickHigh(const SimKeyBound &a, const SimKeyBound &b, Join join, bool *known) {
   std::optional<int> c = comparePlace(highPlace(a), highPlace(b));
-  if (!c)
-    return later ? SimKeyBound() : a;
-  return (*c >= 0) == later ? a : b;
+  if (!c) {
+    *known = false;
+    return join == Join::kBoth ? a : SimKeyBound();
+  }
+  return (*c >= 0) == (join == Join::kEither) ? a : b;
+}
+
+// Whether the span a ends at or after the place where b starts: then the
+// span from the earlier start to the later end holds no key that neither
+// holds.
+bool reaches(const SimKeySpan &a, const SimKeySpan &b) {
+  std::optional<int> c = comparePlace(highPlace(a.high), lowPlace(b.low));
+  return c && *c >= 0;
+}
+
+SimKeySpan join(const SimKeySpan &a, const SimKeySpan &b, Join how) {
+  bool known = true;
+  SimKeySpan s{pickLow(a.low, b.low, how, &known), pickHigh(a.high, b.high, how, &known), true};
+  s.exact = a.exact && b.exact && known && (how == Join::kBoth || (reaches(a, b) && reaches(b, a)));
+  return s;
 }
 
 // prefix followed by the values of bound: the key fields held to one value,
@@ -94,24 +116,29 @@ bool isPoint(const SimKeySpan &s) {
   return c && *c == 0;
 }
 
+// Whether a field's comparisons bound it at all.
+bool isBounded(const SimKeySpan &s) { return !s.low.values.empty() || !s.high.values.empty(); }
+
 } // namespace
 
-SimKeySpan SimKeySpanBoth(const SimKeySpan &a, const SimKeySpan &b) {
-  return {pickLow(a.low, b.low, true), pickHigh(a.high, b.high, false)};
-}
+SimKeySpan SimKeySpanBoth(const SimKeySpan &a, const SimKeySpan &b) { return join(a, b, Join::kBoth); }
 
 SimKeySpan SimKeySpanEither(const SimKeySpan &a, const SimKeySpan &b) {
-  return {pickLow(a.low, b.low, false), pickHigh(a.high, b.high, true)};
+  return join(a, b, Join::kEither);
 }
 
 void SimKeyTerm::Compare(size_t field, std::string_view op, const SimSqlValue &value) {
-  if (field >= fields_.size())
+  bool low = op == "=" || op == ">" || op == ">=";
+  bool high = op == "=" || op == "<" || op == "<=";
+  if (field >= fields_.size() || !(low || high)) {
+    Loose();
     return;
+  }
   SimKeySpan s;
   bool inclusive = op == "=" || op == "<=" || op == ">=";
-  if (op == "=" || op == ">" || op == ">=")
+  if (low)
     s.low = {{value}, inclusive};
-  if (op == "=" || op == "<" || op == "<=")
+  if (high)
     s.high = {{value}, inclusive};
   fields_[field] = SimKeySpanBoth(fields_[field], s);
 }
@@ -120,10 +147,17 @@ void SimKeyTerm::Within(const SimKeySpan &span) { within_ = SimKeySpanBoth(withi
 
 SimKeySpan SimKeyTerm::Span() const {
   std::vector<SimSqlValue> prefix;
-  for (const SimKeySpan &field : fields_) {
-    if (!isPoint(field))
-      return SimKeySpanBoth({extend(prefix, field.low), extend(prefix, field.high)}, within_);
+  bool exact = !loose_;
+  for (const SimKeySpan &field : fields_)
+    exact = exact && field.exact;
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    const SimKeySpan &field = fields_[i];
+    if (!isPoint(field)) {
+      for (size_t j = i + 1; j < fields_.size(); ++j)
+        exact = exact && !isBounded(fields_[j]);
+      return SimKeySpanBoth({extend(prefix, field.low), extend(prefix, field.high), exact}, within_);
+    }
     prefix.push_back(field.low.values[0]);
   }
-  return SimKeySpanBoth({{prefix, true}, {prefix, true}}, within_);
+  return SimKeySpanBoth({{prefix, true}, {prefix, true}, exact}, within_);
 }

@@ -9,7 +9,9 @@
 // values holds every row. A span is always at least the rows its condition
 // chooses, never fewer: what the analysis cannot follow (NOT, LIKE, IN,
 // values SQLite would compare across types) leaves the span wider, and the
-// condition itself still tests every row the span lets through.
+// condition itself then tests every row the span lets through. A span is
+// exact when it holds no row more than its condition: its bounds alone
+// then choose the rows (a key range's condition is such a span).
 //
 // Key fields count from 0 in key order, without a client field. Values are
 // in the storage class of their field (engine/app_table.h), so they compare
@@ -32,13 +34,15 @@ struct SimKeyBound {
 struct SimKeySpan {
   SimKeyBound low;
   SimKeyBound high;
+  bool exact = true; // no row more than the condition it stands for
 };
 
-// The rows that both spans hold (what AND allows), or a wider span when
-// their values do not compare.
+// The rows that both spans hold (what AND allows), or a wider, inexact
+// span when their values do not compare.
 SimKeySpan SimKeySpanBoth(const SimKeySpan &a, const SimKeySpan &b);
 
-// A span holding the rows of either (what OR allows).
+// A span holding the rows of either (what OR allows); exact when both are
+// and they overlap or meet.
 SimKeySpan SimKeySpanEither(const SimKeySpan &a, const SimKeySpan &b);
 
 // The comparisons of one AND chain: those of single key fields with a
@@ -47,17 +51,22 @@ class SimKeyTerm {
 public:
   explicit SimKeyTerm(size_t keyFields) : fields_(keyFields) {}
 
-  // Key field `field` compared with value by op: one of = < <= > >=.
+  // Key field `field` compared with value by op: one of = < <= > >= (any
+  // other, or a field outside the key, makes the span inexact).
   void Compare(size_t field, std::string_view op, const SimSqlValue &value);
   // A part of the chain whose rows lie within span.
   void Within(const SimKeySpan &span);
+  // A part of the chain that bounds no key (another field, LIKE, IN, NOT).
+  void Loose() { loose_ = true; }
   // The span of the whole chain: the fields held to one value in key order,
-  // then the bounds of the next field, within every part's span.
+  // then the bounds of the next field, within every part's span. Exact when
+  // every part is and no field behind that next one is compared.
   SimKeySpan Span() const;
 
 private:
   std::vector<SimKeySpan> fields_; // per key field, bounds of one value
   SimKeySpan within_;
+  bool loose_ = false;
 };
 
 #endif

@@ -202,6 +202,7 @@ private:
         return false;
       unfix(mark);
       emit(")");
+      term->Loose();
       return true;
     }
     if (isSymbol("(")) {
@@ -252,6 +253,8 @@ private:
     bool negated = isWord("NOT");
     if (negated)
       next();
+    if (isWord("LIKE") || isWord("IN") || negated)
+      term->Loose(); // these choose no stretch of the key
     if (isWord("LIKE")) {
       next();
       emit(negated ? " NOT GLOB " : " GLOB ");

@@ -445,9 +445,11 @@ TEST_F(SimReadTable, BlocksUnderAConditionGoOnWhereTheLastOneEnded) {
 
 // A range of the key, as vortel-table asks for one, is read from its first
 // key to its last through the key's index: its rows come whole and in
-// order, in blocks as at once, and rows added before and after it leave
-// the SQLite steps of its read about the same (walked from the table's
-// first row and tested one by one, they would add their own steps).
+// order, in blocks as at once; a quarter of the rows takes SQLite well
+// under the steps of the whole table (SQLite compares each row with the
+// bounds, but the condition itself is not tested again), and rows added
+// before and after it leave them about the same (walked from the table's
+// first row, they would add their own steps).
 TEST_F(SimReadTable, ARangeOfTheKeyIsReadFromItsFirstKeyToItsLast) {
   SimFileDir dir("simread");
   std::string file = dir.File("ranges.db");
@@ -472,7 +474,9 @@ TEST_F(SimReadTable, ARangeOfTheKeyIsReadFromItsFirstKeyToItsLast) {
     EXPECT_EQ(result.result, kRfcOk) << condition << ": " << result.message;
     return result.lines;
   };
+  SimControlResetCounts();
   const std::vector<std::string> all = read("", 0, 0);
+  const uint64_t allSteps = SimControlReadSteps();
   ASSERT_GE(all.size(), 20000u);
   auto keyOf = [](const std::string &line) {
     return KeyValue{line.substr(0, 3), line.substr(3, 4), line.substr(7, 8), line.substr(15, 8)};
@@ -494,6 +498,9 @@ TEST_F(SimReadTable, ARangeOfTheKeyIsReadFromItsFirstKeyToItsLast) {
     SimControlResetCounts();
     EXPECT_EQ(read(quarter.condition, 0, 0), quarter.rows) << quarter.condition;
     quarter.steps = SimControlReadSteps();
+    // Its bounds are the whole condition: its rows are not tested against
+    // it on top, which would take them well past half the whole read's.
+    EXPECT_LE(quarter.steps, allSteps * 6 / 10) << quarter.condition;
     std::vector<std::string> blocks;
     for (int skip = 0;; skip += 700) {
       std::vector<std::string> block = read(quarter.condition, skip, 700);

@@ -167,38 +167,39 @@ TEST(SimWhere, TheKeySpanHoldsEveryRowOfTheCondition) {
   struct Case {
     std::vector<std::string> lines;
     const char *low, *high;
+    bool exact; // the span holds no row more than the condition
   } cases[] = {
-      {{}, "-", "-"},
-      {{"CARRID = 'LH'"}, "[T:LH", "T:LH]"},
-      {{"CARRID > 'LH' AND CARRID <= 'UA'"}, "(T:LH", "T:UA]"},
-      {{"CARRID BETWEEN 'AA' AND 'LH'"}, "[T:AA", "T:LH]"},
-      {{"CARRID NOT BETWEEN 'AA' AND 'LH'"}, "-", "-"},
-      {{"CARRID = 'LH' AND CONNID >= '0400' AND CONNID < 402"}, "[T:LH T:0400", "T:LH T:0402)"},
+      {{}, "-", "-", true},
+      {{"CARRID = 'LH'"}, "[T:LH", "T:LH]", true},
+      {{"CARRID > 'LH' AND CARRID <= 'UA'"}, "(T:LH", "T:UA]", true},
+      {{"CARRID BETWEEN 'AA' AND 'LH'"}, "[T:AA", "T:LH]", true},
+      {{"CARRID NOT BETWEEN 'AA' AND 'LH'"}, "-", "-", false},
+      {{"CARRID = 'LH' AND CONNID >= '0400' AND CONNID < 402"}, "[T:LH T:0400", "T:LH T:0402)", true},
       {{"CARRID = 'LH' AND CONNID = '0400' AND FLDATE = '20250115'"},
-       "[T:LH T:0400 T:20250115", "T:LH T:0400 T:20250115]"},
+       "[T:LH T:0400 T:20250115", "T:LH T:0400 T:20250115]", true},
       // A gap in the key: FLDATE tells nothing without CONNID.
-      {{"CARRID = 'LH' AND FLDATE = '20250115'"}, "[T:LH", "T:LH]"},
-      {{"CONNID = '0400'"}, "-", "-"},
-      {{"MANDT = '800' AND CARRID = 'LH'"}, "[T:LH", "T:LH]"},
+      {{"CARRID = 'LH' AND FLDATE = '20250115'"}, "[T:LH", "T:LH]", false},
+      {{"CONNID = '0400'"}, "-", "-", false},
+      {{"MANDT = '800' AND CARRID = 'LH'"}, "[T:LH", "T:LH]", false},
       // The form of a key range: field by field as the key sorts.
-      {{"( CARRID > 'LH' ) OR ( CARRID = 'LH' AND CONNID >= '0400' )"}, "[T:LH T:0400", "-"},
+      {{"( CARRID > 'LH' ) OR ( CARRID = 'LH' AND CONNID >= '0400' )"}, "[T:LH T:0400", "-", true},
       {{"( ( CARRID > 'AA' ) OR ( CARRID = 'AA' AND CONNID > '0017' ) OR",
         "( CARRID = 'AA' AND CONNID = '0017' AND FLDATE >= '20250115' ) ) AND",
         "( ( CARRID < 'LH' ) OR ( CARRID = 'LH' AND CONNID < '0400' ) )"},
-       "[T:AA T:0017 T:20250115", "T:LH T:0400)"},
+       "[T:AA T:0017 T:20250115", "T:LH T:0400)", true},
       {{"CARRID = 'LH' AND ( ( CARRID > 'LH' ) OR ( CARRID = 'LH' AND CONNID >= '0400' ) )"},
-       "[T:LH T:0400", "T:LH]"},
-      {{"CARRID = 'AA' OR CARRID = 'UA'"}, "[T:AA", "T:UA]"},
-      {{"CARRID = 'AA' OR CARRID = 'UA' AND CONNID > '0400'"}, "[T:AA", "T:UA]"},
+       "[T:LH T:0400", "T:LH]", true},
+      {{"CARRID = 'AA' OR CARRID = 'UA'"}, "[T:AA", "T:UA]", false},
+      {{"CARRID = 'AA' OR CARRID = 'UA' AND CONNID > '0400'"}, "[T:AA", "T:UA]", false},
       // Any part of an OR that bounds no key leaves the whole unbounded.
-      {{"CARRID > 'LH' OR PASSNAME = 'F'"}, "-", "-"},
-      {{"CARRID > 'LH' OR CONNID = '0400'"}, "-", "-"},
-      {{"NOT CARRID < 'LH'"}, "-", "-"},
-      {{"NOT CARRID < 'LH' AND CARRID <= 'UA'"}, "-", "T:UA]"},
-      {{"CARRID IN ('AA', 'LH')"}, "-", "-"},
-      {{"CARRID LIKE 'L%' AND PRICE > 100"}, "-", "-"},
-      {{"CARRID > 'AA' AND CARRID > 'LH' AND CARRID >= 'LH'"}, "(T:LH", "-"},
-      {{"CARRID < 'UA' OR CARRID <= 'UA'"}, "-", "T:UA]"},
+      {{"CARRID > 'LH' OR PASSNAME = 'F'"}, "-", "-", false},
+      {{"CARRID > 'LH' OR CONNID = '0400'"}, "-", "-", false},
+      {{"NOT CARRID < 'LH'"}, "-", "-", false},
+      {{"NOT CARRID < 'LH' AND CARRID <= 'UA'"}, "-", "T:UA]", false},
+      {{"CARRID IN ('AA', 'LH')"}, "-", "-", false},
+      {{"CARRID LIKE 'L%' AND PRICE > 100"}, "-", "-", false},
+      {{"CARRID > 'AA' AND CARRID > 'LH' AND CARRID >= 'LH'"}, "(T:LH", "-", true},
+      {{"CARRID < 'UA' OR CARRID <= 'UA'"}, "-", "T:UA]", true},
   };
   for (const Case &c : cases) {
     SimWhere where;
@@ -207,6 +208,7 @@ TEST(SimWhere, TheKeySpanHoldsEveryRowOfTheCondition) {
     ASSERT_TRUE(SimWhereParse(c.lines, fields, &where, &error)) << what << ": " << error;
     EXPECT_EQ(ShowBound(where.key.low, true), c.low) << what;
     EXPECT_EQ(ShowBound(where.key.high, false), c.high) << what;
+    EXPECT_EQ(where.key.exact, c.exact) << what;
   }
 }
 
