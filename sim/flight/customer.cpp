@@ -42,37 +42,50 @@ std::string lastName(const std::string &name) { return name.substr(name.find(' '
 // business, as every fourth demo passenger.
 uint64_t passengerOf(uint64_t number) { return (number % 4000 + 3999) * 1143 % 4000; }
 
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+// Where customer number lives: by its passenger, as the demo numbers all
+// leave the same remainder by 7.
+const auto &placeOf(uint64_t number) { return kPlaces[passengerOf(number) % 7]; }
+
+// STREET to TELEPHONE of customer number; a business has a PO box.
+Fields addressOf(uint64_t number, bool business) {
+  const auto &place = placeOf(number);
+  return {{"STREET", std::string(place.street) + " " + std::to_string(1 + number % 97)},
+          {"POSTBOX", business ? SimDigits(number % 10000, 4) : ""},
+          {"POSTCODE", place.postcode + SimDigits(number % 100, 2)},
+          {"CITY", place.city},
+          {"COUNTRY", place.country},
+          {"REGION", place.region},
+          {"TELEPHONE", std::string(place.phone) + " " + SimDigits(number * 7919 % 10000000, 7)}};
+}
+
 } // namespace
 
 SimFlightCustomer SimFlightCustomerOf(uint64_t number) {
   uint64_t p = passengerOf(number);
   bool business = p % 4 == 0;
-  const auto &place = kPlaces[number % 7];
   SimFlightCustomer c;
   c.type = business ? "B" : "P";
   c.passenger = SimFlightPassengerName(p);
   c.passengerForm = SimFlightPassengerForm(p);
   std::string trade = kTrades[number % 6];
   std::string name = business ? lastName(c.passenger) + " " + trade : c.passenger;
-  std::string dotted = c.passenger;
-  dotted[dotted.find(' ')] = '.';
-  std::string email = business ? "info@" + lower(lastName(c.passenger) + "-" + trade) + ".example"
-                               : lower(dotted) + "@example.com";
   c.fields = {{"ID", SimDigits(number, 8)},
               {"NAME", name},
-              {"FORM", business ? "Company" : c.passengerForm},
-              {"STREET", std::string(place.street) + " " + std::to_string(1 + number % 97)},
-              {"POSTBOX", business ? SimDigits(number % 10000, 4) : ""},
-              {"POSTCODE", place.postcode + SimDigits(number % 100, 2)},
-              {"CITY", place.city},
-              {"COUNTRY", place.country},
-              {"REGION", place.region},
-              {"TELEPHONE", std::string(place.phone) + " " + SimDigits(number * 7919 % 10000000, 7)},
-              {"CUSTTYPE", c.type},
-              {"DISCOUNT", business ? SimDigits(number % 3 * 10 + 10, 3) : number % 5 == 0 ? "005" : "000"},
-              {"LANGU", place.language},
-              {"EMAIL", email},
-              {"WEBUSER", business ? "" : SimUpper(name.substr(0, 1) + lastName(name)) + std::to_string(number)}};
+              {"FORM", business ? "Company" : c.passengerForm}};
+  Fields address = addressOf(number, business);
+  c.fields.insert(c.fields.end(), address.begin(), address.end());
+  std::string dotted = c.passenger;
+  dotted[dotted.find(' ')] = '.';
+  c.fields.insert(
+      c.fields.end(),
+      {{"CUSTTYPE", c.type},
+       {"DISCOUNT", business ? SimDigits(number % 3 * 10 + 10, 3) : number % 5 == 0 ? "005" : "000"},
+       {"LANGU", placeOf(number).language},
+       {"EMAIL", business ? "info@" + lower(lastName(c.passenger) + "-" + trade) + ".example"
+                          : lower(dotted) + "@example.com"},
+       {"WEBUSER", business ? "" : SimUpper(name.substr(0, 1) + lastName(name)) + std::to_string(number)}});
   return c;
 }
 

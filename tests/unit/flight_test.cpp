@@ -542,10 +542,12 @@ TEST_F(SimFlight, DemoBookingsHaveTheirCustomers) {
   EXPECT_EQ(customers.size(), 121u);
   ASSERT_FALSE(customers.empty());
   const TextRow &first = customers[0];
-  EXPECT_EQ(first.at("ID") + "|" + first.at("NAME") + "|" + first.at("FORM") + "|" + first.at("CITY") +
-                "|" + first.at("COUNTRY") + "|" + first.at("CUSTTYPE") + "|" + first.at("DISCOUNT") + "|" +
-                first.at("LANGU"),
-            "00000001|Rossi Consulting|Company|Berlin|DE|B|020|D");
+  std::string row;
+  for (const char *field : {"ID", "NAME", "FORM", "STREET", "POSTCODE", "CITY", "COUNTRY", "CUSTTYPE",
+                            "DISCOUNT", "LANGU", "EMAIL"})
+    row += first.at(field) + "|";
+  EXPECT_EQ(row, "00000001|Rossi Consulting|Company|Zeil 2|60301|Frankfurt|DE|B|020|D|"
+                 "info@rossi-consulting.example|");
 }
 
 // BAPI_TRANSACTION_COMMIT (with WAIT) or BAPI_TRANSACTION_ROLLBACK on the
