@@ -21,7 +21,8 @@ struct CatalogueEntry {
 // The application tables: the only tables that RFC_READ_TABLE can reach.
 const CatalogueEntry kCatalogue[] = {
     {"SCARR", kSimAuthFlights},  {"SPFLI", kSimAuthFlights}, {"SFLIGHT", kSimAuthFlights},
-    {"SBOOK", kSimAuthBookings}, {"ZWIDEDEMO", kSimAuthDemo}, {"ZLONGDEMO", kSimAuthDemo},
+    {"SBOOK", kSimAuthBookings}, {"SCUSTOM", kSimAuthBookings}, {"ZWIDEDEMO", kSimAuthDemo},
+    {"ZLONGDEMO", kSimAuthDemo},
 };
 
 // A packed value in units of its last decimal must fit 64 bits.

@@ -31,7 +31,7 @@
 
 // Authorization groups of the application tables (S_TABU_DIS values).
 constexpr const char *kSimAuthFlights = "SFLI";  // carriers, connections, flights
-constexpr const char *kSimAuthBookings = "SBOO"; // bookings: passenger names
+constexpr const char *kSimAuthBookings = "SBOO"; // bookings and customers: names, addresses
 constexpr const char *kSimAuthDemo = "ZDEM";     // the wide demo tables
 
 // One field of an application table.

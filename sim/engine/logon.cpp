@@ -28,8 +28,8 @@ struct Seed {
 
 // Demo data: documented in README.md. S_TABU_DIS values are the
 // authorization groups of the application tables (engine/app_table.h):
-// RESTRICTED may read every table but the bookings (SBOO), which hold
-// passenger names.
+// RESTRICTED may read every table but the bookings and the customers
+// (SBOO), which hold names and addresses of people.
 const Seed kSeedUsers[] = {
     {"800", "DEMO", "welcome", "S_RFC=*,S_TABU_DIS=*"},
     {"800", "RESTRICTED", "restricted", "S_RFC=*,S_TABU_DIS=SFLI,S_TABU_DIS=ZDEM"},

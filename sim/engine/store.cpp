@@ -14,7 +14,7 @@ namespace {
 
 // Raised whenever an area changes its dictionary or function modules, so
 // that existing SIMDB files take the new definitions at their next attach.
-constexpr int kRepositoryVersion = 5;
+constexpr int kRepositoryVersion = 6;
 
 const char *const kSchema = R"sql(
 CREATE TABLE sim_system(key TEXT PRIMARY KEY, value TEXT NOT NULL);

@@ -5,6 +5,7 @@
 #include "sim/engine/app_table.h"
 #include "sim/engine/calendar.h"
 #include "sim/engine/text.h"
+#include "sim/flight/customer.h"
 #include "sim/flight/model.h"
 
 #include <cstdlib>
@@ -110,19 +111,21 @@ bool seedFlights(SimDb &db, std::string *error) {
           int64_t cost = price * SimFlightClassFactor(cls);
           payments += cost;
           std::string id = SimFlightNextBookingId(db, "800", c.carrier);
-          std::string name = SimFlightPassengerName(static_cast<uint64_t>(person));
+          // Each demo passenger books as a customer of its own.
+          uint64_t customerId = 1 + static_cast<uint64_t>(person) * 7 % 4000;
+          SimFlightCustomer customer = SimFlightCustomerOf(customerId);
           if (!insert(db, "SBOOK",
                       {{"MANDT", "800"}, {"CARRID", c.carrier}, {"CONNID", c.connection},
-                       {"FLDATE", date}, {"BOOKID", id}, {"CUSTOMID", SimDigits(1 + person * 7 % 4000, 8)},
-                       {"CUSTTYPE", person % 4 == 0 ? "B" : "P"}, {"SMOKER", ""},
+                       {"FLDATE", date}, {"BOOKID", id}, {"CUSTOMID", SimDigits(customerId, 8)},
+                       {"CUSTTYPE", customer.type}, {"SMOKER", ""},
                        {"LUGGWEIGHT", std::to_string(10 + person % 15) + ".5000"}, {"WUNIT", "KG"},
                        {"INVOICE", person % 3 == 0 ? "X" : ""}, {"CLASS", std::string(1, cls)},
                        {"FORCURAM", SimFlightAmount(cost)}, {"FORCURKEY", currency},
                        {"LOCCURAM", SimFlightAmount(cost)}, {"LOCCURKEY", currency},
                        {"ORDER_DATE", SimDateAddDays(date, -(10 + person % 50))},
                        {"COUNTER", SimDigits(person % 9, 8)}, {"AGENCYNUM", SimDigits(100 + person % 6, 8)},
-                       {"CANCELLED", ""}, {"RESERVED", ""}, {"PASSNAME", name},
-                       {"PASSFORM", person % 2 == 0 ? "Mrs." : "Mr."},
+                       {"CANCELLED", ""}, {"RESERVED", ""}, {"PASSNAME", customer.passenger},
+                       {"PASSFORM", customer.passengerForm},
                        {"PASSBIRTH", SimDateAddDays("19600101", person * 397 % 16000)}},
                       error))
             return false;
@@ -181,14 +184,20 @@ bool seedLong(SimDb &db, std::string *error) {
   return true;
 }
 
+// The customers of the bookings: of the demo bookings in a new system, of
+// every booking in a file of an older build that gains the table.
+bool seedCustomers(SimDb &db, std::string *error) { return SimFlightAddCustomers(db, "", error); }
+
 } // namespace
 
 bool SimFlightCreateTables(SimDb &db, std::string *error) {
   const struct {
     const char *name;
     bool (*seed)(SimDb &, std::string *);
-  } kTables[] = {{"SCARR", seedFlights}, {"SPFLI", nullptr},       {"SFLIGHT", nullptr},
-                 {"SBOOK", nullptr},     {"ZWIDEDEMO", seedWide}, {"ZLONGDEMO", seedLong}};
+  } kTables[] = {{"SCARR", seedFlights},       {"SPFLI", nullptr},       {"SFLIGHT", nullptr},
+                 {"SBOOK", nullptr},            {"SCUSTOM", seedCustomers}, {"ZWIDEDEMO", seedWide},
+                 {"ZLONGDEMO", seedLong}};
+  // Seeds run in table order, so that the customers follow the bookings.
   std::vector<bool (*)(SimDb &, std::string *)> seeds;
   for (const auto &t : kTables) {
     bool created = false;

@@ -1,6 +1,6 @@
 // SimFlightData: the demo rows of the flight data model (carriers,
-// connections, flights and bookings of client 800) and of the demo tables
-// ZWIDEDEMO and ZLONGDEMO.
+// connections, flights, bookings and their customers, of client 800) and of
+// the demo tables ZWIDEDEMO and ZLONGDEMO.
 //
 // Owns: nothing; rows live in the database.
 #ifndef VORTEL_SIM_FLIGHT_DATA_H
@@ -12,8 +12,9 @@
 
 // Creates each application table of the area that is missing (from its
 // dictionary entry); a new table gets its demo rows (the four flight tables
-// together, with SCARR). Tables that exist keep their rows, so that files of
-// older builds gain the tables they lack. false with *error set.
+// together, with SCARR; SCUSTOM the customer of every booking then in
+// SBOOK). Tables that exist keep their rows, so that files of older builds
+// gain the tables they lack. false with *error set.
 bool SimFlightCreateTables(SimDb &db, std::string *error);
 
 #endif

@@ -25,6 +25,35 @@ Fields key(std::initializer_list<SimFieldDef> more) {
   return f;
 }
 
+// SCUSTOM, the flight customers: R/3's fields, types and lengths as
+// leanx.eu/en/sap/table/scustom.html lists them (ID of data element
+// S_CUSTOMER; CUSTTYPE B business, P private customer), and the field texts
+// in English and German as the dictionary dump of p36-io/cap-ui5-gpt-chat
+// (PersonalitiesRespository.ts, above) gives them; leanx.eu has the same
+// English texts but "Country code" for COUNTRY.
+bool defineCustomers(SimDb &db, std::string *error) {
+  return SimDictionaryDefine(
+      db, "SCUSTOM", true,
+      {{"MANDT", "CLNT", 3, 0, "Client", "Mandant", true},
+       {"ID", "NUMC", 8, 0, "Customer Number", "Flugkundennummer", true},
+       {"NAME", "CHAR", 25, 0, "Customer name", "Name des Flugkunden"},
+       {"FORM", "CHAR", 15, 0, "Form of address", "Anrede"},
+       {"STREET", "CHAR", 30, 0, "Street", "Straße"},
+       {"POSTBOX", "CHAR", 10, 0, "PO Box", "Postfach"},
+       {"POSTCODE", "CHAR", 10, 0, "Postal Code", "Postleitzahl"},
+       {"CITY", "CHAR", 25, 0, "City", "Ort"},
+       {"COUNTRY", "CHAR", 3, 0, "Country Code", "Länderkennzeichen"},
+       {"REGION", "CHAR", 3, 0, "Region", "Region"},
+       {"TELEPHONE", "CHAR", 30, 0, "Telephone number of flight customer",
+        "Telefonnummer eines Flugkunden"},
+       {"CUSTTYPE", "CHAR", 1, 0, "Customer type", "Kundentyp"},
+       {"DISCOUNT", "NUMC", 3, 0, "Discount rate", "Rabattsatz"},
+       {"LANGU", "LANG", 1, 0, "Language Key", "Sprachenschlüssel"},
+       {"EMAIL", "CHAR", 40, 0, "Customer e-mail address", "E-Mail-Adresse eines Flugkunden"},
+       {"WEBUSER", "CHAR", 25, 0, "Web user name for customer", "Webusername für Flugkunden"}},
+      error);
+}
+
 bool defineTables(SimDb &db, std::string *error) {
   return SimDictionaryDefine(
              db, "SCARR", true,
@@ -103,6 +132,7 @@ bool defineTables(SimDb &db, std::string *error) {
                   {"PASSBIRTH", "DATS", 8, 0, "Date of Birth of a Passenger",
                    "Geburtsdatum eines Passagiers"}}),
              error) &&
+         defineCustomers(db, error) &&
          SimDictionaryDefine(
              db, "ZWIDEDEMO", true,
              {{"MANDT", "CLNT", 3, 0, "Client", "Mandant", true},

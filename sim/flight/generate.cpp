@@ -5,6 +5,7 @@
 #include "sim/engine/store.h"
 #include "sim/engine/system.h"
 #include "sim/engine/text.h"
+#include "sim/flight/customer.h"
 #include "sim/flight/model.h"
 
 #include <algorithm>
@@ -140,17 +141,22 @@ private:
     return taken;
   }
 
+  // A private customer flies itself; a business customer sends anyone.
   bool book(const Connection &c, uint64_t id, char cls, int64_t amount) {
-    uint64_t person = random_.next();
+    uint64_t person = random_.next(), customerId = 1 + person % 4999;
+    SimFlightCustomer customer = SimFlightCustomerOf(customerId);
+    bool business = customer.type == "B";
+    uint64_t sent = person >> 8;
+    std::string passenger = business ? SimFlightPassengerName(sent) : customer.passenger;
+    std::string form = business ? SimFlightPassengerForm(sent) : customer.passengerForm;
     booking_.Reset();
     booking_.Bind(1, client_).Bind(2, c.carrier).Bind(3, c.number).Bind(4, c.nextDate)
-        .Bind(5, SimDigits(id, 8)).Bind(6, SimDigits(1 + person % 4999, 8))
-        .Bind(7, person % 5 == 0 ? "B" : "P")
+        .Bind(5, SimDigits(id, 8)).Bind(6, SimDigits(customerId, 8)).Bind(7, customer.type)
         .Bind(8, static_cast<int64_t>(random_.below(300000))) // up to 30 kg in 1/10000
         .Bind(9, person % 3 == 0 ? "X" : "").Bind(10, std::string(1, cls)).Bind(11, amount)
         .Bind(12, c.currency).Bind(13, SimDateAddDays(c.nextDate, -1 - random_.below(90)))
         .Bind(14, SimDigits(random_.below(10), 8)).Bind(15, SimDigits(100 + random_.below(20), 8))
-        .Bind(16, SimFlightPassengerName(person >> 8)).Bind(17, person % 2 == 0 ? "Mrs." : "Mr.")
+        .Bind(16, passenger).Bind(17, form)
         .Bind(18, SimDateAddDays("19400101", random_.below(24000)));
     return booking_.Run();
   }
@@ -187,6 +193,7 @@ bool SimGenerateBookings(SimDb &db, const std::string &client, uint64_t count,
     connections[i].nextDate = firstDay(today, bookings);
     ok = generator.fillConnection(connections[i], bookings, report, error);
   }
+  ok = ok && SimFlightAddCustomers(db, client, error);
   if (ok && db.Execute("COMMIT", error))
     return true;
   db.Execute("ROLLBACK", nullptr);

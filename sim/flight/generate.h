@@ -8,7 +8,8 @@
 // as R/3's flight data do; each is filled to 70 to 95 percent of its seats
 // (economy first, then business, then first class); every flight's
 // SEATSOCC and PAYMENTSUM count its bookings, and booking numbers go on
-// from the largest of each airline. The same database and the same count
+// from the largest of each airline. The bookings' customers (numbers 1 to
+// 4999) get their SCUSTOM rows where they have none yet. The same database and the same count
 // give the same rows: the pseudo-random choices come from a fixed seed and
 // the number of bookings that the client has already.
 //

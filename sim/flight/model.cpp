@@ -20,6 +20,8 @@ std::string SimFlightPassengerName(uint64_t n) {
   return std::string(kFirst[n % 12]) + " " + kLast[(n / 12 + n * 5 + 3) % 12];
 }
 
+const char *SimFlightPassengerForm(uint64_t n) { return n % 2 == 0 ? "Mrs." : "Mr."; }
+
 std::string SimFlightAmount(int64_t cents) {
   uint64_t magnitude = cents < 0 ? 0 - static_cast<uint64_t>(cents) : static_cast<uint64_t>(cents);
   return (cents < 0 ? "-" : "") + std::to_string(magnitude / 100) + "." +

@@ -1,6 +1,7 @@
 // SimFlight: the flight data model of R/3's training system in the
 // simulated system: the application tables SCARR (carriers), SPFLI
-// (connections), SFLIGHT (flights) and SBOOK (bookings), client-dependent,
+// (connections), SFLIGHT (flights), SBOOK (bookings) and SCUSTOM (their
+// customers, flight/customer.h), client-dependent,
 // with R/3's field names, types and lengths and field texts in English and
 // German; the demo tables ZWIDEDEMO (rows of 613 bytes, wider than one
 // RFC_READ_TABLE line) and ZLONGDEMO (one field of 600 characters); the
@@ -37,6 +38,10 @@ const std::vector<SimFlightPlane> &SimFlightPlanes();
 
 // The n-th of the demo passengers' names (first and last name).
 std::string SimFlightPassengerName(uint64_t n);
+
+// The form of address of the n-th demo passenger: "Mrs." or "Mr.", as its
+// first name is a woman's or a man's.
+const char *SimFlightPassengerForm(uint64_t n);
 
 // An amount in hundredths as R/3 writes it: "1234.50", "-0.05".
 std::string SimFlightAmount(int64_t cents);

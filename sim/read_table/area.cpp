@@ -388,23 +388,28 @@ void readTable(SimCall &call) {
 } // namespace
 
 bool SimReadTableSeedDictionary(SimDb &db, bool, std::string *error) {
+  // R/3's texts where a public source has them: RFC_DB_FLD's in English as
+  // datapanda.eu/en/sap/table/RFC_DB_FLD lists them, the German of
+  // RFC_DB_FLD, RFC_DB_OPT and TAB512 as the SAP .NET Connector model that
+  // marcpab/EAI2023 generated from a system documents them
+  // (EAI.SAPNco.Utils/Model/_structure/*.autogen.cs). The English texts of
+  // RFC_DB_OPT-TEXT and TAB512-WA and both texts of SOID-ACCNT are our own.
   return SimDictionaryDefine(db, "RFC_DB_OPT", false,
                              {{"TEXT", "CHAR", 72, 0, "Line of a WHERE condition",
-                               "Zeile einer WHERE-Bedingung"}},
+                               "Textzeile einer Nachricht"}},
                              error) &&
          SimDictionaryDefine(
              db, "RFC_DB_FLD", false,
-             {{"FIELDNAME", "CHAR", 30, 0, "Field name", "Feldname"},
-              {"OFFSET", "NUMC", 6, 0, "Offset of the field in the line",
-               "Offset des Feldes in der Zeile"},
-              {"LENGTH", "NUMC", 6, 0, "Length of the field in the line",
-               "Länge des Feldes in der Zeile"},
-              {"TYPE", "CHAR", 1, 0, "ABAP data type", "ABAP-Datentyp"},
-              {"FIELDTEXT", "CHAR", 60, 0, "Short description", "Kurzbeschreibung"}},
+             {{"FIELDNAME", "CHAR", 30, 0, "Field Name", "Feldname"},
+              {"OFFSET", "NUMC", 6, 0, "Offset of a field", "Offset eines Feldes in Workarea"},
+              {"LENGTH", "NUMC", 6, 0, "Length (No. of Characters)", "Länge (Anzahl der Zeichen)"},
+              {"TYPE", "CHAR", 1, 0, "ABAP data type (C,D,N,...)", "ABAP-Datentyp (C,D,N,...)"},
+              {"FIELDTEXT", "CHAR", 60, 0, "Short Description of Repository Objects",
+               "Kurzbeschreibung von Repository-Objekten"}},
              error) &&
          SimDictionaryDefine(db, "TAB512", false,
                              {{"WA", "CHAR", 512, 0, "Line of 512 characters",
-                               "Zeile mit 512 Zeichen"}},
+                               "Charakterfeld der Länge 512"}},
                              error) &&
          SimDictionaryDefine(db, "SOID", false,
                              {{"ACCNT", "INT4", 10, 0, "Number of rows", "Anzahl der Zeilen"}},
@@ -414,28 +419,42 @@ bool SimReadTableSeedDictionary(SimDb &db, bool, std::string *error) {
 void SimReadTableAddFunctions(std::vector<SimFunctionDef> *defs) {
   // QUERY_TABLE is LIKE DD02L-TABNAME, as public copies of the module's
   // source declare it.
+  //
+  // The short texts are R/3's: in English as PyRFC reports them in
+  // dyvenia/viadot's SAP RFC tests (test_get_function_parameters; ROWSKIPS
+  // and ROWCOUNT have none), and as SE37's call pattern writes them beside
+  // the parameters and exceptions in ABAP programs on GitHub that call the
+  // module ("Table read", "QUERY_TABLE not active in Dictionary", ...); in
+  // German as the SAP .NET Connector model of marcpab/EAI2023 documents the
+  // parameters (EAI.SAPNco.Utils/Model/RFC_READ_TABLE.autogen.cs). Those
+  // sources come from later releases, whose module has more parameters;
+  // these texts are taken to be 4.6C's. The German texts of the exceptions
+  // are our own.
   defs->push_back(
       {"RFC_READ_TABLE",
        readTable,
-       {{'I', "QUERY_TABLE", "DD02L-TABNAME", nullptr, "Table to read", "Zu lesende Tabelle"},
-        {'I', "DELIMITER", "SONV-FLAG", "SPACE", "Character between fields (blank: none)",
-         "Zeichen zwischen den Feldern (leer: keines)"},
-        {'I', "NO_DATA", "SONV-FLAG", "SPACE", "X: describe the fields only",
-         "X: nur die Felder beschreiben"},
-        {'I', "ROWSKIPS", "SOID-ACCNT", "0", "Rows to skip", "Zu überspringende Zeilen"},
-        {'I', "ROWCOUNT", "SOID-ACCNT", "0", "Rows to read (0: all)",
-         "Zu lesende Zeilen (0: alle)"},
-        {'T', "OPTIONS", "RFC_DB_OPT", nullptr, "WHERE condition", "WHERE-Bedingung"},
-        {'T', "FIELDS", "RFC_DB_FLD", nullptr, "Fields to read, and their description",
-         "Zu lesende Felder und ihre Beschreibung"},
-        {'T', "DATA", "TAB512", nullptr, "Rows read", "Gelesene Zeilen"},
-        {'X', "TABLE_NOT_AVAILABLE", nullptr, nullptr, "Table not available",
-         "Tabelle nicht verfügbar"},
-        {'X', "TABLE_WITHOUT_DATA", nullptr, nullptr, "Table without data",
-         "Tabelle ohne Daten"},
-        {'X', "OPTION_NOT_VALID", nullptr, nullptr, "Invalid condition", "Ungültige Bedingung"},
-        {'X', "FIELD_NOT_VALID", nullptr, nullptr, "Invalid field", "Ungültiges Feld"},
-        {'X', "NOT_AUTHORIZED", nullptr, nullptr, "No authorization", "Keine Berechtigung"},
-        {'X', "DATA_BUFFER_EXCEEDED", nullptr, nullptr, "Fields wider than 512 characters",
-         "Felder breiter als 512 Zeichen"}}});
+       {{'I', "QUERY_TABLE", "DD02L-TABNAME", nullptr, "Table read", "Tabelle, aus der gelesen wird"},
+        {'I', "DELIMITER", "SONV-FLAG", "SPACE", "Sign for indicating field limits in DATA",
+         "Zeichen für Markierung von Feldgrenzen in DATA"},
+        {'I', "NO_DATA", "SONV-FLAG", "SPACE", "If <> SPACE, only FIELDS is filled",
+         "falls <> SPACE, wird nur FIELDS gefüllt"},
+        {'I', "ROWSKIPS", "SOID-ACCNT", "0", "", "Erste <rowskips> Treffer überspringen"},
+        {'I', "ROWCOUNT", "SOID-ACCNT", "0", "", "Maximale Trefferanzahl"},
+        {'T', "OPTIONS", "RFC_DB_OPT", nullptr, "Selection entries, \"WHERE clauses\" (in)",
+         "Selektionsangaben, \"WHERE-Klauseln\" (in)"},
+        {'T', "FIELDS", "RFC_DB_FLD", nullptr, "Names (in) and structure (out) of fields read",
+         "Namen (in) und Struktur (out) gelesener Felder"},
+        {'T', "DATA", "TAB512", nullptr, "Data read (out)", "Gelesene Daten (512 Zeichen je Zeile)"},
+        {'X', "TABLE_NOT_AVAILABLE", nullptr, nullptr, "QUERY_TABLE not active in Dictionary",
+         "QUERY_TABLE im Dictionary nicht aktiv"},
+        {'X', "TABLE_WITHOUT_DATA", nullptr, nullptr, "QUERY_TABLE is name of structure",
+         "QUERY_TABLE ist Name einer Struktur"},
+        {'X', "OPTION_NOT_VALID", nullptr, nullptr, "Selection entries (e.g. syntax) incorrect",
+         "Selektionsangaben (z.B. Syntax) fehlerhaft"},
+        {'X', "FIELD_NOT_VALID", nullptr, nullptr, "Field to be read not in table",
+         "Zu lesendes Feld nicht in der Tabelle"},
+        {'X', "NOT_AUTHORIZED", nullptr, nullptr, "User not authorized to access QUERY_TABLE",
+         "Benutzer nicht berechtigt für QUERY_TABLE"},
+        {'X', "DATA_BUFFER_EXCEEDED", nullptr, nullptr, "Selected fields do not fit into structure DATA",
+         "Gewählte Felder passen nicht in die Struktur DATA"}}});
 }

@@ -166,17 +166,18 @@ const VortelCase kReads[] = {
      ReadTable(kLogon, "SFLIGHT", {"-T", "DATA,w=-"}),
      Query("CARRID = 'LH' AND CONNID = '0400'", {"CARRID", "CONNID", "FLDATE"}), {}, 0,
      Wa("LH 040020250115") + Wa("LH 040020250215") + Wa("LH 040020250315"), "", {}},
+    // RFC_DB_FLD's field texts are R/3's (datapanda.eu/en/sap/table/RFC_DB_FLD).
     {"the field list comes back described, with field texts, before the data",
      ReadTable(kLogon + " LANG=E", "SFLIGHT",
                {"-I", "DELIMITER=|", "-T", "FIELDS,s=-,w=-", "-T", "DATA,s=-,w=-", "-D", ";"}),
      Query("CARRID = 'LH' AND CONNID = '0400' AND FLDATE = '20250215'", {"CARRID", "PRICE"}), {}, 0,
      "WA,512,0,0,0,512,Line of 512 characters\n"
      "LH |        724.22\n"
-     "FIELDNAME,30,0,0,0,103,Field name\n"
-     "OFFSET,6,30,0,6,103,Offset of the field in the line\n"
-     "LENGTH,6,36,0,6,103,Length of the field in the line\n"
-     "TYPE,1,42,0,0,103,ABAP data type\n"
-     "FIELDTEXT,60,43,0,0,103,Short description\n"
+     "FIELDNAME,30,0,0,0,103,Field Name\n"
+     "OFFSET,6,30,0,6,103,Offset of a field\n"
+     "LENGTH,6,36,0,6,103,Length (No. of Characters)\n"
+     "TYPE,1,42,0,0,103,ABAP data type (C,D,N,...)\n"
+     "FIELDTEXT,60,43,0,0,103,Short Description of Repository Objects\n"
      "CARRID;000000;000003;C;Airline Code\n"
      "PRICE;000004;000015;P;Airfare\n",
      "", {}},

@@ -109,6 +109,10 @@ const std::vector<Column> kWide = {{"MANDT"},         {"ID"},           {"TITLE"
                                    I("TINY", 3),      {"CODE", Kind::kRaw, 8}, {"NOTE3"},
                                    {"NUMBER"}};
 const std::vector<Column> kLong = {{"MANDT"}, {"ID"}, {"SHORTTEXT"}};
+const std::vector<Column> kScustom = {{"MANDT"},   {"ID"},     {"NAME"},      {"FORM"},     {"STREET"},
+                                      {"POSTBOX"}, {"POSTCODE"}, {"CITY"},    {"COUNTRY"},  {"REGION"},
+                                      {"TELEPHONE"}, {"CUSTTYPE"}, {"DISCOUNT"}, {"LANGU"}, {"EMAIL"},
+                                      {"WEBUSER"}};
 
 const char *KeyOf(const std::string &table) {
   if (table == "SCARR")
@@ -119,7 +123,7 @@ const char *KeyOf(const std::string &table) {
     return "CARRID, CONNID, FLDATE";
   if (table == "SBOOK")
     return "CARRID, CONNID, FLDATE, BOOKID";
-  return "ID"; // ZWIDEDEMO, ZLONGDEMO
+  return "ID"; // SCUSTOM, ZWIDEDEMO, ZLONGDEMO
 }
 
 std::vector<Column> Pick(const std::vector<Column> &all, const std::vector<std::string> &names) {
@@ -223,6 +227,10 @@ TEST_F(VortelTableTest, OutputEqualsSqlite) {
       {"ZWIDEDEMO", {"NOTE3", "ID", "AMOUNT", "RATIO", "CODE"}, "SMALL < 0", "SMALL < 0", {}, {}},
       // LONGTEXT is wider than a line; the other fields are read.
       {"ZLONGDEMO", {"MANDT", "ID", "SHORTTEXT"}, "", "", {}, {}},
+      // The customers of the demo and the generated bookings.
+      {"SCUSTOM", {}, "", "", {}, {}},
+      {"SCUSTOM", {"NAME", "ID", "CITY", "DISCOUNT"}, "CUSTTYPE = 'B' AND COUNTRY = 'DE'",
+       "CUSTTYPE = 'B' AND COUNTRY = 'DE'", {"-D", ";"}, {"-separator", ";"}},
   };
   for (const auto &c : kCases) {
     SCOPED_TRACE(std::string(c.table) + " " + c.where);
@@ -240,6 +248,7 @@ TEST_F(VortelTableTest, OutputEqualsSqlite) {
                                     : std::string(c.table) == "SFLIGHT" ? kSflight
                                     : std::string(c.table) == "SBOOK"   ? kSbook
                                     : std::string(c.table) == "ZLONGDEMO" ? kLong
+                                    : std::string(c.table) == "SCUSTOM" ? kScustom
                                                                         : kWide;
     ProcessResult theirs = Sqlite(c.table, Pick(all, c.fields), c.sqlWhere, c.sqliteExtra);
     ASSERT_EQ(theirs.exitCode, 0) << theirs.stderrText;
@@ -256,7 +265,7 @@ TEST_F(VortelTableTest, OutputEqualsSqlite) {
 TEST_F(VortelTableTest, OutputEqualsTheTextColumnsOfReadTable) {
   TestConnection c(Connection());
   ASSERT_NE(c.handle, 0u) << c.error.message;
-  for (const char *table : {"SCARR", "SPFLI", "SFLIGHT", "SBOOK", "ZWIDEDEMO", "ZLONGDEMO"}) {
+  for (const char *table : {"SCARR", "SPFLI", "SFLIGHT", "SBOOK", "SCUSTOM", "ZWIDEDEMO", "ZLONGDEMO"}) {
     SCOPED_TRACE(table);
     ReadRequest describe;
     describe.table = table;
@@ -339,6 +348,7 @@ TEST_F(VortelTableTest, RefusalsSayWhy) {
       {{"-t", "SCARR", "-f", "CARRID,NOFIELD"}, Connection(), "unknown field (table SCARR)"},
       {{"-t", "SCARR", "--where", "CARRID = "}, Connection(), "invalid condition (table SCARR)"},
       {{"-t", "SBOOK"}, Connection("RESTRICTED", "restricted"), "not authorised (table SBOOK)"},
+      {{"-t", "SCUSTOM"}, Connection("RESTRICTED", "restricted"), "not authorised (table SCUSTOM)"},
       {{"-t", "ZLONGDEMO"}, Connection(), "rows too wide for RFC_READ_TABLE (table ZLONGDEMO): "
                                           "DATA_BUFFER_EXCEEDED Field LONGTEXT is 600 bytes wide"},
       {{"-t", "SCARR", "--where", "CARRID = '" + longWord + "'"}, Connection(),

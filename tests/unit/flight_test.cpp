@@ -228,6 +228,10 @@ TEST_F(SimFlight, DictionaryOfTheFlightTables) {
       {"SBOOK", "LUGGWEIGHT", "P", 5, 4}, {"SBOOK", "PASSNAME", "C", 25, 0},
       {"ZWIDEDEMO", "RATIO", "F", 8, 0}, {"ZWIDEDEMO", "CODE", "X", 8, 0},
       {"ZWIDEDEMO", "SMALL", "s", 2, 0},
+      // SCUSTOM's types and lengths (leanx.eu/en/sap/table/scustom.html).
+      {"SCUSTOM", "ID", "N", 8, 0},      {"SCUSTOM", "NAME", "C", 25, 0},
+      {"SCUSTOM", "TELEPHONE", "C", 30, 0}, {"SCUSTOM", "DISCOUNT", "N", 3, 0},
+      {"SCUSTOM", "LANGU", "C", 1, 0},   {"SCUSTOM", "EMAIL", "C", 40, 0},
   };
   for (const Case &k : cases) {
     const TestFieldRow &f = LayoutOf(Handle(), k.table).Field(k.field);
@@ -237,6 +241,7 @@ TEST_F(SimFlight, DictionaryOfTheFlightTables) {
     EXPECT_EQ(f.decimals, k.decimals) << what;
   }
   EXPECT_EQ(LayoutOf(Handle(), "SBOOK").definition.fields.size(), 24u);
+  EXPECT_EQ(LayoutOf(Handle(), "SCUSTOM").definition.length, 232); // 16 fields of characters
   EXPECT_EQ(LayoutOf(Handle(), "ZWIDEDEMO").definition.length, 624); // aligned; 613 bytes of fields
   for (const char *logon : {"USER=DEMO PASSWD=welcome LANG=E", "USER=DEMO PASSWD=welcome LANG=D"}) {
     TestConnection c(logon);
@@ -501,6 +506,50 @@ void ExpectFlightsCountTheirBookings(RfcHandle handle) {
 
 TEST_F(SimFlight, DemoFlightsCountTheirBookings) { ExpectFlightsCountTheirBookings(Handle()); }
 
+// Every booking's customer is in SCUSTOM (both read through RFC_READ_TABLE
+// and joined here on client and number), and the booking has the
+// customer's type (SBOOK-CUSTTYPE, B or P); a private customer flies
+// itself: PASSNAME and PASSFORM are its NAME and FORM.
+void ExpectBookingsHaveTheirCustomers(RfcHandle handle) {
+  std::map<std::string, TextRow> customers;
+  for (TextRow &c : AllRows(handle, "SCUSTOM"))
+    customers[c.at("MANDT") + c.at("ID")] = std::move(c);
+  std::vector<TextRow> bookings = AllRows(handle, "SBOOK");
+  ASSERT_FALSE(bookings.empty());
+  size_t privateOnes = 0;
+  for (const TextRow &b : bookings) {
+    std::string what = b.at("CARRID") + " " + b.at("BOOKID") + " customer " + b.at("CUSTOMID");
+    auto found = customers.find(b.at("MANDT") + b.at("CUSTOMID"));
+    ASSERT_NE(found, customers.end()) << what;
+    const TextRow &c = found->second;
+    EXPECT_EQ(b.at("CUSTTYPE"), c.at("CUSTTYPE")) << what;
+    if (c.at("CUSTTYPE") == "P") {
+      ++privateOnes;
+      EXPECT_EQ(b.at("PASSNAME"), c.at("NAME")) << what;
+      EXPECT_EQ(b.at("PASSFORM"), c.at("FORM")) << what;
+    } else {
+      EXPECT_EQ(c.at("CUSTTYPE"), "B") << what;
+    }
+  }
+  EXPECT_GT(privateOnes, 0u);
+  EXPECT_LT(privateOnes, bookings.size());
+}
+
+// The demo bookings' customers: one each, the first a business.
+TEST_F(SimFlight, DemoBookingsHaveTheirCustomers) {
+  ExpectBookingsHaveTheirCustomers(Handle());
+  std::vector<TextRow> customers = AllRows(Handle(), "SCUSTOM");
+  EXPECT_EQ(customers.size(), 121u);
+  ASSERT_FALSE(customers.empty());
+  const TextRow &first = customers[0];
+  std::string row;
+  for (const char *field : {"ID", "NAME", "FORM", "STREET", "POSTCODE", "CITY", "COUNTRY", "CUSTTYPE",
+                            "DISCOUNT", "LANGU", "EMAIL"})
+    row += first.at(field) + "|";
+  EXPECT_EQ(row, "00000001|Rossi Consulting|Company|Zeil 2|60301|Frankfurt|DE|B|020|D|"
+                 "info@rossi-consulting.example|");
+}
+
 // BAPI_TRANSACTION_COMMIT (with WAIT) or BAPI_TRANSACTION_ROLLBACK on the
 // session of handle: the RETURN it answered.
 Value Transaction(RfcHandle handle, const std::string &name) {
@@ -661,6 +710,14 @@ protected:
   static std::string Logon(const std::string &file) {
     return "SIMDB=" + file + " USER=DEMO PASSWD=welcome";
   }
+  // Makes file one of an older build: runs sql on it, which sets the
+  // repository version of that build.
+  static void MakeOlder(const std::string &file, const char *sql) {
+    SimDb db;
+    std::string error;
+    ASSERT_TRUE(db.Open(file, false, &error)) << error;
+    ASSERT_TRUE(db.Execute(sql, &error)) << error;
+  }
   SimFileDir dir_{"simgen"};
 };
 
@@ -687,6 +744,8 @@ TEST_F(SimGenerate, BookingsAreDeterministicAndCounted) {
   EXPECT_TRUE(bookings == AllRows(b.handle, "SBOOK"));
   EXPECT_TRUE(AllRows(a.handle, "SFLIGHT") == AllRows(b.handle, "SFLIGHT"));
   ExpectFlightsCountTheirBookings(a.handle);
+  ExpectBookingsHaveTheirCustomers(a.handle);
+  EXPECT_TRUE(AllRows(a.handle, "SCUSTOM") == AllRows(b.handle, "SCUSTOM"));
   std::map<std::string, std::set<std::string>> numbers; // unique per airline
   for (const TextRow &r : bookings)
     EXPECT_TRUE(numbers[r.at("CARRID")].insert(r.at("BOOKID")).second) << r.at("BOOKID");
@@ -726,15 +785,10 @@ TEST_F(SimGenerate, AnOlderFileGainsTheFlightTables) {
   std::string file = File("old.db");
   std::string error;
   ASSERT_TRUE(SimControlCreateDatabase(file, "46C", &error)) << error;
-  {
-    SimDb db;
-    ASSERT_TRUE(db.Open(file, false, &error)) << error;
-    ASSERT_TRUE(db.Execute("DROP TABLE SCARR; DROP TABLE SPFLI; DROP TABLE SFLIGHT; DROP TABLE SBOOK; "
-                           "DROP TABLE ZWIDEDEMO; DROP TABLE ZLONGDEMO; "
-                           "UPDATE sim_system SET value = '1' WHERE key = 'repository_version';",
-                           &error))
-        << error;
-  }
+  ASSERT_NO_FATAL_FAILURE(
+      MakeOlder(file, "DROP TABLE SCARR; DROP TABLE SPFLI; DROP TABLE SFLIGHT; DROP TABLE SBOOK; "
+                      "DROP TABLE ZWIDEDEMO; DROP TABLE ZLONGDEMO; "
+                      "UPDATE sim_system SET value = '1' WHERE key = 'repository_version';"));
   TestConnection c(Logon(file));
   ASSERT_NE(c.handle, 0u) << c.error.message;
   EXPECT_EQ(AllRows(c.handle, "SBOOK").size(), 121u);
@@ -744,6 +798,34 @@ TEST_F(SimGenerate, AnOlderFileGainsTheFlightTables) {
     r.table = table;
     EXPECT_EQ(ReadTable(c.handle, r).lines.size(), rows) << table;
   }
+}
+
+// A file of a build without SCUSTOM (repository version 5) gains the
+// table at its next attach, with the customer of every booking it holds
+// (the demo bookings' and the generated ones'), and RFC_READ_TABLE's
+// interface texts of this build.
+TEST_F(SimGenerate, AnOlderFileGainsTheCustomersOfItsBookings) {
+  std::string file = File("customers.db");
+  SimGenerateReport report;
+  std::string error;
+  ASSERT_TRUE(SimGenerateBookingsInFile(file, "800", 500, &report, &error)) << error;
+  ASSERT_NO_FATAL_FAILURE(
+      MakeOlder(file, "DROP TABLE SCUSTOM; DELETE FROM sim_dd_table WHERE tabname = 'SCUSTOM'; "
+                      "DELETE FROM sim_dd_field WHERE tabname = 'SCUSTOM'; "
+                      "DELETE FROM sim_dd_field_text WHERE tabname = 'SCUSTOM'; "
+                      "UPDATE sim_function_param_text SET stext = 'Table to read' "
+                      "WHERE funcname = 'RFC_READ_TABLE' AND parameter = 'QUERY_TABLE'; "
+                      "UPDATE sim_system SET value = '5' WHERE key = 'repository_version';"));
+  TestConnection c(Logon(file));
+  ASSERT_NE(c.handle, 0u) << c.error.message;
+  EXPECT_EQ(AllRows(c.handle, "SBOOK").size(), 621u);
+  ExpectBookingsHaveTheirCustomers(c.handle);
+  SimDb db;
+  ASSERT_TRUE(db.Open(file, false, &error)) << error;
+  SimStatement text(db, "SELECT stext FROM sim_function_param_text WHERE funcname = 'RFC_READ_TABLE' "
+                        "AND parameter = 'QUERY_TABLE' AND langu = 'E'");
+  ASSERT_TRUE(text.Row());
+  EXPECT_EQ(text.Text(0), "Table read");
 }
 
 TEST_F(SimGenerate, RefusedArguments) {

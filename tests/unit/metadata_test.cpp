@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
 #include <string>
 #include <tuple>
@@ -203,7 +204,9 @@ TEST_P(SimMetadata, EveryFunctionModulesInterface) {
       EXPECT_EQ(r.intlength, e.intlength) << where;
       EXPECT_EQ(r.decimals, 0) << where;
       EXPECT_EQ(r.defaultValue, e.def) << where;
-      EXPECT_FALSE(r.text.empty()) << where;
+      // R/3 gives ROWSKIPS and ROWCOUNT no English short text (below).
+      bool withoutText = where == "RFC_READ_TABLE-ROWSKIPS" || where == "RFC_READ_TABLE-ROWCOUNT";
+      EXPECT_EQ(r.text.empty(), withoutText) << where;
     }
   }
 }
@@ -234,6 +237,49 @@ TEST_P(SimMetadata, ParameterTextsInTheAskedOrLogonLanguage) {
   EXPECT_EQ(rows[0].text, "Zu spiegelnder Text");
   ASSERT_EQ(Interface(german.handle, "stfc_connection", &rows), kRfcOk);
   EXPECT_EQ(rows[0].text, "Zu spiegelnder Text");
+}
+
+// RFC_READ_TABLE's short texts as R/3 has them: in English as PyRFC
+// reports them (dyvenia/viadot, SAP RFC tests, test_get_function_parameters:
+// none for ROWSKIPS and ROWCOUNT) and as SE37's call pattern writes them
+// beside parameters and exceptions in ABAP programs on GitHub; in German as
+// the SAP .NET Connector model of marcpab/EAI2023 documents the parameters
+// (EAI.SAPNco.Utils/Model/RFC_READ_TABLE.autogen.cs). The German texts of
+// the exceptions are the simulated system's own.
+TEST_P(SimMetadata, ReadTableHasR3sShortTexts) {
+  const struct {
+    const char *parameter, *english, *german;
+  } cases[] = {
+      {"QUERY_TABLE", "Table read", "Tabelle, aus der gelesen wird"},
+      {"DELIMITER", "Sign for indicating field limits in DATA",
+       "Zeichen f\xFCr Markierung von Feldgrenzen in DATA"},
+      {"NO_DATA", "If <> SPACE, only FIELDS is filled", "falls <> SPACE, wird nur FIELDS gef\xFCllt"},
+      {"ROWSKIPS", "", "Erste <rowskips> Treffer \xFC" "berspringen"},
+      {"ROWCOUNT", "", "Maximale Trefferanzahl"},
+      {"OPTIONS", "Selection entries, \"WHERE clauses\" (in)", "Selektionsangaben, \"WHERE-Klauseln\" (in)"},
+      {"FIELDS", "Names (in) and structure (out) of fields read",
+       "Namen (in) und Struktur (out) gelesener Felder"},
+      {"DATA", "Data read (out)", "Gelesene Daten (512 Zeichen je Zeile)"},
+      {"TABLE_NOT_AVAILABLE", "QUERY_TABLE not active in Dictionary", nullptr},
+      {"TABLE_WITHOUT_DATA", "QUERY_TABLE is name of structure", nullptr},
+      {"OPTION_NOT_VALID", "Selection entries (e.g. syntax) incorrect", nullptr},
+      {"FIELD_NOT_VALID", "Field to be read not in table", nullptr},
+      {"NOT_AUTHORIZED", "User not authorized to access QUERY_TABLE", nullptr},
+      {"DATA_BUFFER_EXCEEDED", "Selected fields do not fit into structure DATA", nullptr},
+  };
+  TestConnection c;
+  std::vector<InterfaceRow> english, german;
+  ASSERT_EQ(Interface(c.handle, "RFC_READ_TABLE", &english, "E"), kRfcOk);
+  ASSERT_EQ(Interface(c.handle, "RFC_READ_TABLE", &german, "D"), kRfcOk);
+  ASSERT_EQ(english.size(), std::size(cases));
+  ASSERT_EQ(german.size(), std::size(cases));
+  for (size_t i = 0; i < english.size(); ++i) {
+    EXPECT_EQ(english[i].parameter, cases[i].parameter);
+    EXPECT_EQ(english[i].text, cases[i].english) << cases[i].parameter;
+    if (cases[i].german != nullptr) {
+      EXPECT_EQ(german[i].text, cases[i].german) << cases[i].parameter;
+    }
+  }
 }
 
 TEST_P(SimMetadata, UnknownFunctionModuleRaisesFuNotFound) {
@@ -477,6 +523,36 @@ TEST_P(SimMetadata, FieldTextsInTwoLanguages) {
   EXPECT_EQ(other.rows[0]["SCRTEXT_L"], "") << "a language without texts";
   FieldTexts all = FieldInfo(english.handle, Release3(), "ZALLTYPES", "", "E");
   EXPECT_EQ(all.rows.size(), 14u) << "no field name: every field";
+}
+
+// The field texts of RFC_READ_TABLE's tables as R/3 has them: RFC_DB_FLD's
+// in English (datapanda.eu/en/sap/table/RFC_DB_FLD), and in German those of
+// RFC_DB_FLD, RFC_DB_OPT and TAB512 (the SAP .NET Connector model of
+// marcpab/EAI2023, EAI.SAPNco.Utils/Model/_structure). No public source
+// has RFC_DB_OPT-TEXT and TAB512-WA in English (null: not checked).
+TEST_P(SimMetadata, ReadTableStructuresHaveR3sFieldTexts) {
+  const struct {
+    const char *table, *field, *english, *german;
+  } cases[] = {
+      {"RFC_DB_FLD", "FIELDNAME", "Field Name", "Feldname"},
+      {"RFC_DB_FLD", "OFFSET", "Offset of a field", "Offset eines Feldes in Workarea"},
+      {"RFC_DB_FLD", "LENGTH", "Length (No. of Characters)", "L\xE4nge (Anzahl der Zeichen)"},
+      {"RFC_DB_FLD", "TYPE", "ABAP data type (C,D,N,...)", "ABAP-Datentyp (C,D,N,...)"},
+      {"RFC_DB_FLD", "FIELDTEXT", "Short Description of Repository Objects",
+       "Kurzbeschreibung von Repository-Objekten"},
+      {"RFC_DB_OPT", "TEXT", nullptr, "Textzeile einer Nachricht"},
+      {"TAB512", "WA", nullptr, "Charakterfeld der L\xE4nge 512"},
+  };
+  TestConnection c;
+  for (const auto &k : cases)
+    for (const char *language : {"E", "D"}) {
+      const char *expected = *language == 'E' ? k.english : k.german;
+      if (expected == nullptr)
+        continue;
+      FieldTexts read = FieldInfo(c.handle, Release3(), k.table, k.field, language);
+      ASSERT_EQ(read.rows.size(), 1u) << k.table << "-" << k.field;
+      EXPECT_EQ(read.rows[0]["FIELDTEXT"], expected) << k.table << "-" << k.field << " " << language;
+    }
 }
 
 // DFIES as R/3 has it: its fields in R/3's order, REFTABLE, REFFIELD and

@@ -96,30 +96,46 @@ TEST_F(SimReadTable, NoDataDescribesEveryFieldInTheLogonLanguage) {
   }
 }
 
-// SPFLI's field texts as R/3 has them, in English and German
-// (p36-io/cap-ui5-gpt-chat packages/server/src/repositories/
+// Field texts as R/3 has them, in English and German, in the order of the
+// fields: SPFLI's (p36-io/cap-ui5-gpt-chat packages/server/src/repositories/
 // PersonalitiesRespository.ts; the English also DataZooDE/erpl README.md,
-// SAP_DESCRIBE_FIELDS('SPFLI')).
-TEST_F(SimReadTable, SpfliHasR3sFieldTexts) {
-  const char *const english[] = {"Client", "Airline Code", "Flight Connection Number", "Country Key",
-                                 "Departure city", "Departure airport", "Country Key", "Arrival city",
-                                 "Destination airport", "Flight time", "Departure time", "Arrival time",
-                                 "Distance", "Mass unit of distance (kms, miles)", "Flight type",
-                                 "Arrival n day(s) later"};
-  const char *const german[] = {"Mandant", "Kurzbezeichnung der Fluggesellschaft",
-                                "Code der Einzelflugverbindung", "L\xE4nderschl\xFCssel", "Abflugstadt",
-                                "Abflughafen", "L\xE4nderschl\xFCssel", "Ankunftstadt", "Zielflughafen",
-                                "Flugdauer", "Abflugzeit", "Ankunftzeit", "Entfernung",
-                                "Ma\xDF der Entfernung", "Flugtyp", "Ankunft n Tage sp\xE4ter"};
+// SAP_DESCRIBE_FIELDS('SPFLI')) and SCUSTOM's (the same dump; the English
+// also leanx.eu/en/sap/table/scustom.html, which writes "Country code").
+TEST_F(SimReadTable, FlightTablesHaveR3sFieldTexts) {
+  const struct {
+    const char *table;
+    std::vector<std::string> english, german;
+  } cases[] = {
+      {"SPFLI",
+       {"Client", "Airline Code", "Flight Connection Number", "Country Key", "Departure city",
+        "Departure airport", "Country Key", "Arrival city", "Destination airport", "Flight time",
+        "Departure time", "Arrival time", "Distance", "Mass unit of distance (kms, miles)", "Flight type",
+        "Arrival n day(s) later"},
+       {"Mandant", "Kurzbezeichnung der Fluggesellschaft", "Code der Einzelflugverbindung",
+        "L\xE4nderschl\xFCssel", "Abflugstadt", "Abflughafen", "L\xE4nderschl\xFCssel", "Ankunftstadt",
+        "Zielflughafen", "Flugdauer", "Abflugzeit", "Ankunftzeit", "Entfernung", "Ma\xDF der Entfernung",
+        "Flugtyp", "Ankunft n Tage sp\xE4ter"}},
+      {"SCUSTOM",
+       {"Client", "Customer Number", "Customer name", "Form of address", "Street", "PO Box", "Postal Code",
+        "City", "Country Code", "Region", "Telephone number of flight customer", "Customer type",
+        "Discount rate", "Language Key", "Customer e-mail address", "Web user name for customer"},
+       {"Mandant", "Flugkundennummer", "Name des Flugkunden", "Anrede", "Stra\xDF" "e", "Postfach",
+        "Postleitzahl", "Ort", "L\xE4nderkennzeichen", "Region", "Telefonnummer eines Flugkunden",
+        "Kundentyp", "Rabattsatz", "Sprachenschl\xFCssel", "E-Mail-Adresse eines Flugkunden",
+        "Webusername f\xFCr Flugkunden"}},
+  };
   for (const char *language : {"E", "D"}) {
     TestConnection c(std::string("CLIENT=800 USER=DEMO PASSWD=welcome LANG=") + language);
-    ReadRequest r = Request("SPFLI");
-    r.noData = true;
-    ReadResult read = ReadTable(c.handle, r);
-    ASSERT_EQ(read.result, kRfcOk) << read.message;
-    ASSERT_EQ(read.fields.size(), 16u);
-    for (size_t i = 0; i < read.fields.size(); ++i)
-      EXPECT_EQ(read.fields[i].text, (*language == 'E' ? english : german)[i]) << read.fields[i].name;
+    for (const auto &k : cases) {
+      ReadRequest r = Request(k.table);
+      r.noData = true;
+      ReadResult read = ReadTable(c.handle, r);
+      ASSERT_EQ(read.result, kRfcOk) << read.message;
+      const std::vector<std::string> &texts = *language == 'E' ? k.english : k.german;
+      ASSERT_EQ(read.fields.size(), texts.size()) << k.table;
+      for (size_t i = 0; i < read.fields.size(); ++i)
+        EXPECT_EQ(read.fields[i].text, texts[i]) << k.table << "-" << read.fields[i].name;
+    }
   }
 }
 
@@ -625,6 +641,9 @@ TEST_F(SimReadTable, RightsAndTablesThatNoUserReads) {
       {kDemoLogon, "SBOOK", false, ""},
       {"USER=RESTRICTED PASSWD=restricted", "SBOOK", false, "NOT_AUTHORIZED"},
       {"USER=RESTRICTED PASSWD=restricted", "SBOOK", true, "NOT_AUTHORIZED"},
+      // Customers' names and addresses are the bookings' group.
+      {"USER=RESTRICTED PASSWD=restricted", "SCUSTOM", false, "NOT_AUTHORIZED"},
+      {kDemoLogon, "SCUSTOM", false, ""},
       {"USER=RESTRICTED PASSWD=restricted", "SFLIGHT", false, ""},
       {"USER=RESTRICTED PASSWD=restricted", "ZWIDEDEMO", true, ""},
       {"USER=LIMITED PASSWD=limited", "SFLIGHT", false, "NOT_AUTHORIZED"},
