@@ -506,6 +506,26 @@ TEST_F(TableDumpRunTest, TypedValues) {
   }
 }
 
+// Over several sessions, the rows of the later ranges come as their own
+// threads wrote them, the numbers R/3 could not write among them: the
+// output, the count of lost values and the exit code are one session's;
+// a row that is not written (-n) counts no lost value.
+TEST_F(TableDumpRunTest, LaterRangesWriteAsOneSessionWrites) {
+  for (const char *format : {"csv", "jsonl"}) {
+    for (const char *rows : {"12", "11"}) {
+      SCOPED_TRACE(std::string(format) + " -n " + rows);
+      Words words = {"-t", "ZWIDEDEMO", "--format", format, "-n", rows};
+      Result one = Run(words);
+      words.insert(words.end(), {"--parallel", "3"});
+      Result three = Run(words);
+      EXPECT_EQ(one.exitCode, std::string(rows) == "12" ? kTableDumpPartial : kTableDumpDone);
+      EXPECT_EQ(three.exitCode, one.exitCode);
+      EXPECT_EQ(three.err, one.err);
+      EXPECT_EQ(three.out, one.out);
+    }
+  }
+}
+
 // Refusals end with exit code 1 and leave no output file; a condition no
 // OPTIONS lines can carry is refused before the logon.
 TEST_F(TableDumpRunTest, RefusalsSayWhy) {
