@@ -17,7 +17,9 @@ std::string_view RowColumnText(const char *row, const RowColumn &column) {
 RowRender::RowRender(const RowRenderSetup &setup)
     : setup_(setup), converted_(setup.columns.size()), scratch_(setup.columns.size()),
       values_(setup.columns.size()) {
-  if (setup_.convert) {
+  // JSON lines are UTF-8 whatever the user's character set: their writer
+  // converts. The other formats write texts in the user's character set.
+  if (setup_.writer.format != kRowFormatJsonl) {
     charset_ = CharsetCreate(setup_.codePage.c_str());
     if (!charset_)
       throw std::bad_alloc();

@@ -30,7 +30,6 @@ struct RowRenderSetup {
   RowWriter writer{};
   std::vector<RowColumn> columns;
   std::vector<char> types; // csv and jsonl: each column's ABAP type letter; empty: texts as they are
-  bool convert = false;    // texts go from the system's code page to the user's character set
   std::string codePage;    // the system's SAP code page (the logon's RFCCHARTYP)
 };
 

@@ -16,7 +16,6 @@
 #include "tools/row_render.h"
 #include "tools/row_writer.h"
 #include "tools/table_schema.h"
-#include "dictionary/typed_value.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -123,7 +122,8 @@ private:
     if (!loggedOn)
       return nothing(main_.Problem());
     session_ = main_.GetSession();
-    charset_ = CharsetCreate(session_->systemInfo + kSessionCodePageOffset);
+    codePage_.assign(session_->systemInfo + kSessionCodePageOffset, 4);
+    charset_ = CharsetCreate(codePage_.c_str());
     if (!charset_)
       throw std::bad_alloc();
     return kTableDumpDone;
@@ -225,9 +225,7 @@ private:
   // and the key after which a resumed file goes on.
 
   int plan() {
-    renderSetup_ = {writer_, columns_, types_,
-                    settings_.format != kRowFormatJsonl && !CharsetIsIdentity(charset_),
-                    std::string(session_->systemInfo + kSessionCodePageOffset, 4)};
+    renderSetup_ = {writer_, columns_, types_, codePage_};
     render_ = std::make_unique<RowRender>(renderSetup_);
     if (settings_.resume)
       if (int result = findResumeKey(); result != kTableDumpDone)
@@ -538,6 +536,7 @@ private:
   uint64_t keep_ = 0;                  // bytes of the resumed file that stay
   bool emptyRange_ = false;            // the partition holds no row
   std::vector<RowColumn> columns_;
+  std::string codePage_;               // the system's SAP code page, as the logon reports it
   Charset *charset_ = nullptr;         // the user's character set against the system's
   std::vector<char> types_;            // csv and jsonl: each column's ABAP type letter
   RowRenderSetup renderSetup_;         // how every session's rows become lines

@@ -35,11 +35,9 @@ std::string lower(std::string text) {
 
 std::string lastName(const std::string &name) { return name.substr(name.find(' ') + 1); }
 
-// The demo bookings number their passengers 0, 1, ... and give passenger p
-// the customer 1 + 7p mod 4000 (sim/flight/data.cpp); the number leads back
-// to p (1143 is 7's inverse modulo 4000), so that a demo booking's
-// passenger is its customer's. Every fourth customer from the first is a
-// business, as every fourth demo passenger.
+// The passenger whose customer number is (SimFlightDemoCustomer backwards:
+// 1143 is 7's inverse modulo 4000). Every fourth customer from the first is
+// a business, as every fourth demo passenger.
 uint64_t passengerOf(uint64_t number) { return (number % 4000 + 3999) * 1143 % 4000; }
 
 using Fields = std::vector<std::pair<std::string, std::string>>;
@@ -61,6 +59,8 @@ Fields addressOf(uint64_t number, bool business) {
 }
 
 } // namespace
+
+uint64_t SimFlightDemoCustomer(uint64_t passenger) { return 1 + passenger * 7 % 4000; }
 
 SimFlightCustomer SimFlightCustomerOf(uint64_t number) {
   uint64_t p = passengerOf(number);

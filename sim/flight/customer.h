@@ -26,6 +26,11 @@ struct SimFlightCustomer {
   std::vector<std::pair<std::string, std::string>> fields;
 };
 
+// The customer number of the demo bookings' passenger number passenger
+// (0, 1, ...): 1 + 7 x passenger mod 4000, which leads back to the
+// passenger, so that a demo booking's passenger is its customer's.
+uint64_t SimFlightDemoCustomer(uint64_t passenger);
+
 // The customer of number (SCUSTOM-ID, SBOOK-CUSTOMID).
 SimFlightCustomer SimFlightCustomerOf(uint64_t number);
 

@@ -112,7 +112,7 @@ bool seedFlights(SimDb &db, std::string *error) {
           payments += cost;
           std::string id = SimFlightNextBookingId(db, "800", c.carrier);
           // Each demo passenger books as a customer of its own.
-          uint64_t customerId = 1 + static_cast<uint64_t>(person) * 7 % 4000;
+          uint64_t customerId = SimFlightDemoCustomer(static_cast<uint64_t>(person));
           SimFlightCustomer customer = SimFlightCustomerOf(customerId);
           if (!insert(db, "SBOOK",
                       {{"MANDT", "800"}, {"CARRID", c.carrier}, {"CONNID", c.connection},

@@ -63,22 +63,16 @@ std::optional<int> comparePlace(const Place &a, const Place &b) {
 // the other's span) and OR none; *known is then false.
 enum class Join { kBoth, kEither };
 
-SimKeyBound pickLow(const SimKeyBound &a, const SimKeyBound &b, Join join, bool *known) {
-  std::optional<int> c = comparePlace(lowPlace(a), lowPlace(b));
+// The later (later) or the earlier of two bounds by the place each stands
+// for (place).
+SimKeyBound pick(const SimKeyBound &a, const SimKeyBound &b, Place (*place)(const SimKeyBound &),
+                 bool later, Join join, bool *known) {
+  std::optional<int> c = comparePlace(place(a), place(b));
   if (!c) {
     *known = false;
     return join == Join::kBoth ? a : SimKeyBound();
   }
-  return (*c >= 0) == (join == Join::kBoth) ? a : b;
-}
-
-SimKeyBound pickHigh(const SimKeyBound &a, const SimKeyBound &b, Join join, bool *known) {
-  std::optional<int> c = comparePlace(highPlace(a), highPlace(b));
-  if (!c) {
-    *known = false;
-    return join == Join::kBoth ? a : SimKeyBound();
-  }
-  return (*c >= 0) == (join == Join::kEither) ? a : b;
+  return (*c >= 0) == later ? a : b;
 }
 
 // Whether the span a ends at or after the place where b starts: then the
@@ -91,7 +85,8 @@ bool reaches(const SimKeySpan &a, const SimKeySpan &b) {
 
 SimKeySpan join(const SimKeySpan &a, const SimKeySpan &b, Join how) {
   bool known = true;
-  SimKeySpan s{pickLow(a.low, b.low, how, &known), pickHigh(a.high, b.high, how, &known), true};
+  SimKeySpan s{pick(a.low, b.low, lowPlace, how == Join::kBoth, how, &known),
+               pick(a.high, b.high, highPlace, how == Join::kEither, how, &known), true};
   s.exact = a.exact && b.exact && known && (how == Join::kBoth || (reaches(a, b) && reaches(b, a)));
   return s;
 }

@@ -45,7 +45,6 @@ TEST(ParallelRead, ARowALaterThreadCannotRenderStopsTheReadInItsTurn) {
     render.columns.push_back({element->name, element->offset, element->length});
   }
   render.writer = RowWriterCreate(kRowFormatDelimited, "|", "\n", {"CARRID", "CARRNAME"});
-  render.convert = true;
   render.codePage = "9999"; // unknown: ASCII alone
   ParallelRead read(first, false, DataTableRowWidth(first.Table()), render);
   read.Add(setup, "CARRID >= 'LH'");
