@@ -31,7 +31,7 @@ simdb_make() {
   fi
   rm -f "$database"
   local start=$EPOCHREALTIME
-  "$build/tools/vortel-sim" generate "$database" --bookings "$1" >/dev/null
+  "$build/bin/vortel-sim" generate "$database" --bookings "$1" >/dev/null
   awk -v a="$start" -v b="$EPOCHREALTIME" -v f="$database" \
     'BEGIN { printf "SIMDB file %s: generated in %.1f s\n", f, b - a }'
 }
@@ -65,7 +65,7 @@ trap 'exit 1' INT TERM
 # that it accepts connections.
 start_server() { # file [option...]
   for sysnr in $(seq -w 10 99); do
-    "$build/tools/vortel-sim" serve "$@" --sysnr "$sysnr" >"$work/server.out" 2>"$work/server.log" &
+    "$build/bin/vortel-sim" serve "$@" --sysnr "$sysnr" >"$work/server.out" 2>"$work/server.log" &
     server_pid=$!
     for _ in $(seq 100); do
       [ -s "$work/server.out" ] && return 0

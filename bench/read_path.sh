@@ -70,8 +70,8 @@ for n in "$bookings" "$large_bookings" "$call_rows" "$rounds"; do
 done
 
 source "$(dirname "$0")/common.sh"
-vortel_table="$build/tools/vortel-table"
-vortel="$build/driver/vortel"
+vortel_table="$build/bin/vortel-table"
+vortel="$build/bin/vortel"
 logon="CLIENT=800 USER=DEMO PASSWD=welcome"
 
 echo "machine: $(nproc) cores, load average $(cut -d ' ' -f 1-3 /proc/loadavg)"
@@ -119,7 +119,7 @@ parallel_section() {
   # vortel-sim's usage text (its exit status is 2) names the option when the
   # server has work processes; read whole first, as pipefail would count
   # the usage's exit status against the pipe.
-  usage=$("$build/tools/vortel-sim" 2>&1 || true)
+  usage=$("$build/bin/vortel-sim" 2>&1 || true)
   if grep -q -- --work-processes <<<"$usage"; then
     work_processes="requests side by side on its work processes"
   else

@@ -8,7 +8,7 @@
 # to stop after SIGTERM (killed after 30 s), sent 2 seconds before the
 # hostile connections end. Manual, not part of the tests; it stops by itself.
 #
-#   bash bench/server_attacks.sh [VORTEL_SIM]    (build/default/tools/vortel-sim)
+#   bash bench/server_attacks.sh [VORTEL_SIM]    (build/default/bin/vortel-sim)
 #
 # Settings (environment):
 #   VORTEL_ATTACK_BUILD  the build with vortel and vortel-hostile (build/default)
@@ -18,7 +18,7 @@
 set -u
 source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${VORTEL_ATTACK_BUILD:-$source_dir/build/default}
-sim=${1:-$build/tools/vortel-sim}
+sim=${1:-$build/bin/vortel-sim}
 sysnr=${VORTEL_ATTACK_SYSNR:-96}
 port=$((3300 + 10#$sysnr))
 work=$(mktemp -d /tmp/vortel-attacks.XXXXXX)
@@ -43,7 +43,7 @@ ping_slowest() {
   local slowest=0 t0 t1 out
   for _ in 1 2 3; do
     t0=$(date +%s.%N)
-    if ! out=$("$build/driver/vortel" -c "CLIENT=800 USER=DEMO PASSWD=welcome ASHOST=127.0.0.1 SYSNR=$sysnr TIMEOUT=30" -F RFCPING 2>&1); then
+    if ! out=$("$build/bin/vortel" -c "CLIENT=800 USER=DEMO PASSWD=welcome ASHOST=127.0.0.1 SYSNR=$sysnr TIMEOUT=30" -F RFCPING 2>&1); then
       echo "failed: $(echo "$out" | head -1)"
       return
     fi

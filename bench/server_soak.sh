@@ -29,12 +29,12 @@ port=$((3300 + 10#$sysnr))
 clients=32
 calls=200 # per vortel-load run; each client runs again until the end
 
-for tool in "$build/tools/vortel-sim" "$build/tests/vortel-load" "$build/tests/vortel-hostile"; do
+for tool in "$build/bin/vortel-sim" "$build/tests/vortel-load" "$build/tests/vortel-hostile"; do
   [ -x "$tool" ] || { echo "soak: $tool is missing (build vortel-sim vortel-load vortel-hostile)" >&2; exit 1; }
 done
 mkdir -p "$work"
 rm -f "$work/soak.db" "$work"/client-*.txt
-"$build/tools/vortel-sim" serve "$work/soak.db" --sysnr "$sysnr" >"$work/announce.txt" 2>"$work/server.log" &
+"$build/bin/vortel-sim" serve "$work/soak.db" --sysnr "$sysnr" >"$work/announce.txt" 2>"$work/server.log" &
 server=$!
 trap 'kill "$server" 2>/dev/null' EXIT
 for _ in $(seq 50); do

@@ -36,7 +36,7 @@ bad=$(printf '%s\n' "$bookings" "$clients" "$rounds" "$many" | grep -vxE '[1-9][
 source "$(dirname "$0")/common.sh"
 echo "machine: $(nproc) cores, load average $(cut -d ' ' -f 1-3 /proc/loadavg)"
 simdb_make "$bookings"
-vortel_table="$build/tools/vortel-table"
+vortel_table="$build/bin/vortel-table"
 logon="CLIENT=800 USER=DEMO PASSWD=welcome"
 database=$(simdb_path "$bookings")
 rows=$(sbook_rows "$database")

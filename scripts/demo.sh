@@ -11,5 +11,5 @@ bash scripts/setup.sh demo
 cmake --preset default >/dev/null
 cmake --build --preset default --target vortel vortel-passwdx vortel-sim vortel-table
 
-./build/default/driver/vortel -c "CLIENT=800 USER=DEMO PASSWD=welcome LANG=E" \
+./build/default/bin/vortel -c "CLIENT=800 USER=DEMO PASSWD=welcome LANG=E" \
   -F BAPI_FLIGHT_GETLIST -I AIRLINE=LH -T FLIGHT_LIST,s=-,w=- -D ";"

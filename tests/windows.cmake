@@ -94,7 +94,7 @@ endif()
 # free loopback port, started before the first of them and stopped after
 # the last (tests/support/systems_main.cpp).
 add_test(NAME systems.start COMMAND ${VORTEL_LINUX_BUILD}/tests/vortel-test-systems start
-  ${VORTEL_TEST_SYSTEMS} ${VORTEL_LINUX_BUILD}/tools/vortel-sim)
+  ${VORTEL_TEST_SYSTEMS} ${VORTEL_LINUX_BUILD}/bin/vortel-sim)
 add_test(NAME systems.stop COMMAND ${VORTEL_LINUX_BUILD}/tests/vortel-test-systems stop
   ${VORTEL_TEST_SYSTEMS})
 set_tests_properties(systems.start PROPERTIES FIXTURES_SETUP systems ENVIRONMENT "${vortel_test_date}")

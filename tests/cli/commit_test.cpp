@@ -80,12 +80,12 @@ TEST(VortelCommit, TheExitCodeTellsWhetherTheCommitKeptTheWork) {
   for (const auto &c : kCases) {
     SCOPED_TRACE(c.title);
     TempDir dir;
-    ProcessResult init = RunProcess({BuildPath("tools/vortel-sim"), "init", dir.file("flights.db")});
+    ProcessResult init = RunProcess({BuildPath("bin/vortel-sim"), "init", dir.file("flights.db")});
     ASSERT_EQ(init.exitCode, 0) << init.stderrText;
     const int before = CountFlights(dir.file("flights.db")).bookings;
     ServerProcess server;
     std::string why;
-    ASSERT_TRUE(server.Start(BuildPath("tools/vortel-sim"), "flights.db", dir.path().string(), &why)) << why;
+    ASSERT_TRUE(server.Start(BuildPath("bin/vortel-sim"), "flights.db", dir.path().string(), &why)) << why;
     int theirs = 0;
     std::atomic<bool> watched{false};
     MessageProxy proxy(server.Port(), [&](int, const std::string &request) {

@@ -135,11 +135,11 @@ TEST(Dest, OverTcpTheProfileNamesTheServer) {
   TempDir dir;
   ServerProcess server;
   std::string why;
-  ASSERT_TRUE(server.Start(BuildPath("tools/vortel-sim"), "", dir.path().string(), &why)) << why;
+  ASSERT_TRUE(server.Start(BuildPath("bin/vortel-sim"), "", dir.path().string(), &why)) << why;
   WriteBytes(dir.path() / "saprfc.ini", "DEST=SIM\nTYPE=A\nASHOST=127.0.0.1\nSYSNR=" + server.Sysnr() +
                                             "\nCLIENT=800\nUSER=DEMO\n");
   ScopedEnvironment defaultFile("RFC_INI", "");
-  ProcessResult r = RunProcess({BuildPath("driver/vortel"), "-c",
+  ProcessResult r = RunProcess({BuildPath("bin/vortel"), "-c",
                                 "DEST=SIM PASSWD=welcome", "-F", "STFC_CONNECTION", "-I", "REQUTEXT=over TCP", "-O",
                                 "ECHOTEXT,w=-", "-D", ";"},
                                std::nullopt, dir.path().string());

@@ -91,7 +91,7 @@ TEST(Readme, GuideExamplesRunAsShown) {
 std::string DemoCall() {
   std::string script = ReadBytes(std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() /
                                  "scripts" / "demo.sh");
-  const std::string program = "./build/default/driver/vortel";
+  const std::string program = "./build/default/bin/vortel";
   size_t at = script.find(program);
   if (at == std::string::npos)
     return std::string();
@@ -105,7 +105,7 @@ TEST(Readme, DemoCallPrintsTheSameRowsEverywhere) {
   std::string call = DemoCall();
   ASSERT_FALSE(call.empty());
   TempDir dir;
-  ProcessResult embedded = RunProcess({"/bin/sh", "-c", call, BuildPath("driver/vortel")}, std::nullopt,
+  ProcessResult embedded = RunProcess({"/bin/sh", "-c", call, BuildPath("bin/vortel")}, std::nullopt,
                                       dir.path().string());
   ASSERT_EQ(embedded.exitCode, 0) << embedded.stderrText;
   EXPECT_EQ(embedded.stdoutText.rfind("AIRLINEID,3,0,0,0,121,Airline code\n", 0), 0u);

@@ -322,7 +322,7 @@ TEST(VortelRun, StructuredImportWithoutElementTakesTheWholeText) {
 
 // A PASSWDX entry from vortel-passwdx logs on like the plain password.
 TEST(VortelRun, ScrambledPasswordFromThePasswdxTool) {
-  ProcessResult scrambled = RunProcess({BuildPath("tools/vortel-passwdx")}, std::string("welcome\n"));
+  ProcessResult scrambled = RunProcess({BuildPath("bin/vortel-passwdx")}, std::string("welcome\n"));
   ASSERT_EQ(scrambled.exitCode, 0) << scrambled.stderrText;
   std::string value = scrambled.stdoutText.substr(0, scrambled.stdoutText.find('\n'));
   ExpectVortelCase({"PASSWDX",

@@ -35,7 +35,7 @@ std::string MakeDatabase(const TempDir &dir, const std::string &name, const std:
   std::string path = dir.file(name);
   std::string error;
   EXPECT_TRUE(SimControlCreateDatabase(path, "46C", &error)) << error;
-  ProcessResult generated = RunProcess({BuildPath("tools/vortel-sim"), "generate", path, "--bookings", bookings});
+  ProcessResult generated = RunProcess({BuildPath("bin/vortel-sim"), "generate", path, "--bookings", bookings});
   EXPECT_EQ(generated.exitCode, 0) << generated.stderrText;
   return path;
 }
@@ -193,7 +193,7 @@ TEST_F(TableScaleTest, ResumeAfterKillsAtSeveralPoints) {
   std::string whole = Written(Connection(), words, File("whole.txt"));
   ServerProcess server;
   std::string why;
-  ASSERT_TRUE(server.Start(BuildPath("tools/vortel-sim"), database_, dir_->path().string(), &why)) << why;
+  ASSERT_TRUE(server.Start(BuildPath("bin/vortel-sim"), database_, dir_->path().string(), &why)) << why;
   std::vector<size_t> sizes;
   for (bool kill : {true, true, true, false}) {
     int reads = 0;
@@ -209,7 +209,7 @@ TEST_F(TableScaleTest, ResumeAfterKillsAtSeveralPoints) {
       return MessageProxy::Cut::kBeforeRequest;
     });
     std::vector<std::string> run = {"sh", "-c", "echo $$ > \"$0\"; exec \"$@\"", File("pid"),
-                                    BuildPath("tools/vortel-table"), "-c", kLogon + " " + proxy.Entries()};
+                                    BuildPath("bin/vortel-table"), "-c", kLogon + " " + proxy.Entries()};
     run.insert(run.end(), words.begin(), words.end());
     run.insert(run.end(), {"--resume", "-o", File("killed.txt")});
     ProcessResult r = RunProcess(run);
@@ -265,7 +265,7 @@ class RestartedServer {
 public:
   explicit RestartedServer(const TempDir &dir, const std::string &database, bool restart) {
     std::string why;
-    EXPECT_TRUE(server_.Start(BuildPath("tools/vortel-sim"), database, dir.path().string(), &why)) << why;
+    EXPECT_TRUE(server_.Start(BuildPath("bin/vortel-sim"), database, dir.path().string(), &why)) << why;
     proxy_ = std::make_unique<MessageProxy>(
         server_.Port(),
         [this](int, const std::string &request) {
@@ -278,7 +278,7 @@ public:
           server_.Stop(SIGTERM);
           if (!restart)
             return;
-          EXPECT_TRUE(server_.Start(BuildPath("tools/vortel-sim"), database, dir.path().string(), &why)) << why;
+          EXPECT_TRUE(server_.Start(BuildPath("bin/vortel-sim"), database, dir.path().string(), &why)) << why;
           EXPECT_EQ(server_.Sysnr(), sysnr) << "restarted on the port the proxy forwards to";
         });
     proxy_->ForwardLaterClients();

@@ -27,7 +27,7 @@ TEST(TcpServerLoad, ThirtyTwoClientsOfMixedCalls) {
   TempDir dir;
   ServerProcess server;
   std::string why;
-  ASSERT_TRUE(server.Start(BuildPath("tools/vortel-sim"), "flights.db", dir.path().string(), &why))
+  ASSERT_TRUE(server.Start(BuildPath("bin/vortel-sim"), "flights.db", dir.path().string(), &why))
       << why;
   const int before = CountFlights(dir.file("flights.db")).bookings;
   ASSERT_GT(before, 0);
@@ -67,7 +67,7 @@ TEST(TcpServerLoad, ThirtyTwoClientsOfMixedCalls) {
 // is ever reachable from outside.
 TEST(TcpServerListen, AnAddressBeyondLoopbackIsWarnedOf) {
   ProcessResult r = RunProcess(
-      {BuildPath("tools/vortel-sim"), "serve", "--listen", "192.0.2.1", "--sysnr", "99"});
+      {BuildPath("bin/vortel-sim"), "serve", "--listen", "192.0.2.1", "--sysnr", "99"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.stderrText.rfind("vortel-sim: warning: listening on 192.0.2.1: passwords travel in "
                                "clear; serve test systems only\n",

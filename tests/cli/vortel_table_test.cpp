@@ -164,7 +164,7 @@ protected:
     std::string error;
     ASSERT_TRUE(SimControlCreateDatabase(database_, "46C", &error)) << error;
     ProcessResult generated =
-        RunProcess({BuildPath("tools/vortel-sim"), "generate", database_, "--bookings", "3000"});
+        RunProcess({BuildPath("bin/vortel-sim"), "generate", database_, "--bookings", "3000"});
     ASSERT_EQ(generated.exitCode, 0) << generated.stderrText;
   }
   static void TearDownTestSuite() {

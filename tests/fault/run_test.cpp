@@ -176,7 +176,7 @@ TEST(RunLostConnection, EveryRequestCutSaysWhichPartnerWasLost) {
   TempDir dir;
   ServerProcess server;
   std::string why;
-  ASSERT_TRUE(server.Start(BuildPath("tools/vortel-sim"), "", dir.path().string(), &why)) << why;
+  ASSERT_TRUE(server.Start(BuildPath("bin/vortel-sim"), "", dir.path().string(), &why)) << why;
   constexpr int kMostRequests = 60;
   int harmless = MessageProxyCutEach(server.Port(), kMostRequests, [](const MessageProxy &proxy) {
     DriverRunResult r = DriverRun({"-c", kLogon + " " + proxy.Entries(), "-F", "STFC_CONNECTION", "-I",

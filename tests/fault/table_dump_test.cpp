@@ -112,7 +112,7 @@ TEST_F(TableDumpFault, EveryRequestCutSaysWhichPartnerWasLost) {
   TempDir dir;
   ServerProcess server;
   std::string why;
-  ASSERT_TRUE(server.Start(BuildPath("tools/vortel-sim"), "", dir.path().string(), &why)) << why;
+  ASSERT_TRUE(server.Start(BuildPath("bin/vortel-sim"), "", dir.path().string(), &why)) << why;
   constexpr int kMostRequests = 80;
   int harmless = MessageProxyCutEach(server.Port(), kMostRequests, [](const MessageProxy &proxy) {
     StreamCapture out, err;
@@ -157,7 +157,7 @@ TEST_F(TableDumpFault, ASignalWhileRowsArriveLeavesNoTemporary) {
   TempDir dir;
   ServerProcess server;
   std::string why;
-  ASSERT_TRUE(server.Start(BuildPath("tools/vortel-sim"), "", dir.path().string(), &why)) << why;
+  ASSERT_TRUE(server.Start(BuildPath("bin/vortel-sim"), "", dir.path().string(), &why)) << why;
   const std::vector<std::string> words{"-t", "SCARR", "--budget", "400", "-o", "out.txt"};
   const int lastBlock = RequestsOfARun(server, words) - 1;
   ASSERT_GT(lastBlock, 5);

@@ -53,7 +53,7 @@ int requestNumber(const TempDir &dir, std::vector<std::string> words, const std:
                   int nth) {
   ServerProcess server;
   std::string why;
-  EXPECT_TRUE(server.Start(BuildPath("tools/vortel-sim"), "flights.db", dir.path().string(), &why))
+  EXPECT_TRUE(server.Start(BuildPath("bin/vortel-sim"), "flights.db", dir.path().string(), &why))
       << why;
   words[2] += " " + server.ConnectionEntries();
   ProcessResult r = RunProcess(words, std::nullopt, dir.path().string());
@@ -70,7 +70,7 @@ int requestNumber(const TempDir &dir, std::vector<std::string> words, const std:
 }
 
 std::vector<std::string> bookingWords() {
-  std::vector<std::string> words{BuildPath("driver/vortel"), "-c", kLogon};
+  std::vector<std::string> words{BuildPath("bin/vortel"), "-c", kLogon};
   words.insert(words.end(), kBooking.begin(), kBooking.end());
   return words;
 }
@@ -110,7 +110,7 @@ TEST(TcpServerKilled, VortelSaysWhatWasKeptAndNothingIsLostOrDoubled) {
     const int before = CountFlights(dir.file("flights.db")).bookings;
     ServerProcess server;
     std::string why;
-    ASSERT_TRUE(server.Start(BuildPath("tools/vortel-sim"), "flights.db", dir.path().string(), &why))
+    ASSERT_TRUE(server.Start(BuildPath("bin/vortel-sim"), "flights.db", dir.path().string(), &why))
         << why;
     std::string entries = server.ConnectionEntries();
     std::unique_ptr<KillingProxy> proxy;
@@ -136,7 +136,7 @@ TEST(TcpServerKilled, VortelSaysWhatWasKeptAndNothingIsLostOrDoubled) {
 
 TEST(TcpServerKilled, VortelTableBetweenTwoBlocksKeepsWholeRows) {
   TempDir dir;
-  std::vector<std::string> words{BuildPath("tools/vortel-table"), "-c", kLogon, "-t", "SBOOK",
+  std::vector<std::string> words{BuildPath("bin/vortel-table"), "-c", kLogon, "-t", "SBOOK",
                                  "--budget", "2000", "-o", "sbook.txt"};
   // The server dies before the third block of rows.
   const int third = requestNumber(dir, words, "RFC_READ_TABLE", 3);
@@ -144,7 +144,7 @@ TEST(TcpServerKilled, VortelTableBetweenTwoBlocksKeepsWholeRows) {
   std::filesystem::remove(dir.path() / "sbook.txt");
   std::string error;
   ServerProcess server;
-  ASSERT_TRUE(server.Start(BuildPath("tools/vortel-sim"), "flights.db", dir.path().string(), &error))
+  ASSERT_TRUE(server.Start(BuildPath("bin/vortel-sim"), "flights.db", dir.path().string(), &error))
       << error;
   KillingProxy proxy(server, third, false);
   words[2] += " " + proxy.Entries();

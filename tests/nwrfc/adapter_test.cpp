@@ -304,7 +304,7 @@ TEST(AdapterErrors, ALostConnectionIsACommunicationFailure) {
   namespace fs = std::filesystem;
   ServerProcess server;
   std::string why;
-  ASSERT_TRUE(server.Start(BuildPath("tools/vortel-sim"), "", fs::temp_directory_path().string(),
+  ASSERT_TRUE(server.Start(BuildPath("bin/vortel-sim"), "", fs::temp_directory_path().string(),
                            &why))
       << why;
   std::string connection = std::string(kLogon) + " " + server.ConnectionEntries();

@@ -195,11 +195,11 @@ std::string CommandPath(const std::string &name) {
                     (CommandsAreWindows() && name == "vortel-passwdx");
   if (served() && servedName)
     return BuildPath("served/" + name);
-  return BuildPath(name == "vortel" ? "driver/vortel" : "tools/" + name);
+  return BuildPath("bin/" + name);
 }
 
 std::string CommandSearchPath() {
-  std::string dirs = BuildPath("driver") + ":" + BuildPath("tools");
+  std::string dirs = BuildPath("bin");
   return served() ? BuildPath("served") + ":" + dirs : dirs;
 }
 

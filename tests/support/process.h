@@ -46,7 +46,7 @@ TerminalResult RunInTerminal(const std::vector<std::string> &argv, const std::st
                              const std::string &typed);
 
 // A path inside the build directory, from the VORTEL_BUILD environment
-// variable that the test runner sets: BuildPath("driver/vortel").
+// variable that the test runner sets: BuildPath("bin/vortel").
 std::string BuildPath(const std::string &relative);
 
 // The path of one of the project's commands: "vortel", "vortel-table",

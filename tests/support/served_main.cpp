@@ -79,7 +79,7 @@ int runCommand(std::vector<std::string> &words) {
 // The program a name stands for: the Linux build's, or the Windows build's
 // .exe under wine.
 std::vector<std::string> commandFor(const std::string &name) {
-  std::string relative = name == "vortel" ? "driver/vortel" : "tools/" + name;
+  std::string relative = "bin/" + name;
   const char *windows = std::getenv("VORTEL_TEST_WINE");
   if (windows == nullptr)
     return {buildPath(relative.c_str())};
@@ -108,7 +108,7 @@ int main(int argc, char **argv) {
     std::perror("vortel-served: getcwd");
     return 125;
   }
-  if (!server.Start(buildPath("tools/vortel-sim"), simdb, cwd, &why)) {
+  if (!server.Start(buildPath("bin/vortel-sim"), simdb, cwd, &why)) {
     // A file that is no system is the command's error to report, as it
     // reports it embedded; anything else is a fault of the test setup.
     if (why.find("cannot serve") != std::string::npos &&

@@ -578,7 +578,7 @@ protected:
   void SetUp() override {
     std::string error;
     if (GetParam()) {
-      ASSERT_TRUE(server_.Start(BuildPath("tools/vortel-sim"), "", testing::TempDir(), &error)) << error;
+      ASSERT_TRUE(server_.Start(BuildPath("bin/vortel-sim"), "", testing::TempDir(), &error)) << error;
       logon_ += " " + server_.ConnectionEntries();
     } else {
       ASSERT_TRUE(SimControlNewSystem("46C", &error)) << error;
@@ -731,7 +731,7 @@ TEST_F(SimGenerate, BookingsAreDeterministicAndCounted) {
   ASSERT_TRUE(SimGenerateBookingsInFile(inProcess, "800", 2500, &report, &error)) << error;
   EXPECT_EQ(report.bookings, 2500u);
   EXPECT_GT(report.flights, 0u);
-  ProcessResult tool = RunProcess({BuildPath("tools/vortel-sim"), "generate", byTool, "--bookings", "2500"});
+  ProcessResult tool = RunProcess({BuildPath("bin/vortel-sim"), "generate", byTool, "--bookings", "2500"});
   ASSERT_EQ(tool.exitCode, 0) << tool.stderrText;
   EXPECT_EQ(tool.stdoutText, "vortel-sim: added 2500 bookings on " + std::to_string(report.flights) +
                                  " new flights to " + byTool + " (client 800)\n");
@@ -829,7 +829,7 @@ TEST_F(SimGenerate, AnOlderFileGainsTheCustomersOfItsBookings) {
 }
 
 TEST_F(SimGenerate, RefusedArguments) {
-  std::string tool = BuildPath("tools/vortel-sim");
+  std::string tool = BuildPath("bin/vortel-sim");
   const std::string usage = "usage: vortel-sim init FILE [--release 46C|31I] [--date YYYYMMDD]\n"
                             "       vortel-sim generate FILE --bookings N [--client NNN]\n"
                             "       vortel-sim serve [FILE] [--sysnr NN] [--listen ADDRESS] "

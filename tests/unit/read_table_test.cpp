@@ -317,7 +317,7 @@ TEST_F(SimReadTable, PagingReturnsTheSameRowsHoweverTheBlocksAreCut) {
 TEST_F(SimReadTable, LinesComeBackWholeEmbeddedAndOverTcp) {
   ServerProcess server;
   std::string error;
-  ASSERT_TRUE(server.Start(BuildPath("tools/vortel-sim"), "", testing::TempDir(), &error)) << error;
+  ASSERT_TRUE(server.Start(BuildPath("bin/vortel-sim"), "", testing::TempDir(), &error)) << error;
   TestConnection embedded, served(std::string(kDemoLogon) + " " + server.ConnectionEntries());
   ASSERT_NE(served.handle, 0u) << served.error.message;
   ReadResult whole = ReadTable(embedded.handle, Request("SBOOK"));

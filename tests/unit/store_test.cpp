@@ -192,7 +192,7 @@ TEST_F(SimStore, ALogonThatCannotBeRecordedIsRefused) {
 }
 
 TEST_F(SimStore, VortelSimInit) {
-  std::string tool = BuildPath("tools/vortel-sim");
+  std::string tool = BuildPath("bin/vortel-sim");
   std::string file = File("tool.db");
   ProcessResult made = RunProcess({tool, "init", file, "--release", "31I"});
   EXPECT_EQ(made.exitCode, 0) << made.stderrText;
@@ -219,7 +219,7 @@ TEST_F(SimStore, VortelSimInit) {
 // else VORTEL_SIM_DATE), else the machine's; the demo flights lie on the
 // 15th of the months before, of and after it, and STFC_CONNECTION names it.
 TEST_F(SimStore, TheSystemsDate) {
-  std::string tool = BuildPath("tools/vortel-sim");
+  std::string tool = BuildPath("bin/vortel-sim");
   struct Case {
     const char *what, *environment, *option, *flights; // flights "": around RESPTEXT's date
   } cases[] = {
