@@ -47,11 +47,9 @@ std::vector<Example> GuideExamples(const std::string &readme) {
   return examples;
 }
 
-// The README of the source tree this test was compiled from.
-std::string Readme() {
-  std::filesystem::path source(__FILE__);
-  return ReadBytes(source.parent_path().parent_path().parent_path() / "README.md");
-}
+// The README of the source tree under test (VORTEL_SOURCE, as every test
+// that reads a source file finds it: __FILE__ may be a relative path).
+std::string Readme() { return ReadBytes(SourcePath("README.md")); }
 
 // The system date that the guide's setup exports ("export
 // VORTEL_SIM_DATE=YYYYMMDD"): its examples show the data of that date.
@@ -89,8 +87,7 @@ TEST(Readme, GuideExamplesRunAsShown) {
 // The call of scripts/demo.sh (the README's demo), as a shell command line
 // whose program is "$0".
 std::string DemoCall() {
-  std::string script = ReadBytes(std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() /
-                                 "scripts" / "demo.sh");
+  std::string script = ReadBytes(SourcePath("scripts/demo.sh"));
   const std::string program = "./build/default/bin/vortel";
   size_t at = script.find(program);
   if (at == std::string::npos)
