@@ -164,8 +164,14 @@ OptionsOutcome setCommit(Scan &scan, const char *value) {
   return kOptionsRun;
 }
 
-// -j and -J: the last one wins, as for -F. An empty name would be no file.
+// -j and -J name one file each: of two, one would be dropped without a
+// word (its values unsent, its results unwritten). An empty name would be
+// no file.
 OptionsOutcome setJsonFile(Scan &scan, const char *value, char letter, char **slot) {
+  if (*slot) {
+    std::fprintf(scan.err, "ERROR: Option -%c may be given only once.\n", letter);
+    return kOptionsExit;
+  }
   if (value[0] == '\0') {
     std::fprintf(scan.err, "ERROR: Option -%c needs a file name ('-' for the standard stream).\n", letter);
     return kOptionsExit;
@@ -340,6 +346,41 @@ const OptionEntry *findOption(char letter) {
   return nullptr;
 }
 
+// Standard input can be read once: a second reader of it would find it at
+// its end and send its table empty. The readers are -j and each -T r=
+// whose name begins with '-'; two of them are named: -j first, then the -T
+// requests in command line order.
+OptionsOutcome checkStandardInput(Scan &scan) {
+  struct Reader {
+    const char *option; // "-j " or "-T "
+    const char *table;  // -T: the table, then ",r="; -j: ""
+    const char *file;
+  };
+  Reader first{}, second{};
+  size_t count = 0;
+  // -T requests are newest first, so each reader found replaces the one
+  // found before it as the earlier of the two.
+  for (const Request *request = scan.settings->tableRequests; request; request = request->next)
+    if (request->readFile && request->readFile[0] == '-') {
+      second = first;
+      first = Reader{"-T ", request->name, request->readFile};
+      ++count;
+    }
+  const char *json = scan.settings->jsonIn;
+  if (json && json[0] == '-') {
+    second = first;
+    first = Reader{"-j ", "", json};
+    ++count;
+  }
+  if (count < 2)
+    return kOptionsRun;
+  std::fprintf(scan.err,
+               "ERROR: Standard input is named twice, by %s%s%s%s and by %s%s%s%s: it can be read only once.\n",
+               first.option, first.table, first.table[0] ? ",r=" : "", first.file, second.option, second.table,
+               second.table[0] ? ",r=" : "", second.file);
+  return kOptionsExit;
+}
+
 void destroyRequests(Request *request) {
   while (request) {
     Request *next = request->next;
@@ -392,7 +433,7 @@ OptionsOutcome OptionsScan(int argc, char *const argv[], Settings *settings, FIL
     if (outcome != kOptionsRun)
       return outcome;
   }
-  return kOptionsRun;
+  return checkStandardInput(scan);
 }
 
 int OptionsIsKnownLetter(char letter) { return letter != '\0' && findOption(letter) ? 1 : 0; }

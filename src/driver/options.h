@@ -33,8 +33,8 @@ struct Settings {
   char *functionName;     // last -F; null when none was given
   char delimiter;         // the one character of the last -D; blank by default
   bool commit;            // -K: commit the call's work (BAPI_TRANSACTION_COMMIT)
-  char *jsonIn;           // last -j: JSON file of import and table values; null when none
-  char *jsonOut;          // last -J: JSON file of the call's results; null when none
+  char *jsonIn;           // -j (given once): JSON file of import and table values; null when none
+  char *jsonOut;          // -J (given once): JSON file of the call's results; null when none
   Request *importRequests;
   Request *outputRequests;
   Request *tableRequests;
@@ -59,7 +59,10 @@ void RequestDestroy(Request *request);
 // the whole word when its second byte is no plain character),
 // "ERROR: \"%s\" is neither an option nor the value of one.\n",
 // "ERROR: Option -%c needs a value.\n" (the last word), and those of -D
-// (not exactly one character) and -K (a value glued to it). The text of
+// (not exactly one character), -K (a value glued to it), -j and -J (given
+// twice: "ERROR: Option -%c may be given only once.\n"), and, after the
+// last word, "ERROR: Standard input is named twice, by %s and by %s: it can
+// be read only once.\n" (two of -j - and -T ...,r=-). The text of
 // each -c or -C value in argv is overwritten with zero bytes once it has
 // been copied (or could not be).
 OptionsOutcome OptionsScan(int argc, char *const argv[], Settings *settings, FILE *out, FILE *err);

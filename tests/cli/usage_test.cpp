@@ -94,6 +94,28 @@ TEST(VortelOptions, MistakesEndTheRunBeforeTheLogon) {
     ExpectVortelCase(c);
 }
 
+// One -j or -J file each, and standard input read once: otherwise a file
+// would be dropped or a table sent empty without a word. Each ends before
+// the logon (whose password is wrong).
+const VortelCase kNamedTwice[] = {
+    {"-j twice", {"-c", kWrongLogon, "-F", "STFC_STRUCTURE", "-j", "a.json", "-j", "b.json"}, {}, {}, 1, "",
+     "ERROR: Option -j may be given only once.\n", {}},
+    {"-J twice", {"-c", kWrongLogon, "-F", "STFC_STRUCTURE", "-J", "a.json", "-Jb.json"}, {}, {}, 1, "",
+     "ERROR: Option -J may be given only once.\n", {}},
+    {"-j - beside -T r=-", {"-c", kWrongLogon, "-F", "STFC_STRUCTURE", "-j", "-", "-T", "RFCTABLE,r=-"}, {}, "{}",
+     1, "", "ERROR: Standard input is named twice, by -j - and by -T RFCTABLE,r=-: it can be read only once.\n", {}},
+    {"-T r=- after -j -x", {"-c", kWrongLogon, "-F", "STFC_STRUCTURE", "-T", "RFCTABLE,r=-", "-j-x"}, {}, "{}",
+     1, "", "ERROR: Standard input is named twice, by -j -x and by -T RFCTABLE,r=-: it can be read only once.\n", {}},
+    {"two -T r=-", {"-c", kWrongLogon, "-F", "STFC_STRUCTURE", "-T", "A,r=-", "-T", "B,w=b", "-T", "C,r=-in"}, {},
+     "X\n1\n", 1, "", "ERROR: Standard input is named twice, by -T A,r=- and by -T C,r=-in: it can be read only once.\n",
+     {}},
+};
+
+TEST(VortelOptions, InputsNamedTwiceEndTheRunBeforeTheLogon) {
+  for (const VortelCase &c : kNamedTwice)
+    ExpectVortelCase(c);
+}
+
 // The documented forms: a value glued to its letter, -C for -c, a tab as
 // the delimiter (as a shell passes it with $'\t'), a blank for binary data.
 const VortelCase kDocumentedForms[] = {
