@@ -42,6 +42,7 @@ constexpr int kTimedOut = WSAETIMEDOUT;
 constexpr int kAgain = WSAEWOULDBLOCK;
 constexpr int kAborted = WSAECONNABORTED;
 constexpr int kShutBoth = SD_BOTH;
+constexpr int kShutSending = SD_SEND;
 constexpr int kSendFlags = 0;
 constexpr short kReadable = 1;
 constexpr short kWritable = 2;
@@ -114,6 +115,7 @@ constexpr int kTimedOut = ETIMEDOUT;
 constexpr int kAgain = EAGAIN;
 constexpr int kAborted = ECONNABORTED;
 constexpr int kShutBoth = SHUT_RDWR;
+constexpr int kShutSending = SHUT_WR;
 constexpr int kSendFlags = MSG_NOSIGNAL;
 constexpr short kReadable = POLLIN;
 constexpr short kWritable = POLLOUT;
@@ -467,6 +469,11 @@ SocketStatus SocketReadMessage(SocketHandle socket, uint32_t maxBody, int timeou
 void SocketShutdown(SocketHandle socket) {
   if (socket != kNoSocket)
     ::shutdown(native(socket), kShutBoth);
+}
+
+void SocketShutdownSending(SocketHandle socket) {
+  if (socket != kNoSocket)
+    ::shutdown(native(socket), kShutSending);
 }
 
 void SocketClose(SocketHandle socket) {

@@ -78,6 +78,10 @@ SocketStatus SocketReadMessage(SocketHandle socket, uint32_t maxBody, int timeou
 // Stops reading and writing on socket: a thread blocked on it returns.
 void SocketShutdown(SocketHandle socket);
 
+// Ends sending on socket (the peer reads the end of the stream); reading
+// goes on.
+void SocketShutdownSending(SocketHandle socket);
+
 void SocketClose(SocketHandle socket);
 
 #endif

@@ -323,6 +323,36 @@ TEST(TcpServerHostile, ConnectionsThatHoldTheirPlaceAreClosed) {
   }
 }
 
+// A request cut short by the client, which then ends its sending side but
+// still reads: the server says why it ends the connection, and logs it.
+TEST(TcpServerHostile, ARequestCutShortIsAnsweredWithItsReason) {
+  const struct {
+    const char *name;
+    bool logsOn;
+    std::string sent;
+  } cases[] = {
+      {"body of 10 of 100 bytes", true, HandWireHeader(kWireCall, 100) + std::string(10, 'x')},
+      {"header cut", true, HandWireHeader(kWireCall, 100).substr(0, 5)},
+      {"logon body cut", false, HandWireHeader(kWireLogon, 100) + std::string(10, 'x')},
+  };
+  const std::string reason = "The connection broke off inside a message";
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ServerThread server(QuickSettings());
+    RawClient client(server.Port());
+    if (c.logsOn)
+      client.Logon();
+    ASSERT_TRUE(client.Send(c.sent));
+    SocketShutdownSending(client.socket);
+    WireReply reply;
+    ASSERT_TRUE(client.Reply(&reply)) << "no reason sent";
+    EXPECT_EQ(reply.status, kWireFailure);
+    EXPECT_EQ(reply.message, reason);
+    EXPECT_TRUE(client.Ended());
+    EXPECT_TRUE(server.LogShows("refused: " + reason, kPatienceMs)) << server.Log();
+  }
+}
+
 TEST(TcpServerHostile, TablesBeyondWhatTheRequestCarriesAreRefused) {
   ServerThread server(QuickSettings());
   RawClient client(server.Port());

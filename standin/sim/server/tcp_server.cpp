@@ -287,21 +287,31 @@ uint32_t bodyLimit(Shared &shared, const Client &client, std::string *why) {
   return std::min(shared.settings.maxLogonRequest, shared.settings.maxRequest);
 }
 
-// Reads one whole request within the request time-out. kOk; kClosed or
-// kError when the connection ended; kTimeout or kError with *why set when
-// the request is refused (too slow, too large, malformed).
+// Reads one whole request within the request time-out. kOk; kClosed when
+// the connection ended before the request began; kError with *why set when
+// the request is refused (too slow, too large, malformed, cut short), and
+// with *why empty when the server stops.
 SocketStatus readRequest(Shared &shared, const Client &client, std::string *request,
                          std::string *why) {
   Clock::time_point deadline =
       Clock::now() + std::chrono::milliseconds(shared.settings.requestTimeoutMs);
   std::string slow =
       "The request was not whole within " + seconds(shared.settings.requestTimeoutMs);
+  // A client that ends its side within a request still reads: it is told
+  // why, as for every other refusal. A stop is no refusal of the client's.
+  auto cut = [&](SocketStatus status) {
+    if (status == SocketStatus::kTimeout)
+      *why = slow;
+    else if (!shared.stop.load())
+      *why = "The connection broke off inside a message";
+    return SocketStatus::kError;
+  };
   char header[kWireHeaderSize];
   SocketStatus status = readBy(shared, client, header, sizeof header, deadline);
-  if (status == SocketStatus::kTimeout)
-    *why = slow;
+  if (status == SocketStatus::kClosed)
+    return status; // ended between requests: nothing was cut
   if (status != SocketStatus::kOk)
-    return status;
+    return cut(status);
   uint32_t length = 0;
   std::string tooLarge;
   uint32_t limit = bodyLimit(shared, client, &tooLarge);
@@ -319,10 +329,8 @@ SocketStatus readRequest(Shared &shared, const Client &client, std::string *requ
     size_t at = request->size();
     request->resize(at + piece);
     status = readBy(shared, client, &(*request)[at], piece, deadline);
-    if (status == SocketStatus::kTimeout)
-      *why = slow;
     if (status != SocketStatus::kOk)
-      return status == SocketStatus::kClosed ? SocketStatus::kError : status;
+      return cut(status);
     left -= piece;
   }
   return SocketStatus::kOk;
