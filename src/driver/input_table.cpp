@@ -8,7 +8,7 @@
 
 namespace {
 
-enum class LineResult { kLine, kEnd, kReadFailed, kNoMemory, kTooLong, kNulByte };
+enum class LineResult { kLine, kEnd, kReadFailed, kNoMemory, kTooLong, kNulByte, kBeyondMost };
 
 // The most characters of a header line, blanks included: far more than the
 // names of any structure's fields need.
@@ -20,13 +20,17 @@ class LineReader {
 public:
   explicit LineReader(std::FILE *stream) : stream_(stream) {}
 
-  // The next line, without its line feed, in text(); a last line without a
-  // line feed counts as a line. At most limit characters are kept: blanks
-  // after them are read and dropped, anything else stops the reading there
-  // (kTooLong), as a NUL byte anywhere does (kNulByte), so that a line is
-  // refused while it is read and never held beyond what it may fill.
+  // The next line, without its line end (a line feed, or a carriage return
+  // and a line feed, as a file written on Windows ends its lines), in
+  // text(); a last line without a line end counts as a line. At most limit
+  // characters are kept: blanks after them are read and dropped, anything
+  // else stops the reading there (kTooLong), as a NUL byte anywhere does
+  // (kNulByte), and so does the byte after kInputTableLineMost (kBeyondMost),
+  // so that a line is refused while it is read and never held, or read on,
+  // beyond what it may fill.
   LineResult next(size_t limit) {
     size_t length = 0;
+    size_t read = 0;
     bool any = false;
     for (;;) {
       int c = std::getc(stream_);
@@ -36,10 +40,12 @@ public:
         return any ? finish(length) : LineResult::kEnd;
       }
       any = true;
-      if (c == '\n')
+      if (c == '\n' || (c == '\r' && lineFeedFollows()))
         return finish(length);
       if (c == '\0')
         return LineResult::kNulByte;
+      if (++read > kInputTableLineMost)
+        return LineResult::kBeyondMost;
       if (length >= limit) {
         if (c == ' ')
           continue;
@@ -54,6 +60,17 @@ public:
   const char *text() const { return buffer_.get(); }
 
 private:
+  // After a carriage return: takes the line feed that follows it, if one
+  // does; otherwise the carriage return belongs to the line.
+  bool lineFeedFollows() {
+    int after = std::getc(stream_);
+    if (after == '\n')
+      return true;
+    if (after != EOF)
+      std::ungetc(after, stream_);
+    return false;
+  }
+
   LineResult finish(size_t length) {
     if (!buffer_ && !grow())
       return LineResult::kNoMemory;
@@ -152,6 +169,12 @@ private:
   AllocatorPtr<unsigned char[]> bytes_;
 };
 
+int lineBeyondMost(std::FILE *err, const char *readFile) {
+  std::fprintf(err, "ERROR: A line of file %s is longer than %lu bytes.\n", readFile,
+               static_cast<unsigned long>(kInputTableLineMost));
+  return 0;
+}
+
 // A field of a table row: a type without an initial byte of its own starts
 // blank, as a new row's fields do.
 ValueField valueField(const Element *field) {
@@ -170,8 +193,13 @@ int readRows(Table *table, std::FILE *stream, const char *readFile, const ValueI
   LineResult result = reader.next(kHeaderMost);
   if (result == LineResult::kEnd)
     return 1; // an empty file fills nothing
-  if (result == LineResult::kTooLong)
-    return fail(err, "ERROR: The header of file %s is too long.\n", readFile);
+  if (result == LineResult::kTooLong) {
+    std::fprintf(err, "ERROR: The header of file %s is longer than %lu characters.\n", readFile,
+                 static_cast<unsigned long>(kHeaderMost));
+    return 0;
+  }
+  if (result == LineResult::kBeyondMost)
+    return lineBeyondMost(err, readFile);
   if (result == LineResult::kNulByte)
     return fail(err, "ERROR: The header of file %s holds a NUL byte.\n", readFile);
   HeaderNames names;
@@ -215,6 +243,8 @@ int readRows(Table *table, std::FILE *stream, const char *readFile, const ValueI
     return fail(err, "ERROR: Cannot read file %s.\n", readFile);
   case LineResult::kNoMemory:
     return fail(err, "No memory.\n");
+  case LineResult::kBeyondMost:
+    return lineBeyondMost(err, readFile);
   case LineResult::kTooLong:
   case LineResult::kNulByte:
     return fail(err, "ERROR: A line of file %s is too long or holds a NUL byte.\n", readFile);

@@ -7,11 +7,14 @@
 // feed, taking the named fields in turn: with k names, value lines 1 to k
 // fill row 1, lines k+1 to 2k row 2, and so on. Rows are appended as their
 // first value arrives; fields the header leaves out keep the initial value
-// of a new row. The header may name any number of fields in up to 65536
+// of a new row. A line ends with a line feed, or a carriage return and a
+// line feed (a file written on Windows); a carriage return elsewhere is
+// part of its line. The header may name any number of fields in up to 65536
 // characters. A value line is read no further than its field can take: a
 // line that goes on past it with anything but blanks, or holds a NUL byte,
-// is refused while it is read, so memory follows the rows built, not the
-// file.
+// is refused while it is read, and no line is read beyond
+// kInputTableLineMost bytes, blanks included, so memory follows the rows
+// built, not the file.
 //
 // Owns: nothing after a call returns; a file it opens it closes (standard
 // input is left open). The caller keeps the table and the streams.
@@ -21,7 +24,11 @@
 #include "dictionary/table.h"
 #include "driver/value_check.h"
 
+#include <cstddef>
 #include <cstdio>
+
+// The most bytes of one line of an input file, its line end not counted.
+constexpr size_t kInputTableLineMost = 1048576;
 
 // Reads readFile into table; a name beginning with '-' reads
 // standardInput. Every value goes through ValueCheckConvert with input (its
@@ -35,7 +42,8 @@
 //   ValueCheckConvert's messages           a value the field would cut,
 //                                         clamp or misread;
 //   "ERROR: Value for table %s field %s holds a NUL byte.\n"
-//   "ERROR: The header of file %s is too long.\n",
+//   "ERROR: The header of file %s is longer than 65536 characters.\n",
+//   "ERROR: A line of file %s is longer than 1048576 bytes.\n",
 //   "ERROR: The header of file %s holds a NUL byte.\n",
 //   "ERROR: A line of file %s is too long or holds a NUL byte.\n"
 //                                         (a line no named field takes);

@@ -80,9 +80,10 @@ const VortelCase kInputs[] = {
     {"rows from standard input",
      ReadInto({"RFCTABLE,r=-,w=-"}), {}, std::string("RFCCHAR4\nAB\nCD\n"), 0,
      Row("AB", "0", "") + Row("CD", "0", "") + kImportRow, "", {}},
-    {"a second request on standard input finds it at its end",
-     ReadInto({"RFCTABLE,r=-", "RFCTABLE,r=-,w=-"}), {}, std::string("RFCCHAR4\nAB\n"), 0,
-     Row("AB", "0", "") + kImportRow, "", {}},
+    {"a second request on standard input is refused: it would find it at its end",
+     ReadInto({"RFCTABLE,r=-", "RFCTABLE,r=-,w=-"}), {}, std::string("RFCCHAR4\nAB\n"), 1, "",
+     "ERROR: Standard input is named twice, by -T RFCTABLE,r=- and by -T RFCTABLE,r=-: it can be read "
+     "only once.\n", {}},
     {"two files into one table both start at row 1: the first given writes last",
      ReadInto({"RFCTABLE,r=first.txt,w=-", "RFCTABLE,r=second.txt"}),
      {{"first.txt", "RFCCHAR4\nAB\n"}, {"second.txt", "RFCCHAR4 RFCINT4\nXY\n1\nZZ\n2\n"}}, {}, 0,
@@ -95,6 +96,36 @@ const VortelCase kInputs[] = {
 
 TEST(VortelInputTable, FilesAndStandardInput) {
   for (const VortelCase &c : kInputs)
+    ExpectVortelCase(c);
+}
+
+// A file with CR LF line ends reads as one with LF line ends; a carriage
+// return elsewhere belongs to its line. No line is read beyond its limit,
+// blanks included.
+const VortelCase kLineEnds[] = {
+    {"CR LF line ends", ReadInto({"RFCTABLE,r=in.txt,w=-"}),
+     {{"in.txt", "RFCCHAR4 RFCINT4\r\nAB\r\n1\r\nCD\r\n2\r\n"}}, {}, 0,
+     Row("AB", "1", "") + Row("CD", "2", "") + kImportRow, "", {}},
+    {"CR LF from standard input, the last line without its line end", ReadInto({"RFCTABLE,r=-,w=-"}), {},
+     std::string("RFCDATA1 RFCINT4\r\n\r\n7"), 0, Row("", "7", "") + kImportRow, "", {}},
+    {"a carriage return within a line belongs to it", ReadInto({"RFCTABLE,r=in.txt,w=-"}),
+     {{"in.txt", "RFCDATA1\r\na\rb\r\n"}}, {}, 0, Row("", "0", "a\rb") + kImportRow, "", {}},
+    {"a header name with a carriage return before a blank", ReadInto({"RFCTABLE,r=in.txt,w=-"}),
+     {{"in.txt", "RFCCHAR4\r RFCINT4\r\nAB\r\n1\r\n"}}, {}, 1, "",
+     "ERROR: The header of file in.txt names RFCCHAR4\r, which is no field of table RFCTABLE.\n", {}},
+    {"a value line of blanks beyond 1048576 bytes", ReadInto({"RFCTABLE,r=in.txt,w=-"}),
+     {{"in.txt", "RFCDATA1\nx" + std::string(1048576, ' ') + "\n"}}, {}, 1, "",
+     "ERROR: A line of file in.txt is longer than 1048576 bytes.\n", {}},
+    {"a value line of blanks up to 1048576 bytes", ReadInto({"RFCTABLE,r=in.txt,w=-"}),
+     {{"in.txt", "RFCDATA1\nx" + std::string(1048575, ' ') + "\r\n"}}, {}, 0, Row("", "0", "x") + kImportRow,
+     "", {}},
+    {"a header beyond 65536 characters", ReadInto({"RFCTABLE,r=in.txt,w=-"}),
+     {{"in.txt", std::string(65536, ' ') + "RFCDATA1\nx\n"}}, {}, 1, "",
+     "ERROR: The header of file in.txt is longer than 65536 characters.\n", {}},
+};
+
+TEST(VortelInputTable, LineEndsAndLineLimits) {
+  for (const VortelCase &c : kLineEnds)
     ExpectVortelCase(c);
 }
 
