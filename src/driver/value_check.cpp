@@ -3,6 +3,7 @@
 #include "core/allocator.h"
 #include "core/error.h"
 #include "core/rfc_binding.h"
+#include "core/string.h"
 #include "dictionary/conversion.h"
 
 #include <cstring>
@@ -105,13 +106,39 @@ int checkText(const ValueInput &input, const ValuePlace &place, const ValueField
   }
 }
 
+// Raw bytes from an odd count of hexadecimal digits, as ABAP moves a text
+// into a raw field: the digits fill the bytes from the left, so the last
+// one is a high half and its low half is 0 (A1B gives A1 B0). The
+// conversion would read them from the right instead (0A 1B), a different
+// value: the text gets its 0 here. A new text, or text itself when its
+// count is even; null when memory ran out.
+char *evenHexDigits(char *text) {
+  size_t digits = 0;
+  while (StringHexDigit(text[digits]) >= 0)
+    ++digits;
+  if (digits % 2 == 0)
+    return text;
+  auto *padded = static_cast<char *>(AllocatorAlloc(digits + 2));
+  if (padded) {
+    std::memcpy(padded, text, digits);
+    padded[digits] = '0';
+  }
+  AllocatorFree(text);
+  return padded;
+}
+
 // The checked text in the system's code page, or null after the message.
 char *checkedText(const ValueInput &input, const ValuePlace &place, const ValueField &field,
                   const char *text) {
   AllocatorText systemText(toSystem(input, place, text));
   if (!systemText || !checkText(input, place, field, systemText.get()))
     return nullptr;
-  return systemText.release();
+  if (field.type != kRfcTypeBytes)
+    return systemText.release();
+  char *even = evenHexDigits(systemText.release());
+  if (!even)
+    noMemory(input.err);
+  return even;
 }
 
 int convert(const ValueInput &input, const ValuePlace &place, const ValueField &field,

@@ -5,7 +5,9 @@
 // system's characters, form of its type, range of a number) and converted
 // into the field's bytes. A value the field would cut, clamp or misread
 // stops the run with a message naming where it was going, instead of
-// reaching R/3 changed.
+// reaching R/3 changed. Raw bytes given by an odd count of hexadecimal
+// digits take a 0 after the last one, as ABAP's move of a text into a raw
+// field does: A1B gives the bytes A1 B0.
 //
 // Owns: nothing; the caller keeps the texts, the stream, the character set
 // converter and the destination bytes.

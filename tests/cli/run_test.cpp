@@ -196,6 +196,41 @@ TEST(VortelRun, NumbersThatFitOnceRoundedAreSent) {
   }
 }
 
+// Raw bytes from an odd count of hexadecimal digits are filled from the
+// left, as ABAP moves a text into a raw field: the last digit is a high
+// half. The same through -I, through -j and through a -j row; -J shows the
+// bytes R/3 echoed.
+TEST(VortelRun, RawBytesOfAnOddCountOfDigitsAreFilledFromTheLeft) {
+  const struct {
+    const char *text;
+    const char *sent;
+  } kCases[] = {
+      {"A1B", "A1B000"}, {"a", "A00000"}, {"A1B2C", "A1B2C0"}, {"A1B0", "A1B000"},
+      {"A1B  ", "A1B000"}, {"0a0b0c", "0A0B0C"},
+  };
+  for (const auto &c : kCases) {
+    const std::string echoed = std::string("\"RFCHEX3\":\"") + c.sent + "\"";
+    const struct {
+      const char *way;
+      std::vector<std::string> words;
+      std::string document;
+    } kWays[] = {
+        {"-I", {"-I", std::string("IMPORTSTRUCT.RFCHEX3=") + c.text}, ""},
+        {"-j", {"-j", "-"}, std::string("{\"IMPORTSTRUCT\": {\"RFCHEX3\": \"") + c.text + "\"}}"},
+        {"-j row", {"-j", "-"}, std::string("{\"RFCTABLE\": [{\"RFCHEX3\": \"") + c.text + "\"}]}"},
+    };
+    for (const auto &way : kWays) {
+      SCOPED_TRACE(std::string(way.way) + " " + c.text);
+      std::vector<std::string> words{"-c", kLogon, "-F", "STFC_STRUCTURE", "-J", "-"};
+      words.insert(words.end(), way.words.begin(), way.words.end());
+      TempDir dir;
+      ProcessResult r = RunVortel(words, dir, way.document);
+      EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+      EXPECT_NE(r.stdoutText.find(echoed), std::string::npos) << r.stdoutText;
+    }
+  }
+}
+
 // After the call every output request is tried; one that fails is reported
 // and makes the exit code 2, the others are written all the same.
 const VortelCase kOutputFailures[] = {
