@@ -11,6 +11,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -98,6 +99,36 @@ bool givenByTableFile(const Request *requests, const std::string &name) {
   return false;
 }
 
+// ASCII letters raised, as names are compared.
+std::string upperName(const std::string &name) {
+  std::string upper = name;
+  for (char &c : upper)
+    if (c >= 'a' && c <= 'z')
+      c = static_cast<char>(c - 'a' + 'A');
+  return upper;
+}
+
+// Names are the same in any letter case, so "REQUTEXT" and "requtext" are
+// one member given twice, and which value was meant is not known. false
+// after the message naming the first such pair; field is "field " for the
+// members of a structure or a row, and owner says whose they are (" of
+// table T in row 2"), both empty for the parameters.
+bool noCaseTwins(const JsonValue &object, const char *file, const char *field, const std::string &owner,
+                 std::FILE *err) {
+  std::unordered_map<std::string, size_t> seen;
+  for (size_t i = 0; i < object.keys.size(); ++i) {
+    std::string upper = upperName(object.keys[i]);
+    auto [at, fresh] = seen.emplace(upper, i);
+    if (fresh)
+      continue;
+    std::fprintf(err, "ERROR: File %s names %s%s%s twice, as \"%s\" and \"%s\": names do not depend on case.\n",
+                 file, field, upper.c_str(), owner.c_str(), object.keys[at->second].c_str(),
+                 object.keys[i].c_str());
+    return false;
+  }
+  return true;
+}
+
 class Applier {
 public:
   Applier(Function *function, const char *file, const JsonInputContext &context)
@@ -140,6 +171,8 @@ private:
       return 1;
     if (value.kind != JsonKind::kObject)
       return wrongShape(ValuePlace{"parameter", parameter->name, nullptr}, value, "an object of its fields");
+    if (!noCaseTwins(value, file_, "field ", std::string(" of parameter ") + parameter->name, err_))
+      return 0;
     for (size_t i = 0; i < value.keys.size(); ++i) {
       const Element *element = ImportValueElement(parameter, value.keys[i].c_str(), err_);
       if (!element)
@@ -172,6 +205,9 @@ private:
     if (value.kind != JsonKind::kObject)
       return wrongShape(ValuePlace{"table", table->name, nullptr}, value, "an object of a row's fields");
     uint32_t number = TableGetRowCount(table) + 1;
+    if (!noCaseTwins(value, file_, "field ",
+                     std::string(" of table ") + table->name + " in row " + std::to_string(number), err_))
+      return 0;
     const Element *first = table->structure && table->structure->elements && table->structure->elements->head
                                ? static_cast<const Element *>(table->structure->elements->head->item)
                                : nullptr;
@@ -213,6 +249,8 @@ int apply(Function *function, const char *name, const JsonInputContext &context)
     return refuse(err, "ERROR: File %s is no JSON: %s.\n", name, problem.c_str());
   if (root.kind != JsonKind::kObject)
     return refuse(err, "ERROR: File %s holds %s, not an object of parameters.\n", name, JsonKindName(root.kind));
+  if (!noCaseTwins(root, name, "", "", err))
+    return 0;
   Applier applier(function, name, context);
   for (size_t i = 0; i < root.keys.size(); ++i)
     if (!applier.member(root.keys[i], root.items[i]))

@@ -5,8 +5,9 @@
 // leaves a field at its initial value; a date may be given as YYYY-MM-DD and
 // a time as HH:MM:SS, as -J writes them. Every value goes through
 // ValueCheckConvert from UTF-8, so it is checked as an -I value or an input
-// table line is. A parameter or table that -I or -T r= also fills is
-// refused: which value was meant is not known.
+// table line is. A parameter or table that -I or -T r= also fills, and a
+// member named twice in one object in two letter cases, are refused: which
+// value was meant is not known.
 //
 // Owns: nothing after the call returns; a file it opens it closes (standard
 // input is left open). The caller keeps the function, the requests, the
@@ -31,6 +32,8 @@ struct JsonInputContext {
 // after one message on context.input.err: "ERROR: Cannot open file %s.\n",
 // "ERROR: Cannot read file %s.\n", "ERROR: File %s is no JSON: <why>.\n",
 // "ERROR: File %s holds <kind>, not an object of parameters.\n",
+// "ERROR: File %s names [field ]%s[ of ...] twice, as \"%s\" and \"%s\":
+// names do not depend on case.\n" (one member under two letter cases),
 // "ERROR: File %s names %s, which is no import or table parameter of %s.\n",
 // "ERROR: Parameter %s is given both by -j and by -I.\n",
 // "ERROR: Table %s is given both by -j and by -T r=.\n",

@@ -245,6 +245,32 @@ TEST(VortelJson, RefusedDocumentsStopBeforeTheCall) {
                     {}, {}, 1, "", "ERROR: Cannot open file none.json.\n", {}});
 }
 
+// Names do not depend on case, so a member given under two cases is one
+// member given twice: refused, whichever level it is at.
+TEST(VortelJson, AMemberGivenTwiceUnderTwoCasesIsRefused) {
+  const struct {
+    const char *title;
+    const char *function;
+    std::string document;
+    std::string message;
+  } kCases[] = {
+      {"parameters", "STFC_CONNECTION", "{\"REQUTEXT\":\"j\",\"requtext\":\"k\"}",
+       "ERROR: File in.json names REQUTEXT twice, as \"REQUTEXT\" and \"requtext\": names do not depend on case.\n"},
+      {"parameters apart", "STFC_STRUCTURE", "{\"importStruct\": {}, \"RFCTABLE\": [], \"ImportStruct\": null}",
+       "ERROR: File in.json names IMPORTSTRUCT twice, as \"importStruct\" and \"ImportStruct\": names do not depend on case.\n"},
+      {"fields of a structure", "STFC_STRUCTURE", "{\"IMPORTSTRUCT\": {\"RFCINT4\": 1, \"rfcInt4\": 2}}",
+       "ERROR: File in.json names field RFCINT4 of parameter IMPORTSTRUCT twice, as \"RFCINT4\" and \"rfcInt4\": "
+       "names do not depend on case.\n"},
+      {"fields of a row", "STFC_STRUCTURE", "{\"RFCTABLE\": [{\"RFCINT4\": 1}, {\"rfcchar4\": \"a\", \"RFCChar4\": \"b\"}]}",
+       "ERROR: File in.json names field RFCCHAR4 of table RFCTABLE in row 2 twice, as \"rfcchar4\" and \"RFCChar4\": "
+       "names do not depend on case.\n"},
+  };
+  for (const auto &c : kCases) {
+    ExpectVortelCase({c.title, Words(c.function, {"-j", "in.json", "-J", "out.json"}), {{"in.json", c.document}}, {},
+                      1, "", c.message, {}});
+  }
+}
+
 TEST(VortelJson, NothingIsWrittenWhenTheCallFails) {
   TempDir dir;
   ProcessResult r = RunVortel(Words("Z_RAISE_EXCEPTION", {"-j", "-", "-J", "out.json"}), dir,
