@@ -345,7 +345,10 @@ TEST(TcpServerHostile, ARequestCutShortIsAnsweredWithItsReason) {
     ASSERT_TRUE(client.Send(c.sent));
     SocketShutdownSending(client.socket);
     WireReply reply;
-    ASSERT_TRUE(client.Reply(&reply)) << "no reason sent";
+    if (!client.Reply(&reply)) {
+      ADD_FAILURE() << "no reason sent";
+      continue;
+    }
     EXPECT_EQ(reply.status, kWireFailure);
     EXPECT_EQ(reply.message, reason);
     EXPECT_TRUE(client.Ended());
