@@ -4,6 +4,7 @@
 #include "core/error.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -190,6 +191,9 @@ void CharsetDestroy(Charset *charset) { AllocatorFreeOptional(charset); }
 
 const char *CharsetUserName(const Charset *charset) { return charset ? charset->userName : ""; }
 
+// The ANSI code page is always there: no locale to miss.
+int CharsetReportMissingLocale(std::FILE *, const char *) { return 0; }
+
 #else
 
 // POSIX: the locale's character set against the system's, through iconv.
@@ -350,6 +354,26 @@ void CharsetDestroy(Charset *charset) {
 }
 
 const char *CharsetUserName(const Charset *charset) { return charset ? charset->userName : ""; }
+
+// The variable that names the locale of the character set is the first of
+// LC_ALL, LC_CTYPE and LANG that is set and not empty, as setlocale reads
+// them. A name newlocale cannot make is no locale installed here.
+int CharsetReportMissingLocale(std::FILE *err, const char *prefix) {
+  for (const char *variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char *name = std::getenv(variable);
+    if (!name || name[0] == '\0')
+      continue;
+    locale_t locale = newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(0));
+    if (locale) {
+      freelocale(locale);
+      return 0;
+    }
+    std::fprintf(err, "%sThe locale %s that %s names is not installed: texts pass as bytes, unconverted.\n",
+                 prefix, name, variable);
+    return 1;
+  }
+  return 0;
+}
 
 #endif
 

@@ -56,6 +56,14 @@ bool CharsetIsIdentity(const Charset *charset);
 // use does.
 bool CharsetPassesUnchanged(const Charset *charset, const char *text, size_t size);
 
+// A locale that the environment names (the first of LC_ALL, LC_CTYPE and
+// LANG that is set and not empty) but that is not installed leaves the C
+// library in the C locale, where texts pass as bytes: the user is told so by
+// one line on err, "<prefix>The locale %s that %s names is not installed:
+// texts pass as bytes, unconverted.\n". 1 when the line was written, else 0
+// (always 0 on Windows, whose ANSI code page is always there).
+int CharsetReportMissingLocale(std::FILE *err, const char *prefix);
+
 // The user's character set as messages name it ("UTF-8", "ISO-8859-1").
 const char *CharsetUserName(const Charset *charset);
 

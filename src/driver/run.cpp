@@ -66,6 +66,7 @@ int callFunction(Run &run) {
   Settings *settings = run.settings;
   if (!OptionsCheckComplete(settings, run.err))
     return kExitFailure;
+  CharsetReportMissingLocale(run.err, "WARNING: ");
   run.session = SessionCreate(nullptr);
   if (!run.session)
     return run.stop("%s", "No memory.\n");

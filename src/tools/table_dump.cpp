@@ -555,6 +555,7 @@ int TableDumpWriteHelp(std::FILE *out) {
 }
 
 int TableDumpRun(TableDumpSettings &settings, std::FILE *out, std::FILE *err) {
+  CharsetReportMissingLocale(err, "vortel-table: warning: ");
   Run run(settings, out, err);
   try {
     return run.execute();

@@ -128,6 +128,38 @@ TEST(VortelCharset, WhatTheCodePageCannotHoldIsRefusedBeforeTheCall) {
     ExpectVortelCase(c);
 }
 
+// A locale named but not installed leaves the C library in the C locale:
+// the text passes as bytes (here UTF-8 bytes, held by R/3 as ISO-8859-1
+// characters), and the user is told so once, naming the locale and the
+// variable that names it. An installed locale is no news.
+TEST(VortelCharset, ALocaleThatIsNotInstalledIsSaidOnce) {
+  if (CommandsAreWindows())
+    GTEST_SKIP() << "the Windows build has no locale to miss: its character set is the ANSI code page";
+  const struct {
+    const char *lcAll;
+    const char *lcCtype;
+    const char *lang;
+    std::string warning;
+  } kCases[] = {
+      {"xx_YY.UTF-8", "C.UTF-8", "C.UTF-8", "The locale xx_YY.UTF-8 that LC_ALL names is not installed"},
+      {"", "xx_YY.UTF-8", "C.UTF-8", "The locale xx_YY.UTF-8 that LC_CTYPE names is not installed"},
+      {"", "", "de_XX", "The locale de_XX that LANG names is not installed"},
+      {"", "C.UTF-8", "xx_YY.UTF-8", ""},
+  };
+  const std::string tail = ": texts pass as bytes, unconverted.\n";
+  for (const auto &c : kCases) {
+    ScopedEnvironment all("LC_ALL", c.lcAll), ctype("LC_CTYPE", c.lcCtype), lang("LANG", c.lang);
+    const std::string warned = c.warning.empty() ? "" : "WARNING: " + c.warning + tail;
+    ExpectVortelCase({c.warning.empty() ? "an installed locale" : c.warning.c_str(),
+                      {"-c", kLogon, "-F", "STFC_CONNECTION", "-I", "REQUTEXT=" + kNameUtf8, "-O", "ECHOTEXT,w=-",
+                       "-D", ";"},
+                      {}, {}, 0, kNameUtf8 + "\n", warned, {}});
+    ProcessResult table = RunTable({"-c", kLogon, "-t", "SCARR", "-f", "CARRID", "-n", "1"});
+    EXPECT_EQ(table.exitCode, 0) << table.stderrText;
+    EXPECT_EQ(table.stderrText, c.warning.empty() ? "" : "vortel-table: warning: " + c.warning + tail);
+  }
+}
+
 // German labels of a structure description: UTF-8 under a UTF-8 locale,
 // the system's bytes under the C locale.
 TEST(VortelCharset, LabelsComeInTheUsersCharacterSet) {
