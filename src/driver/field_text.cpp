@@ -72,11 +72,11 @@ void setImport(Function *function, const char *name, const char *text) {
 
 } // namespace
 
-void FieldTextFindLanguage(const char *connectionString, char *language) {
-  language[0] = '\0';
+std::string_view FieldTextConnectionValue(const char *connectionString, const char *id) {
   if (!connectionString)
-    return;
+    return {};
   std::string_view text(connectionString, strnlen(connectionString, kFieldTextSearchMax));
+  std::string_view wanted(id);
   size_t start = 0;
   while (start < text.size()) {
     size_t blank = text.find(' ', start);
@@ -85,19 +85,16 @@ void FieldTextFindLanguage(const char *connectionString, char *language) {
     std::string_view word = text.substr(start, blank - start);
     start = blank + 1;
     size_t equals = word.find('=');
-    if (equals == std::string_view::npos)
-      continue;
-    char id[5] = {};
-    if (equals != 4)
-      continue;
-    std::memcpy(id, word.data(), 4);
-    if (StringCompareNoCase(id, "LANG") != 0)
-      continue;
-    std::string_view value = word.substr(equals + 1, kFieldTextLanguageMax);
-    std::memcpy(language, value.data(), value.size());
-    language[value.size()] = '\0';
-    return;
+    if (equals == wanted.size() && StringCompareNoCaseAtMost(word.data(), id, equals) == 0)
+      return word.substr(equals + 1);
   }
+  return {};
+}
+
+void FieldTextFindLanguage(const char *connectionString, char *language) {
+  std::string_view value = FieldTextConnectionValue(connectionString, "LANG").substr(0, kFieldTextLanguageMax);
+  std::memcpy(language, value.data(), value.size());
+  language[value.size()] = '\0';
 }
 
 void FieldTextPrepare(FieldText *fieldText, Session *session, const char *connectionString,

@@ -22,6 +22,7 @@
 #include "session/session.h"
 
 #include <cstddef>
+#include <string_view>
 
 // Characters of a logon language that are kept.
 constexpr size_t kFieldTextLanguageMax = 3;
@@ -34,6 +35,12 @@ struct FieldText {
   Function *function;                       // DDIF_FIELDINFO_GET; null: no field texts
   char language[kFieldTextLanguageMax + 1]; // empty when none was found
 };
+
+// The value of the first word of connectionString (null reads as empty),
+// within its first 255 characters split at blanks, whose text before its
+// first '=' is id in any case; an empty view when there is none. The view
+// points into connectionString.
+std::string_view FieldTextConnectionValue(const char *connectionString, const char *id);
 
 // The logon language of connectionString (null reads as empty): within its
 // first 255 characters, split at blanks, the value of the first word whose

@@ -10,6 +10,7 @@
 #include "driver/json_input.h"
 #include "driver/json_output.h"
 #include "driver/output_file.h"
+#include "driver/profile_language.h"
 #include "driver/value_check.h"
 #include "function/call.h"
 #include "function/discover.h"
@@ -75,6 +76,8 @@ int callFunction(Run &run) {
   // has rewritten PASSWDX: only its logon language is kept past the logon.
   char language[kFieldTextLanguageMax + 1];
   FieldTextFindLanguage(settings->connectionString, language);
+  if (!failed && language[0] == '\0') // a profile entry's LANG counts as the string's
+    ProfileLanguageFind(settings->connectionString, language, sizeof language);
   char languageEntry[sizeof "LANG=" + kFieldTextLanguageMax];
   std::snprintf(languageEntry, sizeof languageEntry, "LANG=%s", language);
   OptionsWipeConnection(settings);

@@ -44,12 +44,11 @@ public:
                                (namedFile() ? "" : " (set RFC_INI to name another file)"));
     std::string line;
     WireWipeGuard wipeLine(line);
-    while (std::getline(in, line)) {
-      ++number_;
-      if (line.size() > kConnectionProfileLineMost)
-        return fail(message, where() + "is longer than " + std::to_string(kConnectionProfileLineMost) +
-                                 " characters");
-      if (!take(trimmed(line), message))
+    for (bool more = true; more;) {
+      bool any = false;
+      if (!nextLine(in, &line, &any, &more, message))
+        return false;
+      if (any && !take(trimmed(line), message))
         return false;
     }
     if (in.bad())
@@ -67,6 +66,31 @@ private:
     *message = text;
     return false;
   }
+  // Reads the next line of in into *line, without its line feed, and
+  // counts it: *any is false at the end of the file, and *more false when
+  // nothing follows. A line is refused at its first character beyond
+  // kConnectionProfileLineMost, the file at its first byte beyond
+  // kConnectionProfileFileMost, so that neither is held beyond them.
+  bool nextLine(std::istream &in, std::string *line, bool *any, bool *more, std::string *message) {
+    line->clear();
+    int c;
+    while ((c = in.get()) != std::char_traits<char>::eof()) {
+      if (!*any)
+        ++number_;
+      *any = true;
+      if (++bytes_ > kConnectionProfileFileMost)
+        return fail(message, file_ + " is longer than " + std::to_string(kConnectionProfileFileMost) + " bytes");
+      if (c == '\n')
+        return true;
+      if (line->size() == kConnectionProfileLineMost)
+        return fail(message, where() + "is longer than " + std::to_string(kConnectionProfileLineMost) +
+                                 " characters");
+      *line += static_cast<char>(c);
+    }
+    *more = false;
+    return true;
+  }
+
   std::string where() const { return "Line " + std::to_string(number_) + " of " + file_ + " "; }
 
   // One line, without the blanks around it.
@@ -121,6 +145,7 @@ private:
   std::string file_;
   std::string dest_;
   size_t number_ = 0;
+  size_t bytes_ = 0;
   bool started_ = false;
   bool inEntry_ = false;
   bool seen_ = false;

@@ -24,15 +24,20 @@
 // One KEY=value of an entry (TYPE left out): the key upper-cased.
 using ConnectionProfilePair = std::pair<std::string, std::string>;
 
-// The longest line the file may hold.
+// The longest line the file may hold, its line feed not counted.
 constexpr size_t kConnectionProfileLineMost = 4096;
+
+// The most bytes the file may hold.
+constexpr size_t kConnectionProfileFileMost = 65536;
 
 // The pairs of entry dest, in the file's order. false with *message set:
 // the file cannot be read, holds no entry dest or two of them (names
 // compared in any letter case), or the entry holds a key that is unknown,
 // repeated, a password, a TYPE other than A, or a value the connection
 // string would refuse; or a line of the file is not KEY=value, comes
-// before the first DEST line or is too long.
+// before the first DEST line or is too long, or the file is too long: each
+// refused at its first byte beyond the limit, so a file such as /dev/zero
+// is never held.
 bool ConnectionProfileRead(const std::string &dest, std::vector<ConnectionProfilePair> *pairs,
                            std::string *message);
 

@@ -113,6 +113,15 @@ TEST(Dest, RefusedProfilesEndBeforeAnyCall) {
       {"a line without '='", kHead + "USER DEMO\n", "Line 4 of saprfc.ini is no KEY=value line"},
       {"a key before any entry", "CLIENT=800\n" + kHead, "Line 1 of saprfc.ini comes before the first DEST= line"},
       {"a line too long", kHead + "USER=" + std::string(5000, 'U') + "\n", "Line 4 of saprfc.ini is longer than 4096 characters"},
+      {"a line of NUL bytes", kHead + std::string(5000, '\0'), "Line 4 of saprfc.ini is longer than 4096 characters"},
+      {"a line of 4096 characters and a carriage return", kHead + "*" + std::string(4095, 'c') + "\r\n",
+       "Line 4 of saprfc.ini is longer than 4096 characters"},
+      {"a file beyond 65536 bytes", kHead + [] {
+         std::string comments;
+         while (comments.size() <= 65536)
+           comments += "* a comment line of the profile file\n";
+         return comments;
+       }(), "saprfc.ini is longer than 65536 bytes"},
   };
   for (const auto &c : kCases) {
     FileMap inputs;
@@ -121,9 +130,63 @@ TEST(Dest, RefusedProfilesEndBeforeAnyCall) {
     ExpectVortelCase({c.title, Connection("DEST=X USER=DEMO PASSWD=welcome"), inputs, {}, 1, "",
                       Refused(c.message), {}});
   }
+  // A line of 4096 characters is one the file may hold: the line after it
+  // is the one refused.
+  ExpectVortelCase({"a line of 4096 characters", Connection("DEST=X USER=DEMO PASSWD=welcome"),
+                    {{"saprfc.ini", kHead + "*" + std::string(4095, 'c') + "\nUSER DEMO\n"}}, {}, 1, "",
+                    Refused("Line 5 of saprfc.ini is no KEY=value line"), {}});
   // DEST names the profile once.
   ExpectVortelCase({"DEST twice", Connection("DEST=X DEST=X USER=DEMO PASSWD=welcome"), {{"saprfc.ini", kHead}}, {},
                     1, "", Refused("Key DEST is given more than once"), {}});
+}
+
+// A device that never ends is refused at its first line's limit.
+TEST(Dest, AnEndlessFileIsRefusedAtTheFirstByteBeyondTheLimit) {
+  if (CommandsAreWindows())
+    GTEST_SKIP() << "Windows has no /dev/zero";
+  ScopedEnvironment named("RFC_INI", "/dev/zero");
+  ExpectVortelCase({"RFC_INI=/dev/zero", Connection("DEST=X USER=DEMO PASSWD=welcome"), {}, {}, 1, "",
+                    Refused("Line 1 of /dev/zero is longer than 4096 characters"), {}});
+}
+
+// The profile's LANG gives the field texts of s= files as a LANG of the
+// string would, and the string's own LANG wins over it.
+TEST(Dest, TheProfilesLanguageGivesTheFieldTexts) {
+  ScopedEnvironment defaultFile("RFC_INI", "");
+  const std::vector<std::string> describe{"-F", "BAPI_FLIGHT_GETDETAIL", "-I", "AIRLINEID=LH", "-I",
+                                          "CONNECTIONID=0400", "-I", "FLIGHTDATE=20250215", "-O",
+                                          "AVAILIBILITY,s=-"};
+  auto run = [&](const std::string &connection, const std::string &profiles) {
+    std::vector<std::string> words{"-c", connection};
+    words.insert(words.end(), describe.begin(), describe.end());
+    TempDir dir;
+    WriteBytes(dir.path() / "saprfc.ini", profiles);
+    ProcessResult r = RunVortel(words, dir);
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(r.stderrText, "");
+    return r.stdoutText;
+  };
+  const std::string english = run(kLogon + " LANG=E", "");
+  const std::string german = run(kLogon + " LANG=D", "");
+  const std::string none = run(kLogon, "");
+  ASSERT_NE(english.find(",Seats in economy class"), std::string::npos) << english;
+  ASSERT_NE(english, german);
+  const std::string noLanguage = "DEST=N\nTYPE=A\nCLIENT=800\nUSER=DEMO\n";
+  const struct {
+    const char *title;
+    std::string connection;
+    std::string profiles;
+    const std::string &expected;
+  } kCases[] = {
+      {"the profile's LANG=E", "DEST=DEMO PASSWD=welcome", kProfiles, english},
+      {"the profile's lang=DE", "DEST=Other USER=DEMO PASSWD=welcome", kProfiles, german},
+      {"the string's LANG wins", "DEST=Other USER=DEMO LANG=E PASSWD=welcome", kProfiles, english},
+      {"a profile without LANG", "DEST=N PASSWD=welcome", noLanguage, none},
+  };
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(c.title);
+    EXPECT_EQ(run(c.connection, c.profiles), c.expected);
+  }
 }
 
 // The profile's ASHOST and SYSNR reach a server of this test's own: the
