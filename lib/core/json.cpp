@@ -1,6 +1,8 @@
 #include "core/json.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <unordered_set>
 
 namespace {
 
@@ -62,49 +64,114 @@ size_t utf8Length(std::string_view text) {
 
 class Parser {
 public:
+  // A document held whole in memory.
   explicit Parser(std::string_view document) : text_(document) {}
+  // A document read from stream as the parser goes, in pieces, no further
+  // than most bytes; each element of an array that is a member of the
+  // root object goes to onElement and is not kept.
+  Parser(std::FILE *stream, const JsonReadLimits &limits, const JsonMemberHandler *onMember)
+      : stream_(stream), most_(limits.document), textMost_(limits.text), keptMost_(limits.kept),
+        onMember_(onMember) {}
 
   bool parse(JsonValue *root, std::string *problem) {
     skipSpace();
-    bool good = value(root, 1);
+    bool good = value(root, 1, nullptr);
     if (good) {
       skipSpace();
-      if (at_ < text_.size())
+      if (more())
         good = fail("more follows the document's value");
     }
-    if (!good)
+    if (!good && !stopped_)
       *problem = "byte " + std::to_string(failedAt_ + 1) + ": " + why_;
-    return good;
+    return good && !beyond_;
+  }
+
+  JsonReadStatus status(bool good) const {
+    if (readFailed_)
+      return JsonReadStatus::kReadFailed;
+    if (beyond_ && (good || failedAt_ >= most_))
+      return JsonReadStatus::kTooLong;
+    if (!good && tooLarge_ != JsonReadStatus::kDone)
+      return tooLarge_;
+    if (stopped_)
+      return JsonReadStatus::kStopped;
+    return good ? JsonReadStatus::kDone : JsonReadStatus::kNoJson;
   }
 
 private:
-  bool fail(const char *why) {
+  static constexpr size_t kPiece = 65536;
+
+  bool fail(const char *why) { return failAt(why, position()); }
+  bool failAt(const char *why, uint64_t at) {
     why_ = why;
-    failedAt_ = at_;
+    failedAt_ = at;
     return false;
   }
-  bool more() const { return at_ < text_.size(); }
+  uint64_t position() const { return dropped_ + at_; }
+
+  // Reads the next piece of the stream into the window, dropping what the
+  // parser has passed; false at the stream's end, after a read error or at
+  // the limit (beyond_ when a byte lies past it).
+  bool refill() {
+    if (!stream_ || std::feof(stream_) || std::ferror(stream_) || beyond_)
+      return false;
+    if (at_ >= kPiece) {
+      buffer_.erase(0, at_);
+      dropped_ += at_;
+      at_ = 0;
+    }
+    size_t kept = buffer_.size();
+    buffer_.resize(kept + kPiece);
+    size_t got = std::fread(&buffer_[kept], 1, kPiece, stream_);
+    buffer_.resize(kept + got);
+    readFailed_ = std::ferror(stream_) != 0;
+    uint64_t total = dropped_ + buffer_.size();
+    if (total > most_) {
+      beyond_ = true;
+      buffer_.resize(static_cast<size_t>(most_ - dropped_));
+    }
+    text_ = buffer_;
+    return got > 0 && !readFailed_;
+  }
+  // Whether count more bytes can be looked at from at_.
+  bool ensure(size_t count) {
+    while (text_.size() - at_ < count)
+      if (!refill())
+        return false;
+    return true;
+  }
+  // Up to count bytes from at_, fewer only at the document's end.
+  std::string_view ahead(size_t count) {
+    ensure(count);
+    return text_.substr(at_, count);
+  }
+  bool more() { return at_ < text_.size() || ensure(1); }
   char peek() const { return text_[at_]; }
   void skipSpace() {
     while (more() && (peek() == ' ' || peek() == '\t' || peek() == '\n' || peek() == '\r'))
       ++at_;
   }
   bool literal(std::string_view word, JsonKind kind, JsonValue *out) {
-    if (text_.substr(at_, word.size()) != word)
+    if (ahead(word.size()) != word)
       return fail("a value is expected here");
     at_ += word.size();
     out->kind = kind;
     return true;
   }
 
-  bool value(JsonValue *out, size_t depth) {
+  // member: the name of the root object's member whose array holds this
+  // value directly, for onElement_; null everywhere else.
+  bool value(JsonValue *out, size_t depth, const std::string *member) {
     if (!more())
       return fail("the document ends where a value is expected");
+    if (position() - keptFrom_ > keptMost_)
+      return tooLarge(JsonReadStatus::kValueTooLong, "a parameter or row spans more bytes than the reader keeps",
+                      position());
     switch (peek()) {
     case '{':
       return object(out, depth);
     case '[':
-      return array(out, depth);
+      return array(out, depth, member);
     case '"':
       out->kind = JsonKind::kString;
       return string(&out->text);
@@ -121,50 +188,54 @@ private:
 
   // -? (0 | [1-9][0-9]*) (. [0-9]+)? ([eE] [+-]? [0-9]+)?
   bool number(JsonValue *out) {
-    size_t from = at_;
+    uint64_t from = position();
+    std::string &text = out->text;
+    text.clear();
+    auto take = [&] { text += text_[at_++]; };
     auto digits = [&] {
-      size_t first = at_;
+      size_t first = text.size();
       while (more() && isDigit(peek()))
-        ++at_;
-      return at_ - first;
+        take();
+      return text.size() - first;
     };
     if (more() && peek() == '-')
-      ++at_;
-    size_t whole = at_;
-    if (digits() == 0)
+      take();
+    size_t whole = text.size();
+    size_t count = digits();
+    if (count == 0)
       return fail("a value is expected here");
-    if (text_[whole] == '0' && at_ - whole > 1) {
-      at_ = from;
-      return fail("a number has a leading zero");
-    }
+    if (text[whole] == '0' && count > 1)
+      return failAt("a number has a leading zero", from);
     if (more() && peek() == '.') {
-      ++at_;
+      take();
       if (digits() == 0)
         return fail("a number has no digit after its point");
     }
     if (more() && (peek() == 'e' || peek() == 'E')) {
-      ++at_;
+      take();
       if (more() && (peek() == '+' || peek() == '-'))
-        ++at_;
+        take();
       if (digits() == 0)
         return fail("a number has no digit in its exponent");
     }
     out->kind = JsonKind::kNumber;
-    out->text.assign(text_.substr(from, at_ - from));
+    if (text.size() > textMost_) // said at its first byte beyond the limit
+      return tooLarge(JsonReadStatus::kTextTooLong, "a number is longer than the reader takes", from + textMost_);
     return true;
   }
 
   // A \u escape at at_ (just after the backslash and the u), with its low
   // half when it is a high surrogate.
   bool unicodeEscape(std::string *out) {
-    long code = hexQuad(text_.substr(at_));
+    long code = hexQuad(ahead(4));
     if (code < 0)
       return fail("\\u needs four hexadecimal digits");
     at_ += 4;
     if (code >= 0xDC00 && code <= 0xDFFF)
       return fail("\\u names the second half of a surrogate pair alone");
     if (code >= 0xD800 && code <= 0xDBFF) {
-      long low = text_.substr(at_, 2) == "\\u" ? hexQuad(text_.substr(at_ + 2)) : -1;
+      std::string_view next = ahead(6);
+      long low = next.substr(0, 2) == "\\u" ? hexQuad(next.substr(2)) : -1;
       if (low < 0xDC00 || low > 0xDFFF)
         return fail("\\u names the first half of a surrogate pair alone");
       at_ += 6;
@@ -208,10 +279,13 @@ private:
           return false;
         continue;
       }
-      size_t length = utf8Length(text_.substr(at_));
+      std::string_view next = ahead(4);
+      size_t length = utf8Length(next);
       if (length == 0)
         return fail("a string holds bytes that are no UTF-8");
-      out->append(text_.substr(at_, length));
+      if (out->size() + length > textMost_)
+        return tooLarge(JsonReadStatus::kTextTooLong, "a string is longer than the reader takes", position());
+      out->append(next.substr(0, length));
       at_ += length;
     }
     return fail("the document ends inside a string");
@@ -246,13 +320,18 @@ private:
     }
   }
 
-  bool array(JsonValue *out, size_t depth) {
+  bool array(JsonValue *out, size_t depth, const std::string *member) {
     out->kind = JsonKind::kArray;
     if (!nest(depth))
       return false;
     return sequence(']', [&] {
-      out->items.emplace_back();
-      return value(&out->items.back(), depth + 1);
+      if (!member) {
+        out->items.emplace_back();
+        return value(&out->items.back(), depth + 1, nullptr);
+      }
+      keptFrom_ = position();
+      JsonValue element;
+      return value(&element, depth + 1, nullptr) && handOn(*member, element, true);
     });
   }
 
@@ -260,18 +339,16 @@ private:
     out->kind = JsonKind::kObject;
     if (!nest(depth))
       return false;
+    std::unordered_set<std::string> names; // a look-up per member, however many there are
     return sequence('}', [&] {
       if (!more() || peek() != '"')
         return fail("a member's name in quotes is expected here");
-      size_t keyAt = at_;
+      uint64_t keyAt = position();
       std::string key;
       if (!string(&key))
         return false;
-      for (const std::string &known : out->keys)
-        if (known == key) {
-          at_ = keyAt;
-          return fail("an object names the same member twice");
-        }
+      if (!names.insert(key).second)
+        return failAt("an object names the same member twice", keyAt);
       skipSpace();
       if (!more() || peek() != ':')
         return fail("a colon is expected after a member's name");
@@ -279,14 +356,48 @@ private:
       skipSpace();
       out->keys.push_back(std::move(key));
       out->items.emplace_back();
-      return value(&out->items.back(), depth + 1);
+      bool root = depth == 1 && onMember_;
+      keptFrom_ = root ? position() : keptFrom_;
+      if (!value(&out->items.back(), depth + 1, root ? &out->keys.back() : nullptr))
+        return false;
+      if (!root)
+        return true;
+      // Handed on and not kept: only the member's name and kind stay.
+      JsonValue &member = out->items.back();
+      bool taken = handOn(out->keys.back(), member, false);
+      member = JsonValue{member.kind, {}, {}, {}};
+      return taken;
     });
+  }
+
+  bool handOn(const std::string &member, JsonValue &value, bool element) {
+    if ((*onMember_)(member, value, element))
+      return true;
+    stopped_ = true;
+    return false;
+  }
+
+  bool tooLarge(JsonReadStatus status, const char *why, uint64_t at) {
+    tooLarge_ = status;
+    return failAt(why, at);
   }
 
   std::string_view text_;
   size_t at_ = 0;
-  size_t failedAt_ = 0;
+  uint64_t failedAt_ = 0;
   const char *why_ = "";
+  std::FILE *stream_ = nullptr;
+  uint64_t most_ = UINT64_MAX;
+  uint64_t textMost_ = UINT64_MAX;
+  uint64_t keptMost_ = UINT64_MAX;
+  uint64_t keptFrom_ = 0;
+  JsonReadStatus tooLarge_ = JsonReadStatus::kDone;
+  const JsonMemberHandler *onMember_ = nullptr;
+  std::string buffer_;
+  uint64_t dropped_ = 0;
+  bool beyond_ = false;
+  bool readFailed_ = false;
+  bool stopped_ = false;
 };
 
 } // namespace
@@ -294,6 +405,13 @@ private:
 bool JsonParse(std::string_view document, JsonValue *root, std::string *problem) {
   *root = JsonValue{};
   return Parser(document).parse(root, problem);
+}
+
+JsonReadStatus JsonRead(std::FILE *stream, const JsonReadLimits &limits, const JsonMemberHandler &onMember,
+                        JsonValue *root, std::string *problem) {
+  *root = JsonValue{};
+  Parser parser(stream, limits, &onMember);
+  return parser.status(parser.parse(root, problem));
 }
 
 const char *JsonKindName(JsonKind kind) {

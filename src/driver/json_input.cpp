@@ -8,6 +8,7 @@
 #include "driver/input_table.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -20,22 +21,6 @@ int refuse(std::FILE *err, const char *format, const char *first, const char *se
            const char *third = "") {
   std::fprintf(err, format, first, second, third);
   return 0;
-}
-
-// The whole file, or false after the message.
-bool readWhole(const char *name, std::FILE *standardInput, std::FILE *err, std::string *text) {
-  bool standard = name[0] == '-';
-  std::FILE *stream = standard ? standardInput : std::fopen(name, "rb");
-  if (!stream)
-    return refuse(err, "ERROR: Cannot open file %s.\n", name);
-  char buffer[8192];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, stream)) > 0)
-    text->append(buffer, got);
-  bool failed = std::ferror(stream) != 0;
-  if (!standard)
-    std::fclose(stream);
-  return failed ? refuse(err, "ERROR: Cannot read file %s.\n", name) : true;
 }
 
 // Whether text is digits in the groups sizes give, sep between them
@@ -108,31 +93,36 @@ std::string upperName(const std::string &name) {
   return upper;
 }
 
-// Names are the same in any letter case, so "REQUTEXT" and "requtext" are
-// one member given twice, and which value was meant is not known. false
-// after the message naming the first such pair; field is "field " for the
-// members of a structure or a row, and owner says whose they are (" of
-// table T in row 2"), both empty for the parameters.
-bool noCaseTwins(const JsonValue &object, const char *file, const char *field, const std::string &owner,
-                 std::FILE *err) {
-  std::unordered_map<std::string, size_t> seen;
-  for (size_t i = 0; i < object.keys.size(); ++i) {
-    std::string upper = upperName(object.keys[i]);
-    auto [at, fresh] = seen.emplace(upper, i);
-    if (fresh)
-      continue;
-    std::fprintf(err, "ERROR: File %s names %s%s%s twice, as \"%s\" and \"%s\": names do not depend on case.\n",
-                 file, field, upper.c_str(), owner.c_str(), object.keys[at->second].c_str(),
-                 object.keys[i].c_str());
-    return false;
-  }
-  return true;
-}
-
 class Applier {
 public:
   Applier(Function *function, const char *file, const JsonInputContext &context)
       : function_(function), file_(file), context_(context), err_(context.input.err) {}
+
+  // One member of the document, or one row of a table member, as the
+  // reader hands it on: the rows of a member come before the member itself
+  // (then with its array empty). The first row of a member checks the
+  // member as member() does, so that a member that is no table, or a table
+  // that -T r= fills, stops the reading at once.
+  int take(const std::string &name, const JsonValue &value, bool row) {
+    if (name != current_) {
+      current_ = name;
+      rowsTable_ = nullptr;
+      if (!noCaseTwin(name))
+        return 0;
+    }
+    if (!row)
+      return member(name, value);
+    if (!rowsTable_) {
+      JsonValue rows;
+      rows.kind = JsonKind::kArray;
+      if (!member(name, rows))
+        return 0;
+      rowsTable_ = FunctionFindTable(function_, name.c_str());
+      if (!rowsTable_)
+        return 0;
+    }
+    return this->row(rowsTable_, value);
+  }
 
   int member(const std::string &name, const JsonValue &value) {
     if (name.find('\0') != std::string::npos)
@@ -171,7 +161,7 @@ private:
       return 1;
     if (value.kind != JsonKind::kObject)
       return wrongShape(ValuePlace{"parameter", parameter->name, nullptr}, value, "an object of its fields");
-    if (!noCaseTwins(value, file_, "field ", std::string(" of parameter ") + parameter->name, err_))
+    if (!fieldTwins(value, std::string(" of parameter ") + parameter->name))
       return 0;
     for (size_t i = 0; i < value.keys.size(); ++i) {
       const Element *element = ImportValueElement(parameter, value.keys[i].c_str(), err_);
@@ -205,8 +195,7 @@ private:
     if (value.kind != JsonKind::kObject)
       return wrongShape(ValuePlace{"table", table->name, nullptr}, value, "an object of a row's fields");
     uint32_t number = TableGetRowCount(table) + 1;
-    if (!noCaseTwins(value, file_, "field ",
-                     std::string(" of table ") + table->name + " in row " + std::to_string(number), err_))
+    if (!fieldTwins(value, std::string(" of table ") + table->name + " in row " + std::to_string(number)))
       return 0;
     const Element *first = table->structure && table->structure->elements && table->structure->elements->head
                                ? static_cast<const Element *>(table->structure->elements->head->item)
@@ -232,29 +221,87 @@ private:
     return 1;
   }
 
+  // Names do not depend on case: a member named again in another case is
+  // one member given twice. false after the message.
+  bool noCaseTwin(const std::string &name) {
+    auto [at, fresh] = names_.emplace(upperName(name), name);
+    if (fresh)
+      return true;
+    std::fprintf(err_, "ERROR: File %s names %s twice, as \"%s\" and \"%s\": names do not depend on case.\n",
+                 file_, at->first.c_str(), at->second.c_str(), name.c_str());
+    return false;
+  }
+
+  // The fields of one object named once each in any case; owner says whose
+  // they are (" of table T in row 2"). false after the message.
+  bool fieldTwins(const JsonValue &object, const std::string &owner) {
+    std::unordered_map<std::string, size_t> seen;
+    for (size_t i = 0; i < object.keys.size(); ++i) {
+      auto [at, fresh] = seen.emplace(upperName(object.keys[i]), i);
+      if (fresh)
+        continue;
+      std::fprintf(err_, "ERROR: File %s names field %s%s twice, as \"%s\" and \"%s\": names do not depend on case.\n",
+                   file_, at->first.c_str(), owner.c_str(), object.keys[at->second].c_str(), object.keys[i].c_str());
+      return false;
+    }
+    return true;
+  }
+
   Function *function_;
+  std::string current_;        // the member take() is in
+  Table *rowsTable_ = nullptr; // its table, once its first row came
+  std::unordered_map<std::string, std::string> names_; // the members' names so far, upper-cased: as given
   const char *file_;
   const JsonInputContext &context_;
   std::FILE *err_;
 };
 
+// "ERROR: File <name> <what, with the limit>[ (byte N)], the most -j takes.\n"
+int tooLong(std::FILE *err, const char *name, const char *what, uint64_t limit, const std::string &problem) {
+  std::fprintf(err, "ERROR: File %s ", name);
+  std::fprintf(err, what, static_cast<unsigned long long>(limit));
+  std::string at = problem.substr(0, problem.find(':'));
+  std::fprintf(err, "%s%s%s, the most -j takes.\n", at.empty() ? "" : " (", at.c_str(), at.empty() ? "" : ")");
+  return 0;
+}
+
+struct CloseFile {
+  void operator()(std::FILE *stream) const { std::fclose(stream); }
+};
+
 int apply(Function *function, const char *name, const JsonInputContext &context) {
   std::FILE *err = context.input.err;
-  std::string document;
-  if (!readWhole(name, context.standardInput, err, &document))
-    return 0;
+  bool standard = name[0] == '-';
+  std::unique_ptr<std::FILE, CloseFile> file(standard ? nullptr : std::fopen(name, "rb"));
+  std::FILE *stream = standard ? context.standardInput : file.get();
+  if (!stream)
+    return refuse(err, "ERROR: Cannot open file %s.\n", name);
+  Applier applier(function, name, context);
   JsonValue root;
   std::string problem;
-  if (!JsonParse(document, &root, &problem))
+  auto take = [&](const std::string &member, JsonValue &value, bool row) {
+    return applier.take(member, value, row) != 0;
+  };
+  switch (JsonRead(stream, kJsonInputLimits, take, &root, &problem)) {
+  case JsonReadStatus::kDone:
+    break;
+  case JsonReadStatus::kNoJson:
     return refuse(err, "ERROR: File %s is no JSON: %s.\n", name, problem.c_str());
+  case JsonReadStatus::kTooLong:
+    return tooLong(err, name, "is longer than %llu bytes", kJsonInputLimits.document, "");
+  case JsonReadStatus::kTextTooLong:
+    return tooLong(err, name, "holds a string or number longer than %llu bytes", kJsonInputLimits.text,
+                   problem);
+  case JsonReadStatus::kValueTooLong:
+    return tooLong(err, name, "holds a parameter or row longer than %llu bytes", kJsonInputLimits.kept,
+                   problem);
+  case JsonReadStatus::kReadFailed:
+    return refuse(err, "ERROR: Cannot read file %s.\n", name);
+  case JsonReadStatus::kStopped:
+    return 0; // the member's message is written
+  }
   if (root.kind != JsonKind::kObject)
     return refuse(err, "ERROR: File %s holds %s, not an object of parameters.\n", name, JsonKindName(root.kind));
-  if (!noCaseTwins(root, name, "", "", err))
-    return 0;
-  Applier applier(function, name, context);
-  for (size_t i = 0; i < root.keys.size(); ++i)
-    if (!applier.member(root.keys[i], root.items[i]))
-      return 0;
   return 1;
 }
 

@@ -15,11 +15,22 @@
 #ifndef VORTEL_DRIVER_JSON_INPUT_H
 #define VORTEL_DRIVER_JSON_INPUT_H
 
+#include "core/json.h"
 #include "driver/options.h"
 #include "driver/value_check.h"
 #include "function/function.h"
 
+#include <cstdint>
 #include <cstdio>
+
+// What -j reads, in bytes: a document as large as the largest request a
+// call can send (a served system takes at most 1 GiB); a string or number
+// of at most 1 MiB, more than any field takes, as for a line of an input
+// file; and a parameter or one row spanning at most 2 MiB of the document.
+// The document is read a piece at a time and each member and each table row
+// is stored as it comes, so memory follows the rows built, as for an input
+// file, not the document's size.
+constexpr JsonReadLimits kJsonInputLimits{1073741824, 1048576, 2097152};
 
 struct JsonInputContext {
   const Request *importRequests; // -I, for the values given twice
@@ -31,6 +42,10 @@ struct JsonInputContext {
 // Reads the file name ('-': standard input) and stores its values. 1, or 0
 // after one message on context.input.err: "ERROR: Cannot open file %s.\n",
 // "ERROR: Cannot read file %s.\n", "ERROR: File %s is no JSON: <why>.\n",
+// "ERROR: File %s is longer than 1073741824 bytes, the most -j takes.\n",
+// "ERROR: File %s holds a string or number longer than 1048576 bytes
+// (byte N), the most -j takes.\n", "ERROR: File %s holds a parameter or row
+// longer than 2097152 bytes (byte N), the most -j takes.\n",
 // "ERROR: File %s holds <kind>, not an object of parameters.\n",
 // "ERROR: File %s names [field ]%s[ of ...] twice, as \"%s\" and \"%s\":
 // names do not depend on case.\n" (one member under two letter cases),

@@ -271,6 +271,41 @@ TEST(VortelJson, AMemberGivenTwiceUnderTwoCasesIsRefused) {
   }
 }
 
+// -j reads a document a piece at a time and holds one parameter or row of
+// it: what goes beyond a limit is refused where it goes beyond, naming the
+// file and the limit, and an endless device at its first byte.
+TEST(VortelJson, DocumentsBeyondTheLimitsAreRefusedWhereTheyGoBeyond) {
+  const std::string kTail = ", the most -j takes.\n";
+  std::string ones;
+  while (ones.size() <= 2097152)
+    ones += "1,";
+  const struct {
+    const char *title;
+    std::string document;
+    std::string message;
+  } kCases[] = {
+      {"a string of 1048577 bytes",
+       "{\"IMPORTSTRUCT\": {\"RFCCHAR4\": \"" + std::string(1048577, 'a') + "\"}}",
+       "ERROR: File in.json holds a string or number longer than 1048576 bytes (byte 1048608)" + kTail},
+      {"a string of 1048576 bytes is read, and refused by its field",
+       "{\"IMPORTSTRUCT\": {\"RFCCHAR4\": \"" + std::string(1048576, 'a') + "\"}}",
+       "ERROR: Value for parameter IMPORTSTRUCT field RFCCHAR4 is longer than 4 characters.\n"},
+      {"a number of 1048577 digits", "{\"IMPORTSTRUCT\": {\"RFCINT4\": " + std::string(1048577, '7') + "}}",
+       "ERROR: File in.json holds a string or number longer than 1048576 bytes (byte 1048606)" + kTail},
+      {"a row beyond 2097152 bytes", "{\"RFCTABLE\": [{\"RFCDATA1\": [" + ones + "1]}]}",
+       "ERROR: File in.json holds a parameter or row longer than 2097152 bytes (byte 2097169)" + kTail},
+      {"a parameter beyond 2097152 bytes", "{\"IMPORTSTRUCT\": {\"RFCDATA1\": [" + ones + "1]}}",
+       "ERROR: File in.json holds a parameter or row longer than 2097152 bytes (byte 2097172)" + kTail},
+  };
+  for (const auto &c : kCases)
+    ExpectVortelCase({c.title, Words("STFC_STRUCTURE", {"-j", "in.json"}), {{"in.json", c.document}}, {}, 1, "",
+                      c.message, {}});
+  if (CommandsAreWindows())
+    GTEST_SKIP() << "Windows has no /dev/zero";
+  ExpectVortelCase({"/dev/zero", Words("STFC_STRUCTURE", {"-j", "/dev/zero"}), {}, {}, 1, "",
+                    "ERROR: File /dev/zero is no JSON: byte 1: a value is expected here.\n", {}});
+}
+
 TEST(VortelJson, NothingIsWrittenWhenTheCallFails) {
   TempDir dir;
   ProcessResult r = RunVortel(Words("Z_RAISE_EXCEPTION", {"-j", "-", "-J", "out.json"}), dir,
