@@ -24,6 +24,7 @@ shift
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(wire where options table_options conversion connection input_table json)
 
+bash scripts/setup.sh fuzz
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 

@@ -2,6 +2,7 @@
 
 #include "core/allocator.h"
 #include "core/string.h"
+#include "version/version.h"
 
 #include <cstring>
 #include <optional>
@@ -71,6 +72,9 @@ const char kOptionsUsageText[] =
     " -h, -H, -?, --help\n"
     "      prints this text.\n"
     "\n"
+    " --version\n"
+    "      prints the version of vortel and its RFC backend.\n"
+    "\n"
     "Connection parameters:\n"
     " The connection options are used directly as parameters\n"
     " to connect to the R/3 system. The options are specified in the\n"
@@ -79,12 +83,27 @@ const char kOptionsUsageText[] =
     " Values are case-sensitive but ID's are not.\n"
     " Blanks included in values must be set in inverted commas.\n"
     "\n"
-    " client=... user=... passwd=... lang=...\n";
+    " client=... user=... passwd=... lang=...\n"
+    "\n"
+    " The IDs vortel knows, one each:\n"
+    " CLIENT=nnn       the client, three digits\n"
+    " USER=name        the user\n"
+    " PASSWD=password  the password\n"
+    " PASSWDX=value    the password scrambled by vortel-passwdx, for PASSWD\n"
+    " LANG=E           logon language E, D, EN or DE: field texts in s= files\n"
+    " ASHOST=host      the server; without it the simulated system in vortel\n"
+    " SYSNR=nn         the system number of ASHOST: port 3300 + nn\n"
+    " DEST=name        the keys of entry name in saprfc.ini (or RFC_INI's file)\n"
+    " SIMDB=file       the simulated system's SQLite file (else demo data)\n"
+    " TIMEOUT=seconds  the wait for an answer over TCP, 1 to 86400 (300)\n"
+    " TRACE=1          one line per RFC operation on standard error\n"
+    " Built with SAP's NW RFC SDK, vortel passes any other ID to the SDK.\n";
 
 namespace {
 
-// The one long option: the word users try first.
+// The long options: the words users try first.
 constexpr const char *kLongHelp = "--help";
+constexpr const char *kLongVersion = "--version";
 
 struct Scan {
   Settings *settings;
@@ -190,6 +209,14 @@ OptionsOutcome setJsonOut(Scan &scan, const char *value) {
 OptionsOutcome showUsage(Scan &scan, const char *) {
   std::fputs(kOptionsUsageText, scan.out);
   return kOptionsUsage;
+}
+
+// A version that could not be written is no answer: exit code 1.
+OptionsOutcome showVersion(Scan &scan) {
+  if (VersionWrite(scan.out, "vortel"))
+    return kOptionsUsage;
+  std::fputs("ERROR: The version could not be written.\n", scan.err);
+  return kOptionsExit;
 }
 
 // parameter=value or parameter.element=value, split at the first '='. A
@@ -410,6 +437,8 @@ OptionsOutcome OptionsScan(int argc, char *const argv[], Settings *settings, FIL
     char *word = argv[i];
     if (std::strcmp(word, kLongHelp) == 0)
       return showUsage(scan, "");
+    if (std::strcmp(word, kLongVersion) == 0)
+      return showVersion(scan);
     if (word[0] != '-')
       return strayWord(scan, word);
     char letter = word[1];

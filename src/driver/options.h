@@ -42,7 +42,7 @@ struct Settings {
 
 enum OptionsOutcome {
   kOptionsRun,   // go on with the run
-  kOptionsUsage, // the usage text was written: end with exit code 0
+  kOptionsUsage, // the usage text or the version was written: end with exit code 0
   kOptionsExit,  // a message was written: end with exit code 1
 };
 
@@ -53,7 +53,8 @@ Request *RequestCreate(void);
 void RequestDestroy(Request *request);
 
 // Scans argv[1..argc-1] into settings (which need not be initialised). The
-// usage text goes to out (for -h, -H, -? and --help); every message goes to
+// usage text goes to out (for -h, -H, -? and --help), and so does the
+// version (for --version: VersionWrite); every message goes to
 // err and ends the scan with kOptionsExit: "Format error: %s\n",
 // "No memory.\n", "ERROR: Unknown option -%c.\n" (a letter the table lacks;
 // the whole word when its second byte is no plain character),

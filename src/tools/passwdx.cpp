@@ -5,6 +5,7 @@
 #include "core/process_guard.h"
 #include "core/string.h"
 #include "tools/terminal.h"
+#include "version/version.h"
 
 #include <array>
 #include <cstdio>
@@ -15,7 +16,7 @@
 namespace {
 
 constexpr const char *kHelp =
-    "Usage: vortel-passwdx [-h | --help]\n"
+    "Usage: vortel-passwdx [-h | --help | --version]\n"
     "\n"
     "Reads a password from standard input (with a prompt that does not echo\n"
     "when standard input is a terminal) and writes its PASSWDX value to\n"
@@ -30,7 +31,9 @@ constexpr const char *kHelp =
     "\n"
     "PASSWDX only hides a password from a casual look. It is NO encryption:\n"
     "anyone who has the value can read the password back at once. Protect a\n"
-    "connection string with PASSWDX exactly as you would the password itself.\n";
+    "connection string with PASSWDX exactly as you would the password itself.\n"
+    "\n"
+    "--version prints the version of vortel-passwdx and its RFC backend.\n";
 
 // Index of each value in the scramble table (the table is a permutation).
 constexpr std::array<int, 256> makeInverse() {
@@ -119,6 +122,8 @@ int main(int argc, char **argv) {
     std::fputs(kHelp, stdout);
     return 0;
   }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0)
+    return VersionWrite(stdout, "vortel-passwdx") ? 0 : 1;
   if (argc > 1) {
     std::fputs("vortel-passwdx: takes no arguments; the password is read from standard input, never from "
                "the command line, where other users can see it (see vortel-passwdx --help).\n",

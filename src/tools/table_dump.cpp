@@ -16,6 +16,7 @@
 #include "tools/row_render.h"
 #include "tools/row_writer.h"
 #include "tools/table_schema.h"
+#include "version/version.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -576,6 +577,8 @@ int TableDumpMain(int argc, char *const argv[], std::FILE *out, std::FILE *err) 
   switch (scanned) {
   case kTableDumpScanHelp:
     return TableDumpWriteHelp(out);
+  case kTableDumpScanVersion:
+    return VersionWrite(out, "vortel-table") ? kTableDumpDone : kTableDumpNothing;
   case kTableDumpScanRefused:
     return kTableDumpNothing;
   case kTableDumpScanRun:

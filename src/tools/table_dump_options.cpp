@@ -62,6 +62,7 @@ const char kTableDumpHelpText[] =
     "      --retry-wait MS          milliseconds before the first retry (default 1000),\n"
     "                               doubled for each next one, at most 60000\n"
     "  -h, --help                   this text\n"
+    "      --version                the version of vortel-table and its RFC backend\n"
     "\n"
     "The delimited format writes fields as R/3's RFC_READ_TABLE writes them as\n"
     "text, without the blanks around them: numbers with a trailing minus, dates\n"
@@ -277,6 +278,7 @@ const TableDumpOption kTableDumpOptions[] = {
     {'\0', "resume", false, setResume},       {'\0', "retries", true, setRetries},
     {'\0', "retry-wait", true, setRetryWait},
     {'h', "help", false, nullptr},
+    {'\0', "version", false, nullptr},
 };
 const size_t kTableDumpOptionCount = sizeof kTableDumpOptions / sizeof kTableDumpOptions[0];
 
@@ -343,7 +345,7 @@ TableDumpOutcome TableDumpScan(int argc, char *const argv[], TableDumpSettings *
       return kTableDumpScanRefused;
     }
     if (!entry->handler)
-      return kTableDumpScanHelp;
+      return std::strcmp(entry->name, "version") == 0 ? kTableDumpScanVersion : kTableDumpScanHelp;
     std::string value;
     char *source = nullptr; // the value's text in argv
     if (entry->needsValue) {

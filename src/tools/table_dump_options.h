@@ -56,7 +56,7 @@ struct TableDumpOption {
   char letter;        // '\0': long form only
   const char *name;   // long form without "--"
   bool needsValue;
-  TableDumpOptionHandler handler; // null: the help option
+  TableDumpOptionHandler handler; // null: the help or the version option
 };
 
 // The option table, kTableDumpOptionCount entries.
@@ -69,12 +69,14 @@ extern const char kTableDumpHelpText[];
 enum TableDumpOutcome {
   kTableDumpScanRun,     // the settings are complete: go on with the run
   kTableDumpScanHelp,    // -h or --help: write the help text
+  kTableDumpScanVersion, // --version: write the version
   kTableDumpScanRefused, // a message was written to err: exit code 1
 };
 
 // Scans argv[1..argc-1] into settings (which start from their defaults).
 // Options: "-x VALUE", "-xVALUE", "--name VALUE", "--name=VALUE", "--flag".
-// The help option ends the scan at once; an error before it wins. A word
+// The help and version options end the scan at once; an error before them
+// wins. A word
 // that is no option is refused without being shown (it may hold a
 // password), as is the text after "=" of an unknown option. -c and -t are
 // required. The text of each -c value in argv is overwritten with zero

@@ -17,10 +17,14 @@
 //       requests (the number of processors, at least 2) run at once. DATE
 //       is the date of a system that the server creates (the in-memory one,
 //       or FILE when new); an existing FILE keeps its own.
+//   vortel-sim -h | --help     this usage, on standard output
+//   vortel-sim --version       the version and the repository version it seeds
 #include "sim/engine/calendar.h"
 #include "sim/engine/control.h"
 #include "sim/flight/generate.h"
+#include "sim/engine/store.h"
 #include "sim/server/tcp_server.h"
+#include "version/version.h"
 
 #include <atomic>
 #include <cerrno>
@@ -36,11 +40,24 @@ const char kUsage[] =
     "usage: vortel-sim init FILE [--release 46C|31I] [--date YYYYMMDD]\n"
     "       vortel-sim generate FILE --bookings N [--client NNN]\n"
     "       vortel-sim serve [FILE] [--sysnr NN] [--listen ADDRESS] [--max-request BYTES]\n"
-    "                        [--idle-timeout SECONDS] [--work-processes N] [--date YYYYMMDD]\n";
+    "                        [--idle-timeout SECONDS] [--work-processes N] [--date YYYYMMDD]\n"
+    "       vortel-sim -h | --help | --version\n";
 
 int Usage() {
   std::fputs(kUsage, stderr);
   return 2;
+}
+
+// The usage asked for: on standard output, exit code 0 (1 when it cannot be
+// written).
+int Help() {
+  std::fputs(kUsage, stdout);
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+int Version() {
+  std::printf("vortel-sim %s\nRepository version: %d\n", VersionNumber(), SimStoreRepositoryVersion());
+  return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
 // A whole decimal number of bookings; false for anything else.
@@ -215,5 +232,9 @@ int main(int argc, char **argv) {
     return Generate(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "serve") == 0)
     return Serve(argc, argv);
+  if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0))
+    return Help();
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0)
+    return Version();
   return Usage();
 }

@@ -2,7 +2,7 @@
 // with the table definition --schema writes: into SQLite (Python's sqlite3
 // and csv modules, and the sqlite3 command's .import as docs/vortel-table.md shows)
 // and into DuckDB (the npm registry's @duckdb/node-api, which
-// scripts/setup.sh installs; without it those cases skip and say why).
+// scripts/setup.sh installs; without it those cases fail and say why).
 // tests/cli/table_load.py compares counts, sums, minimums and maximums per
 // column with the same SQL over the SIMDB file's rows. ZWIDEDEMO holds
 // negative amounts, numeric texts with leading zeros, floats, raw bytes and
@@ -177,7 +177,7 @@ TEST_F(TableLoadTest, WideTableIntoSqlite) {
 // DuckDB reads CSV only in UTF-8: its CSV is written under a UTF-8 locale.
 TEST_F(TableLoadTest, WideTableIntoDuckdb) {
   if (std::string missing = DuckdbMissing(); !missing.empty())
-    GTEST_SKIP() << missing;
+    FAIL() << missing;
   for (const LoadCase &c :
        Applicable({LoadCase{"duckdb", "csv", "C.UTF-8", "utf-8"}, LoadCase{"duckdb", "jsonl", "C", "utf-8"}}))
     ExpectWideTableLoads(c);
@@ -190,7 +190,7 @@ TEST_F(TableLoadTest, BookingsIntoSqliteByTheReadmesCommands) {
 
 TEST_F(TableLoadTest, BookingsIntoDuckdbByTheReadmesCommands) {
   if (std::string missing = DuckdbMissing(); !missing.empty())
-    GTEST_SKIP() << missing;
+    FAIL() << missing;
   for (const LoadCase &c :
        Applicable({LoadCase{"duckdb", "csv", "C.UTF-8", "utf-8"}, LoadCase{"duckdb", "jsonl", "C", "utf-8"}}))
     ExpectBookingsLoad(c);

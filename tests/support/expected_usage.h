@@ -1,5 +1,6 @@
-// The usage text of vortel as its users see it, kept here independently of
-// the driver's own copy so that a test compares the two byte for byte.
+// The usage texts of vortel and vortel-sim as their users see them, kept
+// here independently of the commands' own copies so that tests compare the
+// two byte for byte.
 #ifndef VORTEL_TESTS_SUPPORT_EXPECTED_USAGE_H
 #define VORTEL_TESTS_SUPPORT_EXPECTED_USAGE_H
 
@@ -67,6 +68,9 @@ Options:
  -h, -H, -?, --help
       prints this text.
 
+ --version
+      prints the version of vortel and its RFC backend.
+
 Connection parameters:
  The connection options are used directly as parameters
  to connect to the R/3 system. The options are specified in the
@@ -76,6 +80,29 @@ Connection parameters:
  Blanks included in values must be set in inverted commas.
 
  client=... user=... passwd=... lang=...
+
+ The IDs vortel knows, one each:
+ CLIENT=nnn       the client, three digits
+ USER=name        the user
+ PASSWD=password  the password
+ PASSWDX=value    the password scrambled by vortel-passwdx, for PASSWD
+ LANG=E           logon language E, D, EN or DE: field texts in s= files
+ ASHOST=host      the server; without it the simulated system in vortel
+ SYSNR=nn         the system number of ASHOST: port 3300 + nn
+ DEST=name        the keys of entry name in saprfc.ini (or RFC_INI's file)
+ SIMDB=file       the simulated system's SQLite file (else demo data)
+ TIMEOUT=seconds  the wait for an answer over TCP, 1 to 86400 (300)
+ TRACE=1          one line per RFC operation on standard error
+ Built with SAP's NW RFC SDK, vortel passes any other ID to the SDK.
 )";
+
+// vortel-sim's usage: on standard output when asked for, on standard error
+// (exit code 2) after a command line it cannot run.
+inline constexpr char kExpectedSimUsage[] =
+    "usage: vortel-sim init FILE [--release 46C|31I] [--date YYYYMMDD]\n"
+    "       vortel-sim generate FILE --bookings N [--client NNN]\n"
+    "       vortel-sim serve [FILE] [--sysnr NN] [--listen ADDRESS] [--max-request BYTES]\n"
+    "                        [--idle-timeout SECONDS] [--work-processes N] [--date YYYYMMDD]\n"
+    "       vortel-sim -h | --help | --version\n";
 
 #endif

@@ -5,6 +5,7 @@
 #include "sim/engine/control.h"
 #include "sim/engine/db.h"
 #include "sim/flight/generate.h"
+#include "tests/support/expected_usage.h"
 #include "tests/support/process.h"
 #include "tests/support/read_table_call.h"
 #include "tests/support/server_process.h"
@@ -830,11 +831,7 @@ TEST_F(SimGenerate, AnOlderFileGainsTheCustomersOfItsBookings) {
 
 TEST_F(SimGenerate, RefusedArguments) {
   std::string tool = BuildPath("bin/vortel-sim");
-  const std::string usage = "usage: vortel-sim init FILE [--release 46C|31I] [--date YYYYMMDD]\n"
-                            "       vortel-sim generate FILE --bookings N [--client NNN]\n"
-                            "       vortel-sim serve [FILE] [--sysnr NN] [--listen ADDRESS] "
-                            "[--max-request BYTES]\n"
-      "                        [--idle-timeout SECONDS] [--work-processes N] [--date YYYYMMDD]\n";
+  const std::string usage = kExpectedSimUsage;
   for (const std::vector<std::string> &args :
        {std::vector<std::string>{tool, "generate"}, {tool, "generate", File("x.db")},
         {tool, "generate", File("x.db"), "--bookings"}, {tool, "generate", File("x.db"), "--bookings", "-5"},

@@ -3,6 +3,7 @@
 // connections, files that are no system, and what the file never holds.
 #include "sim/engine/control.h"
 #include "sim/engine/db.h"
+#include "tests/support/expected_usage.h"
 #include "tests/support/process.h"
 #include "tests/support/read_table_call.h"
 #include "tests/support/rfc_client.h"
@@ -207,11 +208,7 @@ TEST_F(SimStore, VortelSimInit) {
        {std::vector<std::string>{tool}, {tool, "init"}, {tool, "frobnicate"}}) {
     ProcessResult usage = RunProcess(args);
     EXPECT_EQ(usage.exitCode, 2);
-    EXPECT_EQ(usage.stderrText, "usage: vortel-sim init FILE [--release 46C|31I] [--date YYYYMMDD]\n"
-                                "       vortel-sim generate FILE --bookings N [--client NNN]\n"
-                                "       vortel-sim serve [FILE] [--sysnr NN] [--listen ADDRESS] "
-                                "[--max-request BYTES]\n"
-      "                        [--idle-timeout SECONDS] [--work-processes N] [--date YYYYMMDD]\n");
+    EXPECT_EQ(usage.stderrText, kExpectedSimUsage);
   }
 }
 

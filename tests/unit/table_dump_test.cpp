@@ -170,6 +170,10 @@ const Case kCases[] = {
     {"help ends the scan", {"-c", "A=1", "-h", "--bogus"}, kTableDumpScanHelp, "", 0, nullptr},
     {"an error before help wins", {"--bogus", "-h"}, kTableDumpScanRefused,
      "vortel-table: unknown option --bogus (see vortel-table --help)\n", 1, nullptr},
+    // Version.
+    {"--version", {"--version"}, kTableDumpScanVersion, "", 0, nullptr},
+    {"version ends the scan", {"-c", "A=1", "--version", "--bogus"}, kTableDumpScanVersion, "", 0, nullptr},
+    {"an error before version wins", {"-n", "0", "--version"}, kTableDumpScanRefused, kRows.c_str(), 1, nullptr},
     // Required options.
     {"nothing given", {}, kTableDumpScanRefused,
      "vortel-table: -c CONNECTION is required (see vortel-table --help)\n", 1, nullptr},
@@ -243,7 +247,11 @@ TEST_P(TableDumpScanCase, SettingsMessagesAndExitCode) {
   Argv again(c.words);
   StreamCapture mainOut, mainErr;
   EXPECT_EQ(TableDumpMain(again.argc(), again.argv(), mainOut.file(), mainErr.file()), c.exitCode);
-  EXPECT_EQ(mainOut.text(), c.outcome == kTableDumpScanHelp ? kTableDumpHelpText : "");
+  const std::string version = std::string("vortel-table ") + VORTEL_TEST_PROJECT_VERSION + "\nRFC backend: ";
+  if (c.outcome == kTableDumpScanVersion)
+    EXPECT_EQ(mainOut.text().rfind(version, 0), 0u) << mainOut.text();
+  else
+    EXPECT_EQ(mainOut.text(), c.outcome == kTableDumpScanHelp ? kTableDumpHelpText : "");
   EXPECT_EQ(mainErr.text(), c.err);
 }
 
@@ -333,7 +341,7 @@ std::set<Shown> InTheTable() {
 
 TEST(TableDumpHelp, ListsEveryOptionOfTheTableAndNoOther) {
   std::set<Shown> listed = ListedInHelp();
-  ASSERT_EQ(listed.size(), 18u) << "the parse of the help text found the options";
+  ASSERT_EQ(listed.size(), 19u) << "the parse of the help text found the options";
   EXPECT_EQ(listed, InTheTable());
 }
 
@@ -385,7 +393,9 @@ TEST(TableDumpHelp, EveryListedFormIsScanned) {
       TableDumpSettings settings;
       StreamCapture err;
       TableDumpOutcome outcome = TableDumpScan(argv.argc(), argv.argv(), &settings, err.file());
-      EXPECT_EQ(outcome, name == "help" ? kTableDumpScanHelp : kTableDumpScanRun);
+      EXPECT_EQ(outcome, name == "help"      ? kTableDumpScanHelp
+                         : name == "version" ? kTableDumpScanVersion
+                                             : kTableDumpScanRun);
       EXPECT_EQ(err.text(), "");
     }
   }

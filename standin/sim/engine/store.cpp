@@ -125,6 +125,8 @@ bool checkExisting(SimDb &db, std::string *error) {
 
 } // namespace
 
+int SimStoreRepositoryVersion() { return kRepositoryVersion; }
+
 bool SimStoreReleaseKnown(const std::string &release) {
   return release == kSimRelease46C || release == kSimRelease31I;
 }

@@ -26,6 +26,11 @@
 constexpr const char *kSimRelease46C = "46C";
 constexpr const char *kSimRelease31I = "31I";
 
+// The version of the dictionary and function repository this build seeds:
+// raised whenever an area changes them, so that an existing SIMDB file takes
+// the new definitions at its next attach.
+int SimStoreRepositoryVersion();
+
 // 1 when release is one that a system can have.
 bool SimStoreReleaseKnown(const std::string &release);
 
