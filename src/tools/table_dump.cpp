@@ -155,12 +155,6 @@ private:
     return false;
   }
 
-  // Whether the run needs the table's key: to cut it into ranges, to go on
-  // with a file, or to go on after a lost connection.
-  bool needsKey() const {
-    return settings_.parallel > 1 || settings_.partition > 0 || settings_.resume || settings_.retries > 0;
-  }
-
   int open() {
     if (!main_.Describe())
       return nothing(main_.Problem());
@@ -173,13 +167,12 @@ private:
                          : "the condition cannot be stored in OPTIONS");
     columns_ = columnsOf(dataTable_);
     writer_ = writerFor(settings_, columns_);
-    if (settings_.format == kRowFormatDelimited && !needsKey())
-      return kTableDumpDone;
     return learnTypes();
   }
 
   // The dictionary types of the fields: the columns' types for csv and
-  // jsonl, the table's definition when --schema asks for it, and the key.
+  // jsonl, the table's definition when --schema asks for it, and the key,
+  // which every read follows.
   int learnTypes() {
     std::vector<FieldType> fields;
     std::string problem;
@@ -240,6 +233,11 @@ private:
     size_t mine = settings_.partition > 0 ? settings_.partition - 1 : 0;
     if (!main_.Start(rangeCondition(ranges[mine], after)))
       return nothing(main_.Problem());
+    if (!main_.Paged())
+      std::fprintf(err_,
+                   "vortel-table: table %s is read by row number (its key cannot be named in a condition): "
+                   "exact only on a table that does not change\n",
+                   dataTable_->tableName);
     emptyRange_ = ranges[mine].empty;
     if (settings_.parallel <= 1)
       return kTableDumpDone;
