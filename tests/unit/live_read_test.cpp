@@ -5,10 +5,14 @@
 // after the read position and deletes others. Every key comes once and in
 // key order, and every row that existed throughout the read is there. Rows
 // wider than a line, read in parts, are never put together from two
-// records while rows come and go between the parts' calls.
+// records while rows come and go between the parts' calls. And --resume
+// of a file that a run left when it stopped: it goes on only with the
+// options the file was written with, counts -n over the whole file, and
+// takes a file without its resume state only where nothing is in doubt.
 #include "sim/engine/control.h"
 #include "sim/engine/db.h"
 #include "sim/flight/generate.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/server_thread.h"
 #include "tests/support/stream_capture.h"
 #include "tests/support/vortel_process.h"
@@ -16,9 +20,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -132,6 +138,7 @@ protected:
         failures_ += db.FailureText() + "\n";
     });
   }
+  void StopRun(std::vector<std::string> words, const std::string &file, int at);
   int Changes() {
     std::lock_guard<std::mutex> guard(lock_);
     return changes_;
@@ -262,6 +269,124 @@ TEST_P(LiveRead, WideRowsAreNeverPutTogetherFromTwoRecords) {
   for (std::string line; std::getline(lines, line);)
     EXPECT_TRUE(records.count(line)) << "a row of two records: " << line;
   ExpectEveryKeyOnceInOrder(Fields(rows, 2), Fields(unchanged, 2), Fields(after, 2));
+}
+
+// A run of words that stops part-way: SBOOK is taken away (renamed) after
+// call number `at` of RFC_READ_TABLE, and put back once the run ended with 2.
+void LiveRead::StopRun(std::vector<std::string> words, const std::string &file, int at) {
+  ChangeOnReads(at, [at](SimDb &db, int k) {
+    if (k + 1 == at)
+      db.Execute("ALTER TABLE SBOOK RENAME TO SBOOK_AWAY", nullptr);
+  });
+  std::string rows, messages;
+  words.insert(words.end(), {"-o", file});
+  EXPECT_EQ(Dump(words, &rows, &messages), kTableDumpPartial) << messages;
+  SimControlSetCallHook(nullptr);
+  Query(Database(), "ALTER TABLE SBOOK_AWAY RENAME TO SBOOK", 0);
+}
+
+const std::vector<std::string> kResumed = {"-t", "SBOOK", "--budget", "5000", "--format", "csv", "--header",
+                                           "-n", "2500", "--where", "CUSTTYPE = 'P'"};
+
+// Each option that differs from the stopped run's is refused, naming it,
+// with the file as it was; the same options finish the file as a run that
+// never stopped writes it, 2500 rows in all.
+TEST_P(LiveRead, ResumeGoesOnOnlyWithTheOptionsTheFileWasWrittenWith) {
+  std::string whole, messages;
+  ASSERT_EQ(Dump(kResumed, &whole, &messages), kTableDumpDone) << messages;
+  EXPECT_FALSE(fs::exists(here_.file("out.txt.vortel-resume"))) << "gone after a whole run";
+  const std::string file = here_.file("stopped.csv");
+  StopRun(kResumed, file, GetParam().sessions > 1 ? 60 : 6);
+  const std::string stopped = ReadBytes(file);
+  ASSERT_GT(stopped.size(), 1000u);
+  ASSERT_LT(stopped.size(), whole.size());
+  const std::string state = ReadBytes(file + ".vortel-resume");
+  EXPECT_NE(state.find("\nwhere=CUSTTYPE = 'P'\n"), std::string::npos) << state;
+  EXPECT_NE(state.find("\nlast-key=CARRID="), std::string::npos) << state;
+  const struct {
+    std::vector<std::string> change; // replaces the option of the same name, or is added
+    const char *named;
+    bool utf8 = false;
+  } kCases[] = {
+      {{"--where", ""}, "the condition (--where) was \"CUSTTYPE = 'P'\", now none"},
+      {{"--where", "CUSTTYPE = 'B'"}, "the condition (--where) was \"CUSTTYPE = 'P'\", now \"CUSTTYPE = 'B'\""},
+      {{"-n", "5000"}, "the row limit (-n) was \"2500\", now \"5000\""},
+      {{"--format", "jsonl"}, "the format (--format) was \"csv\", now \"jsonl\""},
+      {{"--header", ""}, "the header line (--header) was \"yes\", now \"no\""},
+      {{"--line-end", "crlf"}, "the line end (--line-end) was \"lf\", now \"crlf\""},
+      {{"-D", ";"}, "the delimiter (-D) was \",\", now \";\""},
+      {{"-f", "CARRID,CONNID,FLDATE,BOOKID"}, "the fields (-f) was none, now \"CARRID,CONNID,FLDATE,BOOKID\""},
+      {{}, "the locale's character set was \"ANSI_X3.4-1968\", now \"UTF-8\"", true},
+  };
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(c.named);
+    std::vector<std::string> words = kResumed;
+    if (!c.change.empty()) {
+      auto at = std::find(words.begin(), words.end(), c.change[0]);
+      if (c.change[0] == "--header")
+        words.erase(at);
+      else if (at == words.end())
+        words.insert(words.end(), c.change.begin(), c.change.end());
+      else
+        *(at + 1) = c.change[1];
+    }
+    words.insert(words.end(), {"--resume", "-o", file});
+    std::optional<ScopedEnvironment> locale;
+    if (c.utf8)
+      locale.emplace("LC_ALL", "C.UTF-8");
+    std::string rows, messages;
+    EXPECT_EQ(Dump(words, &rows, &messages), kTableDumpNothing);
+    EXPECT_NE(messages.find("--resume refused: " + file + " was written with other options: " + c.named),
+              std::string::npos)
+        << messages;
+    EXPECT_TRUE(ReadBytes(file) == stopped) << "the file is left as it was";
+  }
+  std::vector<std::string> words = kResumed;
+  words.insert(words.end(), {"--resume", "-o", file});
+  std::string rows;
+  EXPECT_EQ(Dump(words, &rows, &messages), kTableDumpDone) << messages;
+  EXPECT_TRUE(ReadBytes(file) == whole) << "-n counts the rows of the whole file";
+  EXPECT_EQ(std::count(whole.begin(), whole.end(), '\n'), 2501);
+  EXPECT_FALSE(fs::exists(file + ".vortel-resume"));
+}
+
+// Without its resume state a file goes on only where nothing is in doubt:
+// not with --where, nor with a header line it does not have or one it has
+// that is not asked for, nor with -n below its rows; -n counts the whole
+// file.
+TEST_P(LiveRead, ResumeOfAFileWithoutItsState) {
+  std::vector<std::string> words = {"-t", "SBOOK", "-f", "CARRID,CONNID,FLDATE,BOOKID", "-n", "1000"};
+  std::string thousand, messages;
+  ASSERT_EQ(Dump(words, &thousand, &messages), kTableDumpDone) << messages;
+  const std::string file = here_.file("thousand.txt");
+  const struct {
+    std::vector<std::string> more;
+    const char *refused; // null: it goes on
+  } kCases[] = {
+      {{"--where", "CUSTTYPE = 'B'"}, "whether its rows were chosen by the same --where cannot be told"},
+      {{"--header"}, "begins with no header line, and --header is given"},
+      {{"-n", "999"}, "holds 1000 rows, more than -n 999"},
+      {{"-n", "2000"}, nullptr},
+  };
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(c.more[0]);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << thousand;
+    std::vector<std::string> resumed = {"-t", "SBOOK", "-f", "CARRID,CONNID,FLDATE,BOOKID", "--resume", "-o", file};
+    resumed.insert(resumed.end(), c.more.begin(), c.more.end());
+    std::string rows;
+    int code = Dump(resumed, &rows, &messages);
+    if (c.refused) {
+      EXPECT_EQ(code, kTableDumpNothing);
+      EXPECT_NE(messages.find(c.refused), std::string::npos) << messages;
+      EXPECT_TRUE(ReadBytes(file) == thousand);
+      continue;
+    }
+    EXPECT_EQ(code, kTableDumpDone) << messages;
+    std::string twoThousand;
+    words[5] = "2000";
+    ASSERT_EQ(Dump(words, &twoThousand, &messages), kTableDumpDone) << messages;
+    EXPECT_TRUE(ReadBytes(file) == twoThousand) << "2000 rows in all";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, LiveRead,
