@@ -60,7 +60,7 @@ RowWriter writerFor(const TableDumpSettings &settings, const std::vector<RowColu
 class Run {
 public:
   Run(TableDumpSettings &settings, std::FILE *out, std::FILE *err)
-      : settings_(settings), err_(err), main_(setup_), output_(out) {}
+      : settings_(settings), out_(out), err_(err), main_(setup_), output_(out) {}
   Run(const Run &) = delete;
   Run &operator=(const Run &) = delete;
   ~Run() {
@@ -208,6 +208,11 @@ private:
   }
 
   int writeSchema(const std::string &text) {
+    if (settings_.schema == "-") { // the rows go to a file
+      if (std::fwrite(text.data(), 1, text.size(), out_) != text.size() || std::fflush(out_) != 0)
+        return nothing("cannot write the table's definition to standard output");
+      return kTableDumpDone;
+    }
     ReplacingFile file;
     if (!file.Open(settings_.schema.c_str(), true))
       return nothing("cannot write " + settings_.schema + ": " + std::strerror(errno));
@@ -654,6 +659,7 @@ private:
   }
 
   TableDumpSettings &settings_;
+  std::FILE *out_; // standard output
   std::FILE *err_;
   RangeReaderSetup setup_;
   RangeReader main_;                   // the first session: owns it and its DataTable
