@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <string_view>
 
 #ifdef _WIN32
@@ -194,6 +195,18 @@ const char *CharsetUserName(const Charset *charset) { return charset ? charset->
 // The ANSI code page is always there: no locale to miss.
 int CharsetReportMissingLocale(std::FILE *, const char *) { return 0; }
 
+bool CharsetUserCharacters(const char *text, size_t size, size_t *characters) {
+  *characters = 0;
+  if (size == 0)
+    return true;
+  if (size > 0x3FFFFFFF ||
+      MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text, static_cast<int>(size), nullptr, 0) == 0)
+    return false;
+  for (size_t at = 0; at < size; ++*characters)
+    at += IsDBCSLeadByteEx(CP_ACP, static_cast<BYTE>(text[at])) && at + 1 < size ? 2 : 1;
+  return true;
+}
+
 #else
 
 // POSIX: the locale's character set against the system's, through iconv.
@@ -373,6 +386,29 @@ int CharsetReportMissingLocale(std::FILE *err, const char *prefix) {
     return 1;
   }
   return 0;
+}
+
+bool CharsetUserCharacters(const char *text, size_t size, size_t *characters) {
+  *characters = 0;
+  char codeset[64];
+  userCodeset(codeset, sizeof codeset);
+  locale_t locale = isPlainCodeset(codeset) ? static_cast<locale_t>(0)
+                                            : newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+  if (!locale) { // bytes pass as they are
+    *characters = size;
+    return true;
+  }
+  locale_t previous = uselocale(locale);
+  std::mbstate_t state{};
+  bool valid = true;
+  for (size_t at = 0; at < size && valid; ++*characters) {
+    size_t length = std::mbrtowc(nullptr, text + at, size - at, &state);
+    valid = length != static_cast<size_t>(-1) && length != static_cast<size_t>(-2);
+    at += length == 0 ? 1 : length;
+  }
+  uselocale(previous);
+  freelocale(locale);
+  return valid;
 }
 
 #endif

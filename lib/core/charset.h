@@ -67,6 +67,12 @@ int CharsetReportMissingLocale(std::FILE *err, const char *prefix);
 // The user's character set as messages name it ("UTF-8", "ISO-8859-1").
 const char *CharsetUserName(const Charset *charset);
 
+// Whether text (size bytes) is whole characters of the user's character
+// set (the locale's; Windows: the ANSI code page), with their number in
+// *characters; false at the first byte that begins no character or an
+// unfinished one. In the C and POSIX locales every byte is a character.
+bool CharsetUserCharacters(const char *text, size_t size, size_t *characters);
+
 // The system's code page as messages name it ("ISO-8859-1").
 const char *CharsetSystemName(const Charset *charset);
 

@@ -1,5 +1,7 @@
 #include "driver/options.h"
 
+#include "core/charset.h"
+
 #include "core/allocator.h"
 #include "core/string.h"
 #include "version/version.h"
@@ -161,15 +163,25 @@ OptionsOutcome setFunction(Scan &scan, const char *value) {
   return replaceText(&scan.settings->functionName, value) ? kOptionsRun : noMemory(scan);
 }
 
-// Exactly one character: of "||" or "\\t" only the first would be used, and
-// an empty value (an unset shell variable) would silently mean binary. A
-// blank is the one way to ask for the binary form.
+// Exactly one character of the user's character set, in as many bytes as it
+// takes there (written as given): of "||" or "\\t" only the first would be
+// used, and an empty value (an unset shell variable) would silently mean
+// binary. A blank is the one way to ask for the binary form. Bytes that are
+// no character of it would leave the data files in no character set.
 OptionsOutcome setDelimiter(Scan &scan, const char *value) {
-  if (value[0] == '\0' || value[1] != '\0') {
+  size_t size = std::strlen(value), characters = 0;
+  if (!CharsetUserCharacters(value, size, &characters)) {
+    std::fputs("ERROR: Option -D takes one character of the locale's character set; its value is no text "
+               "in it.\n",
+               scan.err);
+    return kOptionsExit;
+  }
+  if (characters != 1 || size >= sizeof scan.settings->delimiterText) {
     std::fprintf(scan.err, "ERROR: Option -D takes exactly one character, not \"%s\".\n", value);
     return kOptionsExit;
   }
   scan.settings->delimiter = value[0];
+  std::memcpy(scan.settings->delimiterText, value, size + 1);
   return kOptionsRun;
 }
 
@@ -432,6 +444,7 @@ void RequestDestroy(Request *request) {
 OptionsOutcome OptionsScan(int argc, char *const argv[], Settings *settings, FILE *out, FILE *err) {
   *settings = Settings{};
   settings->delimiter = ' ';
+  settings->delimiterText[0] = ' ';
   Scan scan{settings, out, err};
   for (int i = 1; i < argc; ++i) {
     char *word = argv[i];
@@ -498,4 +511,5 @@ void OptionsDestroy(Settings *settings) {
   destroyRequests(settings->tableRequests);
   *settings = Settings{};
   settings->delimiter = ' ';
+  settings->delimiterText[0] = ' ';
 }

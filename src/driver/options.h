@@ -32,6 +32,7 @@ struct Settings {
   char *connectionString; // last -c/-C; null when none was given
   char *functionName;     // last -F; null when none was given
   char delimiter;         // the one character of the last -D; blank by default
+  char delimiterText[8];  // that character whole, in the bytes the locale's character set gives it
   bool commit;            // -K: commit the call's work (BAPI_TRANSACTION_COMMIT)
   char *jsonIn;           // -j (given once): JSON file of import and table values; null when none
   char *jsonOut;          // -J (given once): JSON file of the call's results; null when none

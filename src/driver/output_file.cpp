@@ -187,11 +187,11 @@ void writeField(Sink &sink, const AllocatorText &text) {
 }
 
 template <typename Read>
-void writeDelimitedLine(Sink &sink, const Structure *structure, char delimiter, Read read) {
+void writeDelimitedLine(Sink &sink, const Structure *structure, const char *delimiter, Read read) {
   bool first = true;
   StructureForEachElement(structure, [&](Element *element) {
     if (!first)
-      sink.write(&delimiter, 1);
+      sink.write(delimiter, std::strlen(delimiter));
     first = false;
     AllocatorText text(readText(sink, element->type, element->length,
                             [&] { return read(element->name); }));
@@ -200,7 +200,7 @@ void writeDelimitedLine(Sink &sink, const Structure *structure, char delimiter, 
   sink.write("\n");
 }
 
-void writeDelimited(Sink &sink, const Source &source, char delimiter) {
+void writeDelimited(Sink &sink, const Source &source, const char *delimiter) {
   if (source.table) {
     uint32_t rows = TableGetRowCount(source.table);
     for (uint32_t row = 1; row <= rows; ++row)
@@ -257,7 +257,7 @@ int writeRequest(const Request *request, const Source &source, const OutputFileC
     if (binary)
       writeBinary(sink, source);
     else
-      writeDelimited(sink, source, context.delimiter);
+      writeDelimited(sink, source, context.delimiterText);
     if (!finish(sink, request->dataFile, context))
       written = 0;
   }

@@ -28,6 +28,7 @@
 
 struct OutputFileContext {
   char delimiter;            // a blank selects the binary data form
+  const char *delimiterText; // the delimiter's character whole, as the user gave it
   FieldText *fieldText;      // labels in the logon language; null for none
   const Charset *charset;    // texts from the system's code page to the user's; null: unchanged
   std::FILE *standardOutput; // where the file name "-" writes

@@ -116,7 +116,7 @@ int callFunction(Run &run) {
 // Table outputs, then export outputs, each list newest first, then -J. Every request
 // is tried; a failed one makes the exit code 2, since the call has run.
 int writeOutputs(Run &run) {
-  const OutputFileContext context{run.settings->delimiter, &run.fieldText, run.charset, run.out,
+  const OutputFileContext context{run.settings->delimiter, run.settings->delimiterText, &run.fieldText, run.charset, run.out,
                                   run.err};
   bool whole = true;
   for (const Request *request = run.settings->tableRequests; request; request = request->next) {

@@ -1,6 +1,12 @@
 #include "tools/parallel_read.h"
 
+#include <cstdlib>
 #include <new>
+#include <string>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -21,6 +27,27 @@ bool writeAll(std::FILE *spool, const void *data, size_t size) {
 
 bool readAll(std::FILE *spool, void *data, size_t size) {
   return size == 0 || std::fread(data, 1, size, spool) == size;
+}
+
+// A temporary file where TMPDIR says (else /tmp), removed at once so that
+// nothing is left behind however the run ends; null when none can be made.
+// Windows' own temporary file goes where TMP says and is removed when
+// closed.
+std::FILE *spoolFile() {
+#ifdef _WIN32
+  return std::tmpfile();
+#else
+  const char *folder = std::getenv("TMPDIR");
+  std::string pattern = std::string(folder && *folder ? folder : "/tmp") + "/vortel-table-XXXXXX";
+  int fd = ::mkstemp(&pattern[0]);
+  if (fd < 0)
+    return nullptr;
+  ::unlink(pattern.c_str());
+  std::FILE *file = ::fdopen(fd, "w+b");
+  if (!file)
+    ::close(fd);
+  return file;
+#endif
 }
 
 } // namespace
@@ -64,7 +91,7 @@ void ParallelRead::read(Spooled *range, uint32_t width, const RowRenderSetup *re
   };
   try {
     RangeReader &reader = range->reader;
-    range->spool = std::tmpfile();
+    range->spool = spoolFile();
     if (!range->spool)
       return failWith("no temporary file for the rows of a range");
     // Lines go to the spool and come back in large pieces, not a system

@@ -50,6 +50,7 @@ std::string RangeReaderRemoteReason(const Session *session, const std::string &t
 }
 
 RangeReader::~RangeReader() {
+  pages_.reset(); // its tables use the session
   if (table_)
     DataTableDestroy(table_);
   if (session_)
@@ -102,11 +103,30 @@ bool RangeReader::Describe() {
 
 bool RangeReader::Start(const std::string &condition) {
   condition_ = condition;
-  next_ = 1;
-  if (DataTableSetCondition(table_, condition.c_str()))
+  pages_.reset();
+  return openPages(KeyPagesPosition());
+}
+
+// The KeyPages over the DataTable, reading under condition_ from position.
+bool RangeReader::openPages(const KeyPagesPosition &position) {
+  pages_ = std::make_unique<KeyPages>(table_, setup_.key);
+  session_->message[0] = '\0';
+  if (!pages_->Open())
+    return failRead();
+  if (pages_->Start(condition_, position))
     return true;
   return fail(ErrorGetLast() == kErrorDataTableNotFound ? "RFC_READ_TABLE has no OPTIONS table for the condition"
                                                         : "the condition cannot be stored in OPTIONS");
+}
+
+// Says what went wrong in a read, from the last error and the session's message.
+bool RangeReader::failRead() {
+  ErrorCode code = ErrorGetLast();
+  if (code == kErrorDataTableRemote || session_->message[0] != '\0')
+    return fail(RangeReaderRemoteReason(session_, setup_.table));
+  char text[64];
+  std::snprintf(text, sizeof text, "reading failed (error %08X)", static_cast<unsigned>(code));
+  return fail(text);
 }
 
 char *RangeReader::Next() {
@@ -119,45 +139,32 @@ char *RangeReader::Next() {
   }
   while (true) {
     ErrorSet(0);
-    char *row = next_ == 0 ? nullptr : DataTableGetRow(table_, next_);
+    session_->message[0] = '\0';
+    char *row = pages_->Next();
     if (row) {
-      next_ = next_ == UINT32_MAX ? 0 : next_ + 1;
-      uint32_t width = DataTableRowWidth(table_);
-      if (!setup_.key.empty())
-        lastRow_.assign(row, row + width);
-      ++handedOut_;
+      if (pages_->Paged() && pages_->RowNumbered() && !toldRowNumbers_) {
+        toldRowNumbers_ = true;
+        std::fprintf(setup_.err,
+                     "vortel-table: a key of table %s cannot be named in a condition: the rows after it are "
+                     "read by row number, which is exact only on a table that does not change\n",
+                     table_->tableName);
+      }
       return row;
     }
     ErrorCode code = ErrorGetLast();
     if (code == 0)
       return nullptr;
-    std::string problem;
-    if (code == kErrorDataTableRemote) {
-      problem = RangeReaderRemoteReason(session_, setup_.table);
-    } else {
-      char text[64];
-      std::snprintf(text, sizeof text, "reading failed (error %08X)", static_cast<unsigned>(code));
-      problem = text;
-    }
-    if (code != kErrorDataTableRemote || retriesLeft_ == 0 || FunctionCheckConnection(session_)) {
-      fail(problem);
+    bool changing = std::strncmp(session_->message, "ROWS_CHANGING\n", 14) == 0;
+    if (code != kErrorDataTableRemote || changing || retriesLeft_ == 0 || FunctionCheckConnection(session_)) {
+      failRead();
       return nullptr;
     }
+    std::string problem = RangeReaderRemoteReason(session_, setup_.table);
     if (!retry(RangeReaderRemoteText(session_))) {
       fail(problem + "; gave up after " + std::to_string(setup_.retries) + " retries");
       return nullptr;
     }
   }
-}
-
-// Whether the rows carry every key field, so that a retry goes on after a key.
-bool RangeReader::keyRead() const {
-  if (setup_.key.empty())
-    return false;
-  for (const KeyField &field : setup_.key)
-    if (!StructureFindElement(table_->rowStructure, field.name.c_str()))
-      return false;
-  return true;
 }
 
 // Waits, logs on again and goes on; tries while retries are left.
@@ -177,30 +184,20 @@ bool RangeReader::retry(std::string why) {
   return false;
 }
 
-// A new session and DataTable; the rows go on after the last one handed
-// out: after its key, or else at its row number.
+// A new session, DataTable and KeyPages; the rows go on after the last one
+// handed out: after its key, or else at its row number.
 bool RangeReader::reopen() {
+  if (pages_)
+    resumeAt_ = pages_->Position(); // a failed reopen keeps the one before
+  pages_.reset();
   DataTableDestroy(table_);
   table_ = nullptr;
   SessionDestroy(session_);
   session_ = nullptr;
   failed_ = false;
-  if (!LogOn() || !Describe()) {
-    failed_ = false;
-    return false;
-  }
-  std::string condition = condition_;
-  uint32_t next = next_;
-  KeyValue last;
-  if (handedOut_ > 0 && keyRead() && KeyRangeValueOf(table_, lastRow_.data(), setup_.key, &last) &&
-      KeyRangeNameable(setup_.key, last)) {
-    condition = KeyRangeAnd(condition_, KeyRangeCondition(setup_.key, &last, false, nullptr));
-    next = 1;
-  }
-  if (!DataTableSetCondition(table_, condition.c_str()))
-    return false;
-  // A later retry builds on the condition of this session.
-  condition_ = condition;
-  next_ = next;
-  return true;
+  bool opened = LogOn() && Describe() && openPages(resumeAt_);
+  failed_ = false;
+  if (!opened)
+    pages_.reset();
+  return opened;
 }

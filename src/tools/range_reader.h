@@ -1,22 +1,28 @@
 // RangeReader: one session of vortel-table reading the rows of a table
 // under a condition (the user's, a key range's, the key after which a
-// resumed file goes on), one after the other in key order. With retries, a
-// connection lost on the way is opened again, after a wait that doubles
-// with each try, and the read goes on after the key of the last row handed
-// out (by its row number when the key fields are not read); each try is one
-// line on the error stream.
+// resumed file goes on), one after the other in key order, each block
+// after the first asked for by the key of the last row (extract/key_pages.h).
+// With retries, a connection lost on the way is opened again, after a wait
+// that doubles with each try, and the read goes on after the key of the last
+// row handed out (by its row number when no condition can name the key);
+// each try is one line on the error stream. The first time a block ends at a
+// key no condition names, one line on the error stream says that the rows
+// after it are read by row number.
 //
-// Owns: its session (logged on by Open, or handed over by Adopt) and its
-// DataTable; the caller owns the setup, which must outlive the reader.
+// Owns: its session (logged on by Open, or handed over by Adopt), its
+// DataTable and its KeyPages; the caller owns the setup, which must outlive
+// the reader.
 #ifndef VORTEL_TOOLS_RANGE_READER_H
 #define VORTEL_TOOLS_RANGE_READER_H
 
 #include "extract/data_table.h"
+#include "extract/key_pages.h"
 #include "extract/key_range.h"
 #include "session/session.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,6 +60,9 @@ public:
   // Sets the condition of the rows to read (R/3's WHERE text in the
   // system's code page); false with Problem().
   bool Start(const std::string &condition);
+  // Whether the blocks follow the key (false: by row number, exact only on
+  // a table that does not change); known after Start.
+  bool Paged() const { return pages_ && pages_->Paged(); }
   // The next row (the DataTable's buffer, overwritten by the next call), or
   // null at the end and on failure (Failed() then, with Problem()).
   char *Next();
@@ -64,20 +73,21 @@ public:
 
 private:
   bool fail(const std::string &problem);
-  bool keyRead() const;
+  bool failRead();
+  bool openPages(const KeyPagesPosition &position);
   bool retry(std::string why);
   bool reopen();
 
   const RangeReaderSetup &setup_;
   Session *session_ = nullptr;
   DataTable *table_ = nullptr;
+  std::unique_ptr<KeyPages> pages_;
   std::string condition_;
-  uint32_t next_ = 1;            // row number of the next row in the DataTable
+  KeyPagesPosition resumeAt_;    // where a new session goes on
   uint32_t retriesLeft_ = 0;
   uint32_t waitMs_ = 0;
   bool retriesSet_ = false;
-  std::vector<char> lastRow_;    // the last row handed out (its key, for a retry)
-  uint64_t handedOut_ = 0;
+  bool toldRowNumbers_ = false;  // the line about rows read by row number
   bool failed_ = false;
   std::string problem_;
 };

@@ -12,6 +12,7 @@
 #include "tools/parallel_read.h"
 #include "tools/range_reader.h"
 #include "tools/resume_point.h"
+#include "tools/resume_state.h"
 #include "tools/field_types.h"
 #include "tools/row_render.h"
 #include "tools/row_writer.h"
@@ -22,6 +23,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <new>
 #include <optional>
@@ -58,7 +61,7 @@ RowWriter writerFor(const TableDumpSettings &settings, const std::vector<RowColu
 class Run {
 public:
   Run(TableDumpSettings &settings, std::FILE *out, std::FILE *err)
-      : settings_(settings), err_(err), main_(setup_), output_(out) {}
+      : settings_(settings), out_(out), err_(err), main_(setup_), output_(out) {}
   Run(const Run &) = delete;
   Run &operator=(const Run &) = delete;
   ~Run() {
@@ -101,7 +104,9 @@ public:
       return result;
     if (int result = plan(); result != kTableDumpDone)
       return result;
-    return extract();
+    int code = extract();
+    settleState(code);
+    return code;
   }
 
 private:
@@ -156,12 +161,6 @@ private:
     return false;
   }
 
-  // Whether the run needs the table's key: to cut it into ranges, to go on
-  // with a file, or to go on after a lost connection.
-  bool needsKey() const {
-    return settings_.parallel > 1 || settings_.partition > 0 || settings_.resume || settings_.retries > 0;
-  }
-
   int open() {
     if (!main_.Describe())
       return nothing(main_.Problem());
@@ -174,13 +173,12 @@ private:
                          : "the condition cannot be stored in OPTIONS");
     columns_ = columnsOf(dataTable_);
     writer_ = writerFor(settings_, columns_);
-    if (settings_.format == kRowFormatDelimited && !needsKey())
-      return kTableDumpDone;
     return learnTypes();
   }
 
   // The dictionary types of the fields: the columns' types for csv and
-  // jsonl, the table's definition when --schema asks for it, and the key.
+  // jsonl, the table's definition when --schema asks for it, and the key,
+  // which every read follows.
   int learnTypes() {
     std::vector<FieldType> fields;
     std::string problem;
@@ -211,6 +209,11 @@ private:
   }
 
   int writeSchema(const std::string &text) {
+    if (settings_.schema == "-") { // the rows go to a file
+      if (std::fwrite(text.data(), 1, text.size(), out_) != text.size() || std::fflush(out_) != 0)
+        return nothing("cannot write the table's definition to standard output");
+      return kTableDumpDone;
+    }
     ReplacingFile file;
     if (!file.Open(settings_.schema.c_str(), true))
       return nothing("cannot write " + settings_.schema + ": " + std::strerror(errno));
@@ -229,6 +232,9 @@ private:
     renderSetup_ = {writer_, columns_, types_, codePage_};
     render_ = std::make_unique<RowRender>(renderSetup_);
     if (settings_.resume)
+      if (int result = checkResumeState(); result != kTableDumpDone)
+        return result;
+    if (settings_.resume)
       if (int result = findResumeKey(); result != kTableDumpDone)
         return result;
     // From the resumed file's last key on (that row is read again to check
@@ -241,6 +247,11 @@ private:
     size_t mine = settings_.partition > 0 ? settings_.partition - 1 : 0;
     if (!main_.Start(rangeCondition(ranges[mine], after)))
       return nothing(main_.Problem());
+    if (!main_.Paged())
+      std::fprintf(err_,
+                   "vortel-table: table %s is read by row number (its key cannot be named in a condition): "
+                   "exact only on a table that does not change\n",
+                   dataTable_->tableName);
     emptyRange_ = ranges[mine].empty;
     if (settings_.parallel <= 1)
       return kTableDumpDone;
@@ -272,28 +283,152 @@ private:
     return false;
   }
 
+  // The header line as the file holds it, "" when it has none.
+  std::string headerLine() const {
+    return settings_.header && settings_.format != kRowFormatJsonl ? writer_.headerLine : std::string();
+  }
+
+  // The column of each key field; false with *missing naming one that is
+  // not written.
+  bool findKeyColumns(std::vector<size_t> *keyColumns, std::string *missing) const {
+    for (const KeyField &field : setup_.key) {
+      size_t column = 0;
+      while (column < columns_.size() && field.name != columns_[column].name)
+        ++column;
+      if (column == columns_.size()) {
+        *missing = field.name;
+        return false;
+      }
+      keyColumns->push_back(column);
+    }
+    return true;
+  }
+
+  // This run's options as a resume state records them.
+  ResumeState currentState() const {
+    static const char *const kFormats[] = {"delimited", "csv", "jsonl"};
+    ResumeState state;
+    state.table = TableDumpUpper(settings_.table).value_or(settings_.table); // the DataTable may be gone after a retry
+    for (const std::string &field : settings_.fields)
+      state.fields += (state.fields.empty() ? "" : ",") + field;
+    state.where = settings_.where;
+    state.format = kFormats[settings_.format];
+    state.delimiter = settings_.format == kRowFormatJsonl ? std::string() : settings_.delimiter;
+    state.header = settings_.header && settings_.format != kRowFormatJsonl;
+    state.lineEnd = settings_.crlf ? "crlf" : "lf";
+    state.codePage = codePage_;
+    state.charset = CharsetUserName(charset_);
+    state.rowLimit = settings_.maxRows ? std::to_string(*settings_.maxRows) : "none";
+    return state;
+  }
+
+  // A file to go on with is this command's: its resume state names the same
+  // options; a file without one is taken only where nothing it was written
+  // with is left in doubt. Nothing is touched before this.
+  int checkResumeState() {
+    ResumeState recorded;
+    bool found = false;
+    std::string problem;
+    if (!ResumeStateRead(settings_.output, &recorded, &found, &problem))
+      return nothing(problem);
+    std::error_code error;
+    bool rows = std::filesystem::file_size(settings_.output, error) > 0 && !error;
+    if (found) {
+      std::string difference = ResumeStateDifference(recorded, currentState());
+      if (!difference.empty())
+        return nothing("--resume refused: " + settings_.output + " was written with other options: " +
+                       difference + " (its resume state is " + ResumeStatePath(settings_.output) + ")");
+      return kTableDumpDone;
+    }
+    if (!rows)
+      return kTableDumpDone;
+    if (!settings_.where.empty())
+      return nothing("--resume refused: " + settings_.output + " has no resume state (" +
+                     ResumeStatePath(settings_.output) +
+                     "), so whether its rows were chosen by the same --where cannot be told; write it again "
+                     "without --resume");
+    // The first whole line tells whether the file has a header.
+    std::string header = writer_.headerLine;
+    std::string start(std::max<size_t>(header.size(), 1 << 16), '\0');
+    std::ifstream file(settings_.output, std::ios::binary);
+    file.read(&start[0], static_cast<std::streamsize>(start.size()));
+    start.resize(static_cast<size_t>(file.gcount()));
+    bool startsWithHeader = settings_.format != kRowFormatJsonl && start.compare(0, header.size(), header) == 0;
+    if (start.find('\n') != std::string::npos && startsWithHeader != !headerLine().empty())
+      return nothing("--resume refused: " + settings_.output + " has no resume state (" +
+                     ResumeStatePath(settings_.output) + ") and " +
+                     (startsWithHeader ? "begins with a header line, and --header is not given"
+                                       : "begins with no header line, and --header is given"));
+    return kTableDumpDone;
+  }
+
+  // The record beside a file: written before the first row of a file
+  // written in place (--resume), gone when every row was written, left with
+  // the file's rows and last key when the run stops.
+  int keepState() {
+    if (!settings_.resume)
+      return kTableDumpDone;
+    std::string problem;
+    if (!ResumeStateWrite(settings_.output, currentState(), &problem))
+      return nothing(problem);
+    stateKept_ = true;
+    return kTableDumpDone;
+  }
+
+  void settleState(int code) {
+    if (settings_.output.empty() || settings_.output == "-")
+      return;
+    // A run that replaces its file leaves a record only when its file took
+    // the place of the one before: an older file is not its own.
+    bool ownFile = settings_.resume ? stateKept_ : output_.WrittenRows() > 0 && !output_.FileFailed();
+    std::error_code error;
+    if (code == kTableDumpDone || !ownFile || !std::filesystem::exists(settings_.output, error)) {
+      if (stateKept_ || code == kTableDumpDone)
+        ResumeStateRemove(settings_.output);
+      return;
+    }
+    ResumeState state = currentState();
+    ResumePoint point;
+    std::string problem;
+    std::vector<size_t> keyColumns;
+    std::string missing;
+    if (ResumePointRead(settings_.output, settings_.format, settings_.delimiter, settings_.crlf, headerLine(),
+                        columns_.size(), &point, &problem)) {
+      int64_t rows = ResumeStateCountRows(settings_.output, point.keep, settings_.format, headerLine());
+      state.rows = rows < 0 ? 0 : static_cast<uint64_t>(rows);
+      if (point.hasRow && findKeyColumns(&keyColumns, &missing))
+        for (size_t i = 0; i < keyColumns.size(); ++i)
+          state.lastKey += (i ? ", " : "") + setup_.key[i].name + "=" + point.texts[keyColumns[i]];
+    }
+    if (!ResumeStateWrite(settings_.output, state, &problem))
+      std::fprintf(err_, "vortel-table: %s\n", problem.c_str());
+  }
+
   // The key of the resumed file's last row, in the system's code page as
   // RFC_READ_TABLE writes it; none when the file holds no row yet.
   int findResumeKey() {
     if (setup_.key.empty())
       return nothing("--resume goes on after a key, and table " + settings_.table + " has no key fields");
     std::vector<size_t> keyColumns;
-    for (const KeyField &field : setup_.key) {
-      size_t column = 0;
-      while (column < columns_.size() && field.name != columns_[column].name)
-        ++column;
-      if (column == columns_.size())
-        return nothing("--resume goes on after the last row's key, and key field " + field.name +
-                       " is not among the fields written (-f)");
-      keyColumns.push_back(column);
-    }
-    std::string header = settings_.header && settings_.format != kRowFormatJsonl ? writer_.headerLine : std::string();
+    std::string missing;
+    if (!findKeyColumns(&keyColumns, &missing))
+      return nothing("--resume goes on after the last row's key, and key field " + missing +
+                     " is not among the fields written (-f)");
     ResumePoint point;
     std::string problem;
-    if (!ResumePointRead(settings_.output, settings_.format, settings_.delimiter, settings_.crlf, header,
+    if (!ResumePointRead(settings_.output, settings_.format, settings_.delimiter, settings_.crlf, headerLine(),
                          columns_.size(), &point, &problem))
       return nothing(problem);
     keep_ = point.keep;
+    if (keep_ > 0) {
+      int64_t rows = ResumeStateCountRows(settings_.output, keep_, settings_.format, headerLine());
+      if (rows < 0)
+        return nothing("cannot read " + settings_.output);
+      rowsBefore_ = static_cast<uint64_t>(rows);
+      if (settings_.maxRows && rowsBefore_ > *settings_.maxRows)
+        return nothing("--resume refused: " + settings_.output + " holds " + std::to_string(rowsBefore_) +
+                       " rows, more than -n " + std::to_string(*settings_.maxRows));
+    }
     if (!point.hasRow)
       return kTableDumpDone;
     KeyValue key;
@@ -388,7 +523,7 @@ private:
       if (int result = checkResumedRow(); result != kTableDumpDone)
         return result;
     while (true) {
-      if (settings_.maxRows && rows >= *settings_.maxRows)
+      if (settings_.maxRows && rowsBefore_ + rows >= *settings_.maxRows)
         break;
       ParallelRow got;
       bool have = nextRow(&got);
@@ -429,7 +564,7 @@ private:
       return nothing(problem);
     if (settings_.header && keep_ == 0)
       RowWriterAppendHeader(writer_, output_.Buffer());
-    return kTableDumpDone;
+    return keepState();
   }
 
   // Appends the line of the row got to line: rendered here, or as its
@@ -525,6 +660,7 @@ private:
   }
 
   TableDumpSettings &settings_;
+  std::FILE *out_; // standard output
   std::FILE *err_;
   RangeReaderSetup setup_;
   RangeReader main_;                   // the first session: owns it and its DataTable
@@ -535,6 +671,8 @@ private:
   std::optional<KeyValue> resumeKey_;  // the resumed file's last key
   std::string resumeLine_;             // and its last row as written
   uint64_t keep_ = 0;                  // bytes of the resumed file that stay
+  uint64_t rowsBefore_ = 0;            // and the rows among them
+  bool stateKept_ = false;             // this run wrote the resume state
   bool emptyRange_ = false;            // the partition holds no row
   std::vector<RowColumn> columns_;
   std::string codePage_;               // the system's SAP code page, as the logon reports it

@@ -1,11 +1,13 @@
 #include "tools/table_dump_options.h"
 
 #include "core/allocator.h"
+#include "core/charset.h"
 #include "core/string.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -172,8 +174,13 @@ const char *setWhere(TableDumpSettings &settings, const char *value) {
   return nullptr;
 }
 
+// Written as given, so it must be text of the user's character set: bytes
+// that are none would leave the output in no character set.
 const char *setDelimiter(TableDumpSettings &settings, const char *value) {
   settings.delimiter = value;
+  size_t characters = 0;
+  if (!CharsetUserCharacters(value, settings.delimiter.size(), &characters))
+    return "-D takes characters of the locale's character set, and its value is no text in it";
   return settings.delimiter.empty() ? "-D needs at least one character" : nullptr;
 }
 
@@ -251,6 +258,18 @@ const char *setLineEnd(TableDumpSettings &settings, const char *value) {
   return settings.crlf || ending == "lf" ? nullptr : "--line-end takes lf or crlf";
 }
 
+// Whether the schema file and the output are one: both standard output
+// ("-", or no -o), the same name, or names of one existing file.
+bool sameFile(const std::string &schema, const std::string &output) {
+  bool schemaOut = schema == "-", rowsOut = output.empty() || output == "-";
+  if (schemaOut || rowsOut)
+    return schemaOut && rowsOut;
+  std::error_code error;
+  return schema == output || std::filesystem::weakly_canonical(schema, error) ==
+                                 std::filesystem::weakly_canonical(output, error) ||
+         std::filesystem::equivalent(schema, output, error);
+}
+
 // What the options say together: CSV's own default delimiter, and one it
 // can use. Gives the problem text, or null.
 const char *settleFormat(TableDumpSettings &settings, bool delimiterGiven) {
@@ -260,6 +279,9 @@ const char *settleFormat(TableDumpSettings &settings, bool delimiterGiven) {
     return "--schema describes the values of --format csv or jsonl";
   if (settings.resume && (settings.output.empty() || settings.output == "-"))
     return "--resume goes on with a file: give it with -o FILE";
+  if (!settings.schema.empty() && sameFile(settings.schema, settings.output))
+    return settings.schema == "-" ? "--schema - and the rows would both go to standard output: give -o FILE"
+                                  : "--schema and -o name the same file";
   if (settings.parallel > 1 && settings.partition > 0)
     return "--parallel and --partition cannot be given together";
   return RowFormatDelimiterProblem(settings.format, settings.delimiter);

@@ -6,6 +6,7 @@
 #include "tests/support/scoped_environment.h"
 #include "tests/support/vortel_process.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,51 @@ TEST(VortelCharset, LabelsComeInTheUsersCharacterSet) {
   }
   ScopedEnvironment locale("LC_ALL", "C");
   ExpectVortelCase({"the C locale", words, {}, {}, 0, labels("\xDF"), "", {}});
+}
+
+// -D is one character of the user's character set in both commands, in as
+// many bytes as it takes there, and written in them; bytes that are no
+// character of it are refused. Under the C locale every byte is one.
+TEST(VortelCharset, TheDelimiterIsOneCharacterOfTheUsersCharacterSet) {
+  const std::string section = "\xC2\xA7", lone = "\xA7";
+  auto vortel = [](const std::string &delimiter) {
+    return RunProcess({CommandPath("vortel"), "-c", kLogon, "-F", "BAPI_FLIGHT_GETDETAIL", "-I", "AIRLINEID=LH",
+                       "-I", "CONNECTIONID=0400", "-I", "FLIGHTDATE=20250215", "-O", "ADDITIONAL_INFO,w=-", "-D",
+                       delimiter});
+  };
+  auto table = [](const std::string &delimiter) {
+    return RunTable({"-c", kLogon, "-t", "SCARR", "-f", "CARRID,CARRNAME", "--where", "CARRID = 'LH'", "-D",
+                     delimiter});
+  };
+  if (!CommandsAreWindows()) { // see kWineCodePage
+    ScopedEnvironment locale("LC_ALL", kUtf8);
+    ProcessResult called = vortel(section);
+    EXPECT_EQ(called.exitCode, 0) << called.stderrText;
+    EXPECT_EQ(called.stdoutText, "444" + section + "6162.000000" + section + "KM" + section + "KMT" + section +
+                                     "747-400" + section + " \n");
+    ProcessResult read = table(section);
+    EXPECT_EQ(read.exitCode, 0) << read.stderrText;
+    EXPECT_EQ(read.stdoutText, "LH" + section + "Lufthansa\n");
+    for (const std::string &bytes : {lone, "x" + lone}) {
+      called = vortel(bytes);
+      EXPECT_EQ(called.exitCode, 1);
+      EXPECT_EQ(called.stderrText,
+                "ERROR: Option -D takes one character of the locale's character set; its value is no text in it.\n");
+      read = table(bytes);
+      EXPECT_EQ(read.exitCode, 1);
+      EXPECT_EQ(read.stderrText,
+                "vortel-table: -D takes characters of the locale's character set, and its value is no text in it\n");
+    }
+    called = vortel(section + section);
+    EXPECT_EQ(called.exitCode, 1);
+    EXPECT_EQ(called.stderrText, "ERROR: Option -D takes exactly one character, not \"" + section + section + "\".\n");
+  }
+  ScopedEnvironment locale("LC_ALL", "C");
+  ProcessResult read = table(lone);
+  EXPECT_EQ(read.exitCode, 0) << read.stderrText;
+  EXPECT_EQ(read.stdoutText, "LH" + lone + "Lufthansa\n");
+  EXPECT_EQ(vortel(lone).exitCode, 0);
+  EXPECT_EQ(vortel(section).exitCode, 1) << "two bytes are two characters under the C locale";
 }
 
 } // namespace

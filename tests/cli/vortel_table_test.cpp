@@ -19,6 +19,7 @@
 #include "sim/engine/control.h"
 #include "tests/support/process.h"
 #include "tests/support/read_table_call.h"
+#include "tests/support/scoped_environment.h"
 
 #include <gtest/gtest.h>
 
@@ -333,6 +334,62 @@ TEST_F(VortelTableTest, RowLimitAndOutputFile) {
   ASSERT_EQ(dashed.exitCode, 0) << dashed.stderrText;
   EXPECT_EQ(dashed.stdoutText, "");
   EXPECT_EQ(ReadFile(directory_ / "-rows.txt"), whole.stdoutText.substr(0, end));
+}
+
+// --schema - writes the table's definition to standard output while the
+// rows go to a file; with the rows on standard output too, or -o naming the
+// schema's file, it is refused before the logon.
+TEST_F(VortelTableTest, SchemaToStandardOutputOrRefusedWhereItMeetsTheRows) {
+  fs::path file = directory_ / "scarr.csv";
+  ProcessResult split = Table({"-t", "SCARR", "--format", "csv", "--schema", "-", "-o", file.string()});
+  ASSERT_EQ(split.exitCode, 0) << split.stderrText;
+  EXPECT_EQ(split.stdoutText.rfind("CREATE TABLE \"SCARR\" (\n  \"MANDT\" VARCHAR(3),\n", 0), 0u) << split.stdoutText;
+  EXPECT_FALSE(fs::exists("-")) << "no file named -";
+  EXPECT_EQ(Lines(ReadFile(file)), 6u);
+  const struct {
+    std::vector<std::string> words;
+    const char *message;
+  } kRefused[] = {
+      {{"--schema", "-"}, "vortel-table: --schema - and the rows would both go to standard output: give -o FILE\n"},
+      {{"--schema", "-", "-o", "-"},
+       "vortel-table: --schema - and the rows would both go to standard output: give -o FILE\n"},
+      {{"--schema", file.string(), "-o", file.string()}, "vortel-table: --schema and -o name the same file\n"},
+      {{"--schema", (directory_ / "." / "scarr.csv").string(), "-o", file.string()},
+       "vortel-table: --schema and -o name the same file\n"},
+  };
+  const std::string before = ReadFile(file);
+  for (const auto &c : kRefused) {
+    std::vector<std::string> words = {"-t", "SCARR", "--format", "csv"};
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    ProcessResult r = Table(words);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.stderrText, c.message);
+    EXPECT_EQ(r.stdoutText, "");
+  }
+  EXPECT_EQ(ReadFile(file), before);
+}
+
+// The spools of --parallel go where TMPDIR says, and none is left there;
+// a TMPDIR that cannot hold them stops the read with a message.
+TEST_F(VortelTableTest, SpoolsGoWhereTmpdirSays) {
+  if (CommandsAreWindows())
+    GTEST_SKIP() << "the Windows build takes its temporary files where TMP says";
+  fs::path spools = directory_ / "spools";
+  fs::create_directories(spools);
+  ProcessResult one = Table({"-t", "SBOOK"});
+  ASSERT_EQ(one.exitCode, 0) << one.stderrText;
+  {
+    ScopedEnvironment tmpdir("TMPDIR", spools.string());
+    ProcessResult parallel = Table({"-t", "SBOOK", "--parallel", "4"});
+    EXPECT_EQ(parallel.exitCode, 0) << parallel.stderrText;
+    EXPECT_TRUE(parallel.stdoutText == one.stdoutText);
+    EXPECT_TRUE(fs::is_empty(spools)) << "no spool left behind";
+  }
+  ScopedEnvironment tmpdir("TMPDIR", (directory_ / "missing").string());
+  ProcessResult nowhere = Table({"-t", "SBOOK", "--parallel", "4"});
+  EXPECT_EQ(nowhere.exitCode, 2) << nowhere.stderrText;
+  EXPECT_NE(nowhere.stderrText.find("no temporary file for the rows of a range"), std::string::npos)
+      << nowhere.stderrText;
 }
 
 // Nothing extracted: exit code 1, no output, and a message that says why.

@@ -2,6 +2,7 @@
 #include "sim/engine/control.h"
 
 #include "sim/engine/control_hooks.h"
+#include "sim/engine/db.h"
 #include "sim/engine/store.h"
 #include "sim/engine/system.h"
 
@@ -28,6 +29,11 @@ std::map<std::string, long> &callCounts() {
 // Atomic: a served system counts from the threads of its connections.
 std::atomic<uint64_t> readSteps{0};
 
+SimControlCallHook &callHook() {
+  static SimControlCallHook hook;
+  return hook;
+}
+
 std::set<uint32_t> &droppedConnections() {
   static std::set<uint32_t> dropped;
   return dropped;
@@ -38,6 +44,23 @@ std::set<uint32_t> &droppedConnections() {
 void SimControlCountCall(const std::string &function) {
   std::lock_guard<std::mutex> guard(controlLock());
   ++callCounts()[function];
+}
+
+void SimControlSetCallHook(SimControlCallHook hook) {
+  std::lock_guard<std::mutex> guard(controlLock());
+  callHook() = std::move(hook);
+}
+
+void SimControlAfterCall(SimDb &db, const std::string &function) {
+  SimControlCallHook hook;
+  {
+    std::lock_guard<std::mutex> guard(controlLock());
+    hook = callHook();
+  }
+  if (!hook)
+    return;
+  hook(db, function);
+  db.ClearFailure(); // the hook's own failures are the test's to see, not the next call's
 }
 
 bool SimControlIsDropped(uint32_t connection) {

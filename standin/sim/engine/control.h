@@ -13,13 +13,19 @@
 //   gone. The in-memory system otherwise lives as long as the process, so
 //   failed-logon counts and locks carry over between tests of one process.
 // - A SIMDB file of a chosen release (what `vortel-sim init` does).
+// - A hook run after every call a system of this process serves: a test
+//   commits or deletes rows through it between two calls of a client, as
+//   other sessions of R/3 do while a table is read.
 //
 // Owns: the process-wide counters and the set of dropped connections.
 #ifndef VORTEL_SIM_ENGINE_CONTROL_H
 #define VORTEL_SIM_ENGINE_CONTROL_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
+
+class SimDb;
 
 // Calls of function (upper case) served since the last reset.
 long SimControlCallCount(const std::string &function);
@@ -33,6 +39,16 @@ uint64_t SimControlReadSteps();
 
 // Makes the partner of RFC connection handle disappear.
 void SimControlDropConnection(uint32_t handle);
+
+// What runs after each call: the database connection that served it (its
+// unit of work ended, so what the hook writes is committed as another
+// session's work would be) and the function module's name (upper case).
+// It may run on several threads at once when a served system has several
+// work processes.
+using SimControlCallHook = std::function<void(SimDb &db, const std::string &function)>;
+
+// Sets the hook; an empty one removes it.
+void SimControlSetCallHook(SimControlCallHook hook);
 
 // Replaces the in-memory system with a freshly seeded one of release
 // ("46C" or "31I"). false with *error set for an unknown release.

@@ -9,11 +9,17 @@
 #include <cstdint>
 #include <string>
 
+class SimDb;
+
 // Counts one served call of function.
 void SimControlCountCall(const std::string &function);
 
 // Adds the steps of one RFC_READ_TABLE query (SimStatement::TakeSteps).
 void SimControlCountReadSteps(uint64_t steps);
+
+// Runs the test's call hook (SimControlSetCallHook), if any, after a call
+// of function that db served.
+void SimControlAfterCall(SimDb &db, const std::string &function);
 
 // 1 when connection has been dropped.
 bool SimControlIsDropped(uint32_t connection);

@@ -234,6 +234,7 @@ WirePieces serveCall(SimDb &db, SimConnection &connection, const WireCall &reque
   WirePieces reply = runCall(db, connection, request, requestSize);
   if (db.Failed())
     return statusReply(kWireSystemException, kSimCallDbErrorKey, db.FailureText());
+  SimControlAfterCall(db, SimUpper(request.function));
   return reply;
 }
 
