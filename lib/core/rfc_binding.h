@@ -2,7 +2,7 @@
 // library calls, with the records that pass through them. These declarations
 // are this project's own. The stand-in library in rfc/ implements exactly
 // them; a site with a vendor library that offers the same operations links
-// that instead (see README).
+// that instead (see docs/rfc-backends.md).
 //
 // Ownership: the caller owns every record and buffer it passes in. The
 // library owns connection handles (until RfcClose), internal tables (until

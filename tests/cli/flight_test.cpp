@@ -189,7 +189,7 @@ TEST(VortelFlight, ReadTableOutputs) {
 }
 
 // The flight list of one airline: the structure description and the data on
-// standard output (the example of the README and of scripts/demo.sh).
+// standard output (the example of the README's set-up and of scripts/demo.sh).
 TEST(VortelFlight, FlightListOfOneAirline) {
   ExpectVortelCase(
       {"BAPI_FLIGHT_GETLIST for Lufthansa",

@@ -1,8 +1,9 @@
-// The examples of the README's guide, run as written: every command of its
-// console blocks runs in one working directory, in order (files written by
-// one are there for the next), with the built commands first on the path,
-// and prints exactly what the README shows after it (standard output and
-// standard error together), on a UTF-8 terminal.
+// The examples of the guide (docs/guide.md) and of the README's quick start,
+// run as written: every command of their console blocks runs in one working
+// directory, in order (files written by one are there for the next), with
+// the built commands first on the path, and prints exactly what the text
+// shows after it (standard output and standard error together), on a UTF-8
+// terminal.
 #include "tests/support/vortel_process.h"
 
 #include <cstdlib>
@@ -17,17 +18,13 @@ struct Example {
   std::string output;
 };
 
-// The "$ " commands of the ```console blocks of the section "## Guide",
-// with their continuation lines, and the lines shown after each.
-std::vector<Example> GuideExamples(const std::string &readme) {
-  size_t start = readme.find("\n## Guide\n");
-  if (start == std::string::npos)
-    return {};
-  size_t end = readme.find("\n## ", start + 1);
-  std::istringstream section(readme.substr(start, end - start));
+// The "$ " commands of the ```console blocks of a text, with their
+// continuation lines, and the lines shown after each.
+std::vector<Example> ConsoleExamples(const std::string &text) {
+  std::istringstream lines(text);
   std::vector<Example> examples;
   bool inBlock = false, continued = false;
-  for (std::string line; std::getline(section, line);) {
+  for (std::string line; std::getline(lines, line);) {
     if (!inBlock) {
       inBlock = line == "```console";
       continue;
@@ -47,26 +44,30 @@ std::vector<Example> GuideExamples(const std::string &readme) {
   return examples;
 }
 
-// The README of the source tree under test (VORTEL_SOURCE, as every test
+// The section of a Markdown text under a "## " heading, up to the next one.
+std::string Section(const std::string &text, const std::string &heading) {
+  size_t start = text.find("\n## " + heading + "\n");
+  if (start == std::string::npos)
+    return std::string();
+  size_t end = text.find("\n## ", start + 1);
+  return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// The guide of the source tree under test (VORTEL_SOURCE, as every test
 // that reads a source file finds it: __FILE__ may be a relative path).
-std::string Readme() { return ReadBytes(SourcePath("README.md")); }
+std::string Guide() { return ReadBytes(SourcePath("docs/guide.md")); }
 
 // The system date that the guide's setup exports ("export
 // VORTEL_SIM_DATE=YYYYMMDD"): its examples show the data of that date.
-std::string GuideDate(const std::string &readme) {
+std::string GuideDate(const std::string &guide) {
   const std::string setting = "export VORTEL_SIM_DATE=";
-  size_t at = readme.find(setting);
-  return at == std::string::npos ? std::string() : readme.substr(at + setting.size(), 8);
+  size_t at = guide.find(setting);
+  return at == std::string::npos ? std::string() : guide.substr(at + setting.size(), 8);
 }
 
-TEST(Readme, GuideExamplesRunAsShown) {
-  if (CommandsAreWindows())
-    GTEST_SKIP() << "the examples mix the shell's own lines with the commands' text-mode output; "
-                    "the demo call and the case tables check the Windows build";
-  const std::string readme = Readme();
-  std::vector<Example> examples = GuideExamples(readme);
-  ASSERT_GE(examples.size(), 15u);
-  const std::string date = GuideDate(readme);
+// Runs the examples in order in one fresh folder, on the guide's date.
+void ExpectExamplesRunAsShown(const std::vector<Example> &examples) {
+  const std::string date = GuideDate(Guide());
   ASSERT_EQ(date.size(), 8u) << "the guide's setup exports no VORTEL_SIM_DATE";
   TempDir dir;
   const char *path = std::getenv("PATH");
@@ -82,6 +83,26 @@ TEST(Readme, GuideExamplesRunAsShown) {
     EXPECT_EQ(r.stdoutText, example.output);
     EXPECT_EQ(r.stderrText, "");
   }
+}
+
+// Why the examples do not run under wine.
+const char kWindowsSkip[] = "the examples mix the shell's own lines with the commands' text-mode output; "
+                            "the demo call and the case tables check the Windows build";
+
+TEST(Readme, GuideExamplesRunAsShown) {
+  if (CommandsAreWindows())
+    GTEST_SKIP() << kWindowsSkip;
+  std::vector<Example> examples = ConsoleExamples(Guide());
+  ASSERT_GE(examples.size(), 15u);
+  ExpectExamplesRunAsShown(examples);
+}
+
+TEST(Readme, QuickStartRunsAsShown) {
+  if (CommandsAreWindows())
+    GTEST_SKIP() << kWindowsSkip;
+  std::vector<Example> examples = ConsoleExamples(Section(ReadBytes(SourcePath("README.md")), "Quick start"));
+  ASSERT_GE(examples.size(), 2u);
+  ExpectExamplesRunAsShown(examples);
 }
 
 // The call of scripts/demo.sh (the README's demo), as a shell command line

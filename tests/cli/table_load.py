@@ -5,7 +5,7 @@
 #
 #   python3 table_load.py ENGINE FORM DATA SCHEMA SIMDB TABLE ENCODING [LOST...]
 #
-# ENGINE: sqlite (Python's sqlite3 and csv modules), sqlite3-cli (the README's
+# ENGINE: sqlite (Python's sqlite3 and csv modules), sqlite3-cli (docs/vortel-table.md's
 # sqlite3 < schema and .import --csv --skip 1) or duckdb (node with
 # @duckdb/node-api, table_load_duckdb.js beside this file, COPY ... FROM).
 # FORM: csv (with its header line) or jsonl. ENCODING: the CSV's character

@@ -1,5 +1,5 @@
 // Loads vortel-table's output into DuckDB with the definition --schema
-// wrote, as the README shows (COPY ... FROM), and the expected rows (INSERT
+// wrote, as docs/vortel-table.md shows (COPY ... FROM), and the expected rows (INSERT
 // statements on standard input) into a second database with the same
 // definition; runs the same aggregate SQL on both and prints
 // [loaded, expected] as JSON.

@@ -1,6 +1,6 @@
 // vortel-table's CSV and JSON lines loaded as data tools' users load them,
 // with the table definition --schema writes: into SQLite (Python's sqlite3
-// and csv modules, and the sqlite3 command's .import as the README shows)
+// and csv modules, and the sqlite3 command's .import as docs/vortel-table.md shows)
 // and into DuckDB (the npm registry's @duckdb/node-api, which
 // scripts/setup.sh installs; without it those cases skip and say why).
 // tests/cli/table_load.py compares counts, sums, minimums and maximums per
@@ -150,7 +150,7 @@ void ExpectWideTableLoads(const LoadCase &c) {
             "same 13 rows\nsum AMOUNT " + TableLoadTest::HeldSum("ZWIDEDEMO", "AMOUNT", 2) + "\n");
 }
 
-// The README's forms: the sqlite3 command reads the definition and imports
+// The forms of docs/vortel-table.md: the sqlite3 command reads the definition and imports
 // the CSV after its header line; DuckDB copies the CSV and the JSON lines
 // into the table; every booking arrives with its column's type.
 void ExpectBookingsLoad(const LoadCase &c) {

@@ -2,8 +2,9 @@
 // command line alone. A command line that names an option vortel lacks,
 // holds a word that belongs to no option, misses a value or a required
 // option ends before the logon with exit code 1 and a message that names
-// it; every documented form still runs. The usage text, the README's option
-// table and vortel's option table name the same options.
+// it; every documented form still runs. The usage text, the option table of
+// the command reference (docs/vortel.md) and vortel's option table name the
+// same options.
 #include "driver/options.h"
 #include "tests/support/expected_usage.h"
 #include "tests/support/vortel_process.h"
@@ -115,7 +116,8 @@ TEST(VortelOptions, DocumentedFormsRun) {
 
 // The letters of the options a text names: each word "-X" (X not '-') that
 // begins a line of it, or follows ", " on such a line, for the usage text;
-// each `-X` in code quotes at the start of a table row, for the README.
+// each `-X` in code quotes at the start of a table row of its Usage section,
+// for the command reference (docs/vortel.md).
 std::set<char> usageLetters(const std::string &usage) {
   std::set<char> letters;
   std::istringstream lines(usage);
@@ -137,12 +139,12 @@ std::set<char> usageLetters(const std::string &usage) {
   return letters;
 }
 
-std::set<char> readmeLetters(const std::string &readme) {
+std::set<char> referenceLetters(const std::string &reference) {
   std::set<char> letters;
-  size_t start = readme.find("\n## Usage\n");
+  size_t start = reference.find("\n## Usage\n");
   if (start == std::string::npos)
     return letters;
-  std::istringstream lines(readme.substr(start, readme.find("\n### ", start) - start));
+  std::istringstream lines(reference.substr(start, reference.find("\n#", start + 1) - start));
   for (std::string line; std::getline(lines, line);) {
     if (line.rfind("| `-", 0) != 0)
       continue;
@@ -154,7 +156,7 @@ std::set<char> readmeLetters(const std::string &readme) {
   return letters;
 }
 
-TEST(VortelOptions, UsageTextReadmeAndOptionTableAgree) {
+TEST(VortelOptions, UsageTextReferenceAndOptionTableAgree) {
   std::set<char> table;
   for (int c = 1; c < 256; ++c)
     if (OptionsIsKnownLetter(static_cast<char>(c)))
@@ -162,10 +164,10 @@ TEST(VortelOptions, UsageTextReadmeAndOptionTableAgree) {
   ASSERT_EQ(table.size(), 13u);
   ProcessResult usage = vortel({"-h"});
   EXPECT_EQ(usageLetters(usage.stdoutText), table);
-  std::string readme = ReadBytes(SourcePath("README.md"));
-  EXPECT_EQ(readmeLetters(readme), table);
+  std::string reference = ReadBytes(SourcePath("docs/vortel.md"));
+  EXPECT_EQ(referenceLetters(reference), table);
   EXPECT_NE(usage.stdoutText.find(" --help"), std::string::npos);
-  EXPECT_NE(readme.find("`--help`"), std::string::npos);
+  EXPECT_NE(reference.find("`--help`"), std::string::npos);
 }
 
 } // namespace

@@ -26,7 +26,7 @@ struct Seed {
   const char *rights;
 };
 
-// Demo data: documented in README.md. S_TABU_DIS values are the
+// Demo data: documented in docs/simulated-system.md. S_TABU_DIS values are the
 // authorization groups of the application tables (engine/app_table.h):
 // RESTRICTED may read every table but the bookings and the customers
 // (SBOO), which hold names and addresses of people.

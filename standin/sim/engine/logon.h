@@ -6,7 +6,7 @@
 // logons in a row lock the user, a successful one resets the count. A wrong
 // user and a wrong password get the same message.
 //
-// Demo users (seed data, README "Simulated system"):
+// Demo users (seed data, docs/simulated-system.md):
 //   client 800: DEMO / welcome, RESTRICTED / restricted, LIMITED / limited
 //   client 000: ADMIN / admin123
 //
