@@ -2,6 +2,7 @@
 #include "nwrfc/binding.h"
 
 #include "nwrfc/api_error.h"
+#include "nwrfc/api_table.h"
 #include "nwrfc/value_convert.h"
 #include "nwrfc_sdk/sap_text.h"
 #include "rfc/call_lists.h"
@@ -10,24 +11,43 @@
 #include "rfc/rfc_error.h"
 #include "rfc/type_registry.h"
 #include "wire/marshal.h"
+#include "wire/wire.h"
 
 #include <cstdio>
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
 
 namespace {
 
+// The connection string's words as connection parameters; TRACE stays here.
+// Values (the password among them) are wiped when the parameters go; a deque
+// never moves them, so no copy is left behind unwiped.
+struct Parameters {
+  std::deque<std::u16string> names;
+  std::deque<std::u16string> values;
+  bool trace = false;
+
+  ~Parameters() {
+    for (std::u16string &v : values)
+      std::fill(v.begin(), v.end(), u'\0');
+  }
+};
+
 struct Connection {
-  RFC_CONNECTION_HANDLE api = nullptr;
+  RFC_CONNECTION_HANDLE api = nullptr; // null: closed by the system, opened again when used
   bool trace = false;
   bool pending = false;
   std::string function;               // of the call whose results wait
   RFC_FUNCTION_HANDLE call = nullptr; // its function, null when it failed
   RFC_ERROR_INFO result{};            // how its invoke ended
+  // The logon's parameters, kept to log on again after the system closed
+  // the connection; wiped with the connection.
+  Parameters parameters;
 };
 
 ConnectionTable<Connection> &connections() {
@@ -44,18 +64,26 @@ bool rowLayoutOf(const RfcTable &t, const std::string &name, RFC_STRUCTURE_HANDL
   return NwrfcRowLayout(row, ItLeng(t.itab), layout);
 }
 
-bool tableOf(RFC_FUNCTION_HANDLE function, const std::string &name, RFC_TABLE_HANDLE *table,
-             bool *known) {
-  RFC_ERROR_INFO info;
-  RFC_FUNCTION_DESC_HANDLE desc = RfcDescribeFunction(function, &info);
+// The API's table parameter name of function. A name the function's
+// description does not have as a table is refused, never skipped: SAP's
+// library matches names in exact case, so a name in another case would
+// otherwise lose its rows without a word.
+bool tableOf(RFC_FUNCTION_HANDLE function, const std::string &name, RFC_TABLE_HANDLE *table) {
+  RFC_ERROR_INFO info{};
+  RFC_FUNCTION_DESC_HANDLE desc = NwrfcApi().RfcDescribeFunction(function, &info);
+  if (desc == nullptr) {
+    NwrfcApiErrorStore(info);
+    return false;
+  }
   RFC_PARAMETER_DESC p;
   std::u16string apiName = SapTextOf(name);
-  *known = desc != nullptr &&
-           RfcGetParameterDescByName(desc, apiName.c_str(), &p, &info) == RFC_OK &&
-           p.type == RFCTYPE_TABLE;
-  if (!*known)
-    return true;
-  if (RfcGetTable(function, apiName.c_str(), table, &info) != RFC_OK) {
+  if (NwrfcApi().RfcGetParameterDescByName(desc, apiName.c_str(), &p, &info) != RFC_OK ||
+      p.type != RFCTYPE_TABLE) {
+    RfcErrorStore(kRfcGroupProgram, "RFC_NOT_FOUND",
+                  name + ": the function module has no table parameter of this name");
+    return false;
+  }
+  if (NwrfcApi().RfcGetTable(function, apiName.c_str(), table, &info) != RFC_OK) {
     NwrfcApiErrorStore(info);
     return false;
   }
@@ -90,12 +118,11 @@ bool putTables(RFC_FUNCTION_HANDLE function, RfcTable *list) {
       continue;
     std::string name = CallListName(t->name, t->nameLength);
     RFC_TABLE_HANDLE table;
-    bool known = false;
-    if (!tableOf(function, name, &table, &known))
+    if (!tableOf(function, name, &table))
       return false;
-    for (uint32_t i = 1; known && i <= ItFill(t->itab); ++i) {
-      RFC_ERROR_INFO info;
-      RFC_STRUCTURE_HANDLE row = RfcAppendNewRow(table, &info);
+    for (uint32_t i = 1; i <= ItFill(t->itab); ++i) {
+      RFC_ERROR_INFO info{};
+      RFC_STRUCTURE_HANDLE row = NwrfcApi().RfcAppendNewRow(table, &info);
       WireLayout layout;
       if (row == nullptr) {
         NwrfcApiErrorStore(info);
@@ -117,22 +144,19 @@ bool getTables(RFC_FUNCTION_HANDLE function, RfcTable *list) {
       continue;
     std::string name = CallListName(t->name, t->nameLength);
     RFC_TABLE_HANDLE table;
-    bool known = false;
-    RFC_ERROR_INFO info;
+    RFC_ERROR_INFO info{};
     unsigned count = 0;
-    if (!tableOf(function, name, &table, &known))
+    if (!tableOf(function, name, &table))
       return false;
-    if (!known)
-      continue;
-    if (RfcGetRowCount(table, &count, &info) != RFC_OK) {
+    if (NwrfcApi().RfcGetRowCount(table, &count, &info) != RFC_OK) {
       NwrfcApiErrorStore(info);
       return false;
     }
     ItFree(t->itab);
     for (unsigned i = 0; i < count; ++i) {
       RFC_STRUCTURE_HANDLE row = nullptr;
-      if (RfcMoveTo(table, i, &info) != RFC_OK ||
-          (row = RfcGetCurrentRow(table, &info)) == nullptr) {
+      if (NwrfcApi().RfcMoveTo(table, i, &info) != RFC_OK ||
+          (row = NwrfcApi().RfcGetCurrentRow(table, &info)) == nullptr) {
         NwrfcApiErrorStore(info);
         return false;
       }
@@ -152,8 +176,8 @@ bool getTables(RFC_FUNCTION_HANDLE function, RfcTable *list) {
 
 void endCall(Connection &c) {
   if (c.call != nullptr) {
-    RFC_ERROR_INFO info;
-    RfcDestroyFunction(c.call, &info);
+    RFC_ERROR_INFO info{};
+    NwrfcApi().RfcDestroyFunction(c.call, &info);
   }
   c.call = nullptr;
   c.pending = false;
@@ -176,6 +200,46 @@ void notFound(RFC_ERROR_INFO *info, const std::string &function) {
   info->message[m.size()] = u'\0';
 }
 
+// SAP's library answers RfcGetFunctionDesc for a module the system does not
+// know with the ABAP exception FU_NOT_FOUND of the system's interface
+// look-up (PyRFC's tests of an unknown function module).
+bool isUnknownModule(const RFC_ERROR_INFO &info) {
+  return info.code == RFC_ABAP_EXCEPTION &&
+         NwrfcApiText(info.key, sizeof info.key / sizeof info.key[0]) == "FU_NOT_FOUND";
+}
+
+// SAP's library closes the connection after a call that ended with a
+// runtime error or an ABAP message (RfcInvoke's documentation: only after
+// RFC_OK and RFC_ABAP_EXCEPTION is the handle still open; PyRFC and
+// node-rfc open a new connection then). The adapter closes its handle too
+// and logs on again at the next use, so that a caller's connection goes on
+// after such an error, as with the classic library.
+bool closesConnection(RFC_RC code) {
+  return code == RFC_ABAP_RUNTIME_FAILURE || code == RFC_ABAP_MESSAGE;
+}
+
+void closeApi(Connection &c) {
+  if (c.api == nullptr)
+    return;
+  RFC_ERROR_INFO info{};
+  NwrfcApi().RfcCloseConnection(c.api, &info);
+  c.api = nullptr;
+}
+
+// Logs on with the connection's parameters; false with the error record set.
+bool logOn(Connection &c) {
+  std::vector<RFC_CONNECTION_PARAMETER> list;
+  for (size_t i = 0; i < c.parameters.names.size(); ++i)
+    list.push_back({c.parameters.names[i].c_str(), c.parameters.values[i].c_str()});
+  RFC_ERROR_INFO info{};
+  c.api = NwrfcApi().RfcOpenConnection(list.data(), static_cast<unsigned>(list.size()), &info);
+  if (c.api == nullptr) {
+    NwrfcApiErrorStore(info);
+    return false;
+  }
+  return true;
+}
+
 int sendCall(RfcHandle handle, const char *function, RfcParameter *sending, RfcTable *tables) {
   Connection *c = connections().Find(handle);
   if (c == nullptr)
@@ -189,19 +253,23 @@ int sendCall(RfcHandle handle, const char *function, RfcParameter *sending, RfcT
                   "The call of " + c->function + " still waits for its answer");
     return kRfcFailure;
   }
+  if (c->api == nullptr && !logOn(*c))
+    return kRfcFailure;
   c->result = RFC_ERROR_INFO{};
   RFC_FUNCTION_DESC_HANDLE desc =
-      RfcGetFunctionDesc(c->api, SapTextOf(function).c_str(), &c->result);
+      NwrfcApi().RfcGetFunctionDesc(c->api, SapTextOf(function).c_str(), &c->result);
   if (desc == nullptr) {
     // The outcome is the call's: RfcReceive hands it on, as it would the
     // system's answer.
-    if (c->result.code == RFC_NOT_FOUND)
+    if (isUnknownModule(c->result))
       notFound(&c->result, function);
+    else if (closesConnection(c->result.code))
+      closeApi(*c);
     c->pending = true;
     c->function = function;
     return kRfcOk;
   }
-  c->call = RfcCreateFunction(desc, &c->result);
+  c->call = NwrfcApi().RfcCreateFunction(desc, &c->result);
   if (c->call == nullptr) {
     NwrfcApiErrorStore(c->result);
     return kRfcFailure;
@@ -210,7 +278,9 @@ int sendCall(RfcHandle handle, const char *function, RfcParameter *sending, RfcT
     endCall(*c);
     return kRfcFailure;
   }
-  RfcInvoke(c->api, c->call, &c->result);
+  if (NwrfcApi().RfcInvoke(c->api, c->call, &c->result) != RFC_OK &&
+      closesConnection(c->result.code))
+    closeApi(*c);
   c->pending = true;
   c->function = function;
   return kRfcOk;
@@ -243,110 +313,130 @@ int receiveReply(RfcHandle handle, RfcParameter *receiving, RfcTable *tables, ch
   return outcome;
 }
 
-// The connection string's words as connection parameters; TRACE stays here.
-// Values (the password among them) are wiped when the parameters go; a deque
-// never moves them, so no copy is left behind unwiped.
-struct Parameters {
-  std::deque<std::u16string> names;
-  std::deque<std::u16string> values;
-  bool trace = false;
-
-  ~Parameters() {
-    for (std::u16string &v : values)
-      std::fill(v.begin(), v.end(), u'\0');
+// The adapter's own keys: TRACE is its trace; SIMDB (the simulated system's
+// file) and TIMEOUT (the stand-in's wait for an answer) are checked as the
+// classic library checks them and go to the stand-in of the API alone, never
+// to SAP's library, which knows neither (its own timeouts are its own).
+bool ownKey(std::string_view id, std::string &value, Parameters *parameters, bool simulated,
+            ConnectionSettingsBuilder *own, bool *passOn, std::string *message) {
+  bool trace = MarshalSameName(id, "TRACE");
+  bool simdb = MarshalSameName(id, "SIMDB");
+  *passOn = !trace;
+  if (!trace && !simdb && !MarshalSameName(id, "TIMEOUT"))
+    return true;
+  std::string checked = value;
+  WireWipeGuard wipe(checked);
+  if (!own->Add(id, checked, message))
+    return false;
+  parameters->trace = own->settings.trace;
+  if (simdb && !simulated && !value.empty()) {
+    *message = "SIMDB names a simulated system, which SAP's NW RFC library cannot reach";
+    return false;
   }
-};
+  *passOn = !trace && simulated;
+  return true;
+}
 
 bool parametersOf(const char *connection, Parameters *parameters, std::string *message) {
-  ConnectionSettingsBuilder trace;
+  ConnectionSettingsBuilder own;
+  bool simulated = NwrfcApi().simulated;
   return ConnectionStringScan(
       connection,
       [&](std::string_view id, std::string &value, std::string *why) {
-        if (MarshalSameName(id, "TRACE")) {
-          if (!trace.Add(id, value, why))
-            return false;
-          parameters->trace = trace.settings.trace;
-          return true;
+        bool passOn = true;
+        if (!ownKey(id, value, parameters, simulated, &own, &passOn, why))
+          return false;
+        if (passOn) {
+          parameters->names.push_back(SapTextOf(std::string(id)));
+          parameters->values.push_back(SapTextOf(value));
         }
-        parameters->names.push_back(SapTextOf(std::string(id)));
-        parameters->values.push_back(SapTextOf(value));
         return true;
       },
       message);
 }
 
-RfcHandle openConnection(const char *connection, RfcErrorRecord *error) {
+// The next handle, taken under a lock, as threads log on side by side.
+RfcHandle takeHandle() {
+  static std::mutex lock;
   static RfcHandle next = 1;
-  Parameters parameters;
+  std::lock_guard<std::mutex> guard(lock);
+  return next == 0 ? 0 : next++;
+}
+
+RfcHandle openConnection(const char *connection, RfcErrorRecord *error) {
+  auto c = std::make_unique<Connection>();
   std::string message;
-  if (!parametersOf(connection, &parameters, &message)) {
+  if (!parametersOf(connection, &c->parameters, &message)) {
     RfcErrorStore(kRfcGroupLogon, kRfcKeyParameter, message);
     RfcErrorCopy(error);
     return 0;
   }
-  std::vector<RFC_CONNECTION_PARAMETER> list;
-  for (size_t i = 0; i < parameters.names.size(); ++i)
-    list.push_back({parameters.names[i].c_str(), parameters.values[i].c_str()});
-  auto c = std::make_unique<Connection>();
-  c->trace = parameters.trace;
-  RFC_ERROR_INFO info;
-  c->api = RfcOpenConnection(list.data(), static_cast<unsigned>(list.size()), &info);
-  if (c->api == nullptr) {
-    NwrfcApiErrorStore(info);
+  c->trace = c->parameters.trace;
+  if (!logOn(*c)) {
     RfcErrorCopy(error);
     return 0;
   }
-  return connections().Add(next++, std::move(c));
+  RfcHandle handle = takeHandle();
+  if (handle == 0) {
+    closeApi(*c);
+    RfcErrorStore(kRfcGroupProgram, kRfcKeyProgram, "No connection handle is left");
+    RfcErrorCopy(error);
+    return 0;
+  }
+  return connections().Add(handle, std::move(c));
 }
 
 } // namespace
 
-extern "C" {
-
-RfcHandle RfcOpenEx(const char *connection, RfcErrorRecord *error) {
+RfcHandle NwrfcBindingOpenEx(const char *connection, RfcErrorRecord *error) {
   return CallListOpen(error, [&] { return openConnection(connection, error); });
 }
 
-void RfcClose(RfcHandle handle) {
-  auto it = connections().open.find(handle);
-  if (it == connections().open.end())
+void NwrfcBindingClose(RfcHandle handle) {
+  std::unique_ptr<Connection> taken = connections().Take(handle);
+  if (!taken)
     return;
-  Connection &c = *it->second;
-  endCall(c);
-  RFC_ERROR_INFO info;
-  RfcCloseConnection(c.api, &info);
-  if (c.trace)
+  endCall(*taken);
+  closeApi(*taken);
+  if (taken->trace)
     std::fprintf(stderr, "RFC trace: handle %u closed\n", handle);
-  connections().open.erase(it);
 }
 
-int RfcCall(RfcHandle handle, const char *function, RfcParameter *sending, RfcTable *tables) {
+int NwrfcBindingCall(RfcHandle handle, const char *function, RfcParameter *sending,
+                     RfcTable *tables) {
   return connections().Traced(handle, "RfcCall", function, false,
                               [&] { return sendCall(handle, function, sending, tables); });
 }
 
-int RfcReceive(RfcHandle handle, RfcParameter *receiving, RfcTable *tables, char **exception) {
+int NwrfcBindingReceive(RfcHandle handle, RfcParameter *receiving, RfcTable *tables,
+                        char **exception) {
   return connections().Traced(handle, "RfcReceive", nullptr, true, [&] {
     return receiveReply(handle, receiving, tables, exception);
   });
 }
 
-int RfcCallReceive(RfcHandle handle, const char *function, RfcParameter *sending,
-                   RfcParameter *receiving, RfcTable *tables, char **exception) {
-  return CallListCallReceive(handle, function, sending, receiving, tables, exception);
-}
-
-int RfcListen(RfcHandle handle) {
+int NwrfcBindingListen(RfcHandle handle) {
   Connection *c = connections().Find(handle);
   if (c == nullptr)
     return 1;
+  try {
+    if (c->api == nullptr && !logOn(*c))
+      return 1;
+  } catch (const std::bad_alloc &) {
+    RfcErrorStore(kRfcGroupProgram, kRfcKeyMemory, "No memory");
+    return 1;
+  }
   RFC_INT valid = 0;
-  RFC_ERROR_INFO info;
-  if (RfcIsConnectionHandleValid(c->api, &valid, &info) != RFC_OK || valid == 0) {
+  RFC_ERROR_INFO info{};
+  RFC_RC rc = NwrfcApi().RfcIsConnectionHandleValid(c->api, &valid, &info);
+  if (rc != RFC_OK) {
     NwrfcApiErrorStore(info);
+    return 1;
+  }
+  if (valid == 0) {
+    RfcErrorStore(kRfcGroupCommunication, kRfcKeyCommunication,
+                  "The connection to the system is no longer open");
     return 1;
   }
   return 0;
 }
-
-} // extern "C"

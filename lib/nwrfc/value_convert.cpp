@@ -3,6 +3,7 @@
 #include "nwrfc/value_convert.h"
 
 #include "nwrfc/api_error.h"
+#include "nwrfc/api_table.h"
 #include "nwrfc_sdk/sap_text.h"
 #include "rfc/rfc_error.h"
 #include "wire/marshal.h"
@@ -34,23 +35,23 @@ bool apiFailed(const RFC_ERROR_INFO &info) {
 // parameter or field. false (error record set) when place cannot be
 // described at all.
 bool describe(const NwrfcPlace &place, ApiField *field, bool *known) {
-  RFC_ERROR_INFO info;
+  RFC_ERROR_INFO info{};
   std::u16string name = SapTextOf(place.name);
   *known = false;
   if (place.function) {
-    RFC_FUNCTION_DESC_HANDLE desc = RfcDescribeFunction(place.container, &info);
+    RFC_FUNCTION_DESC_HANDLE desc = NwrfcApi().RfcDescribeFunction(place.container, &info);
     if (desc == nullptr)
       return apiFailed(info);
     RFC_PARAMETER_DESC p;
-    if (RfcGetParameterDescByName(desc, name.c_str(), &p, &info) != RFC_OK)
+    if (NwrfcApi().RfcGetParameterDescByName(desc, name.c_str(), &p, &info) != RFC_OK)
       return true;
     *field = {p.type, p.nucLength, p.decimals};
   } else {
-    RFC_TYPE_DESC_HANDLE type = RfcDescribeType(place.container, &info);
+    RFC_TYPE_DESC_HANDLE type = NwrfcApi().RfcDescribeType(place.container, &info);
     if (type == nullptr)
       return apiFailed(info);
     RFC_FIELD_DESC f;
-    if (RfcGetFieldDescByName(type, name.c_str(), &f, &info) != RFC_OK)
+    if (NwrfcApi().RfcGetFieldDescByName(type, name.c_str(), &f, &info) != RFC_OK)
       return true;
     *field = {f.type, f.nucLength, f.decimals};
   }
@@ -75,13 +76,13 @@ RFC_RC setText(const NwrfcPlace &p, const std::u16string &name, const ApiField &
   SapTextFromLatin1(system, std::min<size_t>(f.length, units.size()), units.data());
   switch (f.type) {
   case RFCTYPE_DATE:
-    return RfcSetDate(p.container, name.c_str(), units.data(), info);
+    return NwrfcApi().RfcSetDate(p.container, name.c_str(), units.data(), info);
   case RFCTYPE_TIME:
-    return RfcSetTime(p.container, name.c_str(), units.data(), info);
+    return NwrfcApi().RfcSetTime(p.container, name.c_str(), units.data(), info);
   case RFCTYPE_NUM:
-    return RfcSetNum(p.container, name.c_str(), units.data(), f.length, info);
+    return NwrfcApi().RfcSetNum(p.container, name.c_str(), units.data(), f.length, info);
   default:
-    return RfcSetChars(p.container, name.c_str(), units.data(), f.length, info);
+    return NwrfcApi().RfcSetChars(p.container, name.c_str(), units.data(), f.length, info);
   }
 }
 
@@ -89,7 +90,7 @@ RFC_RC setText(const NwrfcPlace &p, const std::u16string &name, const ApiField &
 // setter of its type.
 bool putScalar(const NwrfcPlace &p, const ApiField &f, const char *system) {
   std::u16string name = SapTextOf(p.name);
-  RFC_ERROR_INFO info;
+  RFC_ERROR_INFO info{};
   RFC_RC rc;
   if (isText(f.type)) {
     rc = setText(p, name, f, system, &info);
@@ -98,25 +99,29 @@ bool putScalar(const NwrfcPlace &p, const ApiField &f, const char *system) {
     if (!SapTextFromPacked(reinterpret_cast<const unsigned char *>(system), f.length, f.decimals,
                            &text))
       return refuse(p.shown, "the value is no packed number");
-    rc = RfcSetString(p.container, name.c_str(), SapTextOf(text).c_str(),
+    rc = NwrfcApi().RfcSetString(p.container, name.c_str(), SapTextOf(text).c_str(),
                       static_cast<unsigned>(text.size()), &info);
   } else if (f.type == RFCTYPE_BYTE) {
-    rc = RfcSetBytes(p.container, name.c_str(), reinterpret_cast<const SAP_RAW *>(system),
+    rc = NwrfcApi().RfcSetBytes(p.container, name.c_str(), reinterpret_cast<const SAP_RAW *>(system),
                      f.length, &info);
   } else if (f.type == RFCTYPE_FLOAT && f.length == sizeof(RFC_FLOAT)) {
     RFC_FLOAT v;
     std::memcpy(&v, system, sizeof v);
-    rc = RfcSetFloat(p.container, name.c_str(), v, &info);
+    rc = NwrfcApi().RfcSetFloat(p.container, name.c_str(), v, &info);
   } else if (f.type == RFCTYPE_INT && f.length == sizeof(RFC_INT)) {
     RFC_INT v;
     std::memcpy(&v, system, sizeof v);
-    rc = RfcSetInt(p.container, name.c_str(), v, &info);
+    rc = NwrfcApi().RfcSetInt(p.container, name.c_str(), v, &info);
   } else if (f.type == RFCTYPE_INT2 && f.length == sizeof(RFC_INT2)) {
     RFC_INT2 v;
     std::memcpy(&v, system, sizeof v);
-    rc = RfcSetInt2(p.container, name.c_str(), v, &info);
+    rc = NwrfcApi().RfcSetInt2(p.container, name.c_str(), v, &info);
   } else if (f.type == RFCTYPE_INT1 && f.length == sizeof(RFC_INT1)) {
-    rc = RfcSetInt1(p.container, name.c_str(), static_cast<RFC_INT1>(system[0]), &info);
+    rc = NwrfcApi().RfcSetInt1(p.container, name.c_str(), static_cast<RFC_INT1>(system[0]), &info);
+  } else if (f.type == RFCTYPE_INT8 && f.length == sizeof(RFC_INT8)) {
+    RFC_INT8 v;
+    std::memcpy(&v, system, sizeof v);
+    rc = NwrfcApi().RfcSetInt8(p.container, name.c_str(), v, &info);
   } else {
     return refuse(p.shown, "type " + std::to_string(f.type) + " of length " +
                                std::to_string(f.length) + " is not supported");
@@ -124,49 +129,54 @@ bool putScalar(const NwrfcPlace &p, const ApiField &f, const char *system) {
   return rc == RFC_OK || apiFailed(info);
 }
 
+// count units of the API's text into the system's code page; a character
+// it cannot hold is refused naming the field, never replaced.
+bool toSystem(const NwrfcPlace &p, const SAP_UC *units, size_t count, char *system) {
+  size_t bad = 0;
+  if (SapTextToLatin1(units, count, system, &bad))
+    return true;
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(units[bad]));
+  return refuse(p.shown, std::string("character ") + code + " at position " +
+                             std::to_string(bad + 1) +
+                             " cannot be held in the system's code page (ISO-8859-1)");
+}
+
 bool getText(const NwrfcPlace &p, const std::u16string &name, const ApiField &f, char *system) {
   std::u16string units(textUnits(f.type, f.length), u' ');
-  RFC_ERROR_INFO info;
+  RFC_ERROR_INFO info{};
   RFC_RC rc;
   switch (f.type) {
   case RFCTYPE_DATE:
-    rc = RfcGetDate(p.container, name.c_str(), units.data(), &info);
+    rc = NwrfcApi().RfcGetDate(p.container, name.c_str(), units.data(), &info);
     break;
   case RFCTYPE_TIME:
-    rc = RfcGetTime(p.container, name.c_str(), units.data(), &info);
+    rc = NwrfcApi().RfcGetTime(p.container, name.c_str(), units.data(), &info);
     break;
   case RFCTYPE_NUM:
-    rc = RfcGetNum(p.container, name.c_str(), units.data(), f.length, &info);
+    rc = NwrfcApi().RfcGetNum(p.container, name.c_str(), units.data(), f.length, &info);
     break;
   default:
-    rc = RfcGetChars(p.container, name.c_str(), units.data(), f.length, &info);
+    rc = NwrfcApi().RfcGetChars(p.container, name.c_str(), units.data(), f.length, &info);
     break;
   }
   if (rc != RFC_OK)
     return apiFailed(info);
   size_t n = std::min<size_t>(f.length, units.size());
-  size_t bad = 0;
-  if (!SapTextToLatin1(units.data(), n, system, &bad)) {
-    char code[16];
-    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(units[bad]));
-    return refuse(p.shown, std::string("character ") + code + " at position " +
-                               std::to_string(bad + 1) +
-                               " cannot be held in the system's code page (ISO-8859-1)");
-  }
-  return true;
+  return toSystem(p, units.data(), n, system);
 }
 
 // Gets field f through the getter of its type into f.length bytes.
 bool getScalar(const NwrfcPlace &p, const ApiField &f, char *system) {
   std::u16string name = SapTextOf(p.name);
-  RFC_ERROR_INFO info;
+  RFC_ERROR_INFO info{};
   RFC_RC rc;
   if (isText(f.type))
     return getText(p, name, f, system);
   if (f.type == RFCTYPE_BCD) {
     SAP_UC text[80];
     unsigned length = 0;
-    rc = RfcGetString(p.container, name.c_str(), text, 80, &length, &info);
+    rc = NwrfcApi().RfcGetString(p.container, name.c_str(), text, 80, &length, &info);
     if (rc != RFC_OK)
       return apiFailed(info);
     if (!SapTextToPacked(NwrfcApiText(text, 80), f.decimals,
@@ -175,24 +185,28 @@ bool getScalar(const NwrfcPlace &p, const ApiField &f, char *system) {
     return true;
   }
   if (f.type == RFCTYPE_BYTE) {
-    rc = RfcGetBytes(p.container, name.c_str(), reinterpret_cast<SAP_RAW *>(system), f.length,
+    rc = NwrfcApi().RfcGetBytes(p.container, name.c_str(), reinterpret_cast<SAP_RAW *>(system), f.length,
                      &info);
   } else if (f.type == RFCTYPE_FLOAT && f.length == sizeof(RFC_FLOAT)) {
     RFC_FLOAT v = 0;
-    rc = RfcGetFloat(p.container, name.c_str(), &v, &info);
+    rc = NwrfcApi().RfcGetFloat(p.container, name.c_str(), &v, &info);
     std::memcpy(system, &v, sizeof v);
   } else if (f.type == RFCTYPE_INT && f.length == sizeof(RFC_INT)) {
     RFC_INT v = 0;
-    rc = RfcGetInt(p.container, name.c_str(), &v, &info);
+    rc = NwrfcApi().RfcGetInt(p.container, name.c_str(), &v, &info);
     std::memcpy(system, &v, sizeof v);
   } else if (f.type == RFCTYPE_INT2 && f.length == sizeof(RFC_INT2)) {
     RFC_INT2 v = 0;
-    rc = RfcGetInt2(p.container, name.c_str(), &v, &info);
+    rc = NwrfcApi().RfcGetInt2(p.container, name.c_str(), &v, &info);
     std::memcpy(system, &v, sizeof v);
   } else if (f.type == RFCTYPE_INT1 && f.length == sizeof(RFC_INT1)) {
     RFC_INT1 v = 0;
-    rc = RfcGetInt1(p.container, name.c_str(), &v, &info);
+    rc = NwrfcApi().RfcGetInt1(p.container, name.c_str(), &v, &info);
     system[0] = static_cast<char>(v);
+  } else if (f.type == RFCTYPE_INT8 && f.length == sizeof(RFC_INT8)) {
+    RFC_INT8 v = 0;
+    rc = NwrfcApi().RfcGetInt8(p.container, name.c_str(), &v, &info);
+    std::memcpy(system, &v, sizeof v);
   } else {
     return refuse(p.shown, "type " + std::to_string(f.type) + " of length " +
                                std::to_string(f.length) + " is not supported");
@@ -200,10 +214,61 @@ bool getScalar(const NwrfcPlace &p, const ApiField &f, char *system) {
   return rc == RFC_OK || apiFailed(info);
 }
 
+// Types the binding carries as the API's text form (RfcSetString,
+// RfcGetString), in its own bytes, blank-padded: strings, decimal floating
+// point numbers and UTC time stamps, whose text PyRFC and node-rfc hand over
+// the same way.
+bool isTextForm(RFCTYPE type) {
+  return type == RFCTYPE_STRING || type == RFCTYPE_DECF16 || type == RFCTYPE_DECF34 ||
+         type == RFCTYPE_UTCLONG;
+}
+
+bool putTextForm(const NwrfcPlace &p, const char *bytes, size_t length) {
+  size_t end = length;
+  while (end > 0 && (bytes[end - 1] == ' ' || bytes[end - 1] == '\0'))
+    --end;
+  std::u16string units(end, u' ');
+  SapTextFromLatin1(bytes, end, units.data());
+  RFC_ERROR_INFO info{};
+  if (NwrfcApi().RfcSetString(p.container, SapTextOf(p.name).c_str(), units.data(),
+                              static_cast<unsigned>(end), &info) != RFC_OK)
+    return apiFailed(info);
+  return true;
+}
+
+bool getTextForm(const NwrfcPlace &p, char *bytes, size_t length) {
+  std::u16string name = SapTextOf(p.name);
+  std::u16string units(length + 1, u'\0');
+  unsigned count = 0;
+  RFC_ERROR_INFO info{};
+  RFC_RC rc = NwrfcApi().RfcGetString(p.container, name.c_str(), units.data(),
+                                      static_cast<unsigned>(units.size()), &count, &info);
+  if (rc == RFC_BUFFER_TOO_SMALL || (rc == RFC_OK && count > length))
+    return refuse(p.shown, "the value has more than the " + std::to_string(length) +
+                               " characters of its field");
+  if (rc != RFC_OK)
+    return apiFailed(info);
+  std::memset(bytes, ' ', length);
+  return toSystem(p, units.data(), count, bytes);
+}
+
+// A parameter that the function's description does not have is refused:
+// SAP's library matches names in exact case, and a value left out would be
+// lost without a word. A structure's field the API does not know keeps its
+// value (sending) or takes its initial one (receiving), as the releases'
+// row layouts differ.
+bool unknown(const NwrfcPlace &place) {
+  if (!place.function)
+    return true;
+  RfcErrorStore(kRfcGroupProgram, "RFC_NOT_FOUND",
+                place.shown + ": the function module has no parameter of this name");
+  return false;
+}
+
 // The structure behind place (a structured parameter or field).
 bool structureOf(const NwrfcPlace &p, RFC_STRUCTURE_HANDLE *structure) {
-  RFC_ERROR_INFO info;
-  if (RfcGetStructure(p.container, SapTextOf(p.name).c_str(), structure, &info) != RFC_OK)
+  RFC_ERROR_INFO info{};
+  if (NwrfcApi().RfcGetStructure(p.container, SapTextOf(p.name).c_str(), structure, &info) != RFC_OK)
     return apiFailed(info);
   return true;
 }
@@ -226,18 +291,19 @@ NwrfcPlace fieldPlace(RFC_STRUCTURE_HANDLE row, const std::string &shown, const 
 } // namespace
 
 bool NwrfcRowLayout(DATA_CONTAINER_HANDLE container, uint32_t length, WireLayout *layout) {
-  RFC_ERROR_INFO info;
-  RFC_TYPE_DESC_HANDLE type = RfcDescribeType(container, &info);
+  RFC_ERROR_INFO info{};
+  RFC_TYPE_DESC_HANDLE type = NwrfcApi().RfcDescribeType(container, &info);
   unsigned count = 0;
-  if (type == nullptr || RfcGetFieldCount(type, &count, &info) != RFC_OK)
+  if (type == nullptr || NwrfcApi().RfcGetFieldCount(type, &count, &info) != RFC_OK)
     return apiFailed(info);
   WireLayout described;
   described.type = kWireStructured;
   for (unsigned i = 0; i < count; ++i) {
     RFC_FIELD_DESC d;
-    if (RfcGetFieldDescByIndex(type, i, &d, &info) != RFC_OK)
+    if (NwrfcApi().RfcGetFieldDescByIndex(type, i, &d, &info) != RFC_OK)
       return apiFailed(info);
-    if (d.type == RFCTYPE_STRUCTURE || d.type == RFCTYPE_TABLE)
+    if (d.type == RFCTYPE_STRUCTURE || d.type == RFCTYPE_TABLE || d.type == RFCTYPE_STRING ||
+        d.type == RFCTYPE_XSTRING)
       continue; // a flat row's bytes hold no deep field
     WireField f;
     f.name = NwrfcApiText(d.name, sizeof d.name / sizeof d.name[0]);
@@ -287,7 +353,9 @@ bool NwrfcValuePut(const NwrfcPlace &place, const WireLayout &layout, const char
   if (!describe(place, &f, &known))
     return false;
   if (!known)
-    return true; // nothing of the call's interface: the system would not read it
+    return unknown(place);
+  if (isTextForm(f.type))
+    return putTextForm(place, bytes, length);
   if (f.type == RFCTYPE_STRUCTURE) {
     RFC_STRUCTURE_HANDLE structure;
     WireLayout rowLayout;
@@ -308,7 +376,9 @@ bool NwrfcValueGet(const NwrfcPlace &place, const WireLayout &layout, char *byte
   if (!describe(place, &f, &known))
     return false;
   if (!known)
-    return true; // a parameter keeps its value, a row's field its initial one
+    return unknown(place);
+  if (isTextForm(f.type))
+    return getTextForm(place, bytes, length);
   if (f.type == RFCTYPE_STRUCTURE) {
     RFC_STRUCTURE_HANDLE structure;
     WireLayout rowLayout;

@@ -13,13 +13,19 @@
 //   NUM   RfcSetNum      DATE RfcSetDate      TIME RfcSetTime
 //   BCD   RfcSetString with the decimal text (31 digits at most)
 //   BYTE  RfcSetBytes    FLOAT RfcSetFloat
-//   INT, INT2, INT1      RfcSetInt, RfcSetInt2, RfcSetInt1
+//   INT, INT2, INT1, INT8  RfcSetInt, RfcSetInt2, RfcSetInt1, RfcSetInt8
+//   STRING, DECF16, DECF34, UTCLONG  RfcSetString with the binding's bytes as
+//                        text (trailing blanks dropped); back blank-padded, a
+//                        text longer than the binding's field refused
 // and back through the getter of that type. A structured value goes field by
-// field by name; an API field the binding's layout does not name keeps its
-// value (sending) and a binding field the API does not know takes its
-// initial value (receiving). A structure or table row that the caller gives
+// field by name (in exact case, as SAP's library matches names); an API
+// field the binding's layout does not name keeps its value (sending) and a
+// binding field the API does not know takes its initial value (receiving),
+// as the releases' row layouts differ. A parameter the function's
+// description does not have is refused naming it (RFC_NOT_FOUND). A structure or table row that the caller gives
 // as plain bytes lies by the system's offsets, which the API's description
-// gives (nucOffset, nucLength).
+// gives (nucOffset, nucLength); its deep fields (STRING, XSTRING, a
+// structure or table) are no part of those bytes and are left out.
 // A text from the API with a character that ISO-8859-1 cannot hold is an
 // error naming the field (RFC_CONVERSION_FAILURE), never a replaced
 // character.

@@ -12,9 +12,11 @@
 // record of SapNwRfc (a .NET binding) for the numbers of RFC_RC and the
 // order of a parameter description's fields, which the .pxd leaves to the C
 // header; the RFCTYPE numbers 0 to 10 are the classic RFC type codes the
-// programming guide keeps, and 14, 17, 29 and 30 are those of SapNwRfc's
-// SapRfcType enumeration (src/SapNwRfc/SapRfcType.cs), which an ERPConnect
-// reference page of its RFCTYPE enumeration gives alike for 17, 29 and 30.
+// programming guide keeps, and 14, 17, 23, 24 and 29 to 32 are those of
+// SapNwRfc's SapRfcType enumeration (src/SapNwRfc/SapRfcType.cs), which an
+// ERPConnect reference page of its RFCTYPE enumeration gives alike for 17,
+// 29 and 30. RFC_RC 26 to 29 are the codes PyRFC's RFCLibError.code2txt
+// (src/pyrfc/_exception.py) names; RfcSetInt8 and RfcGetInt8 are in its .pxd.
 // No vendor header was read or copied.
 //
 // The SDK is the Unicode build: SAP_UC is a UTF-16 code unit of 2 bytes, and
@@ -39,6 +41,7 @@ typedef SAP_RAW RFC_BYTE;
 typedef SAP_RAW RFC_INT1;
 typedef short RFC_INT2;
 typedef int RFC_INT;
+typedef long long RFC_INT8;
 typedef double RFC_FLOAT;
 typedef RFC_CHAR RFC_DATE[8];
 typedef RFC_CHAR RFC_TIME[6];
@@ -47,7 +50,7 @@ typedef RFC_CHAR RFC_PARAMETER_DEFVALUE[30 + 1];
 typedef RFC_CHAR RFC_PARAMETER_TEXT[79 + 1];
 
 // Result of every operation that does not hand back a handle.
-typedef enum _RFC_RC {
+typedef enum _RFC_RC : int {
   RFC_OK = 0,
   RFC_COMMUNICATION_FAILURE = 1,
   RFC_LOGON_FAILURE = 2,
@@ -74,9 +77,13 @@ typedef enum _RFC_RC {
   RFC_BUFFER_TOO_SMALL = 23,
   RFC_TABLE_MOVE_BOF = 24,
   RFC_TABLE_MOVE_EOF = 25,
+  RFC_START_SAPGUI_FAILURE = 26,
+  RFC_ABAP_CLASS_EXCEPTION = 27,
+  RFC_UNKNOWN_ERROR = 28,
+  RFC_AUTHORIZATION_FAILURE = 29,
 } RFC_RC;
 
-typedef enum _RFC_ERROR_GROUP {
+typedef enum _RFC_ERROR_GROUP : int {
   OK = 0,
   ABAP_APPLICATION_FAILURE = 1, // an ABAP exception or message of the module
   ABAP_RUNTIME_FAILURE = 2,     // a runtime error, no authorization
@@ -87,8 +94,10 @@ typedef enum _RFC_ERROR_GROUP {
   EXTERNAL_AUTHORIZATION_FAILURE = 7,
 } RFC_ERROR_GROUP;
 
-// The ABAP types; 0 to 10 are the classic RFC type codes.
-typedef enum _RFCTYPE {
+// The ABAP types; 0 to 10 are the classic RFC type codes. A library of a
+// later release may describe a field with a type not listed here, so the
+// enumerations keep a fixed underlying type: every int is a value of them.
+typedef enum _RFCTYPE : int {
   RFCTYPE_CHAR = 0,
   RFCTYPE_DATE = 1,
   RFCTYPE_BCD = 2,
@@ -102,11 +111,15 @@ typedef enum _RFCTYPE {
   RFCTYPE_INT1 = 10,
   RFCTYPE_NULL = 14,
   RFCTYPE_STRUCTURE = 17,
+  RFCTYPE_DECF16 = 23,
+  RFCTYPE_DECF34 = 24,
   RFCTYPE_STRING = 29,
   RFCTYPE_XSTRING = 30,
+  RFCTYPE_INT8 = 31,
+  RFCTYPE_UTCLONG = 32,
 } RFCTYPE;
 
-typedef enum _RFC_DIRECTION {
+typedef enum _RFC_DIRECTION : int {
   RFC_IMPORT = 0x01,
   RFC_EXPORT = 0x02,
   RFC_CHANGING = RFC_IMPORT | RFC_EXPORT,
@@ -243,6 +256,10 @@ RFC_RC RfcGetInt1(DATA_CONTAINER_HANDLE dataHandle, const SAP_UC *name, RFC_INT1
 RFC_RC RfcSetInt2(DATA_CONTAINER_HANDLE dataHandle, const SAP_UC *name, RFC_INT2 value,
                   RFC_ERROR_INFO *errorInfo);
 RFC_RC RfcGetInt2(DATA_CONTAINER_HANDLE dataHandle, const SAP_UC *name, RFC_INT2 *value,
+                  RFC_ERROR_INFO *errorInfo);
+RFC_RC RfcSetInt8(DATA_CONTAINER_HANDLE dataHandle, const SAP_UC *name, RFC_INT8 value,
+                  RFC_ERROR_INFO *errorInfo);
+RFC_RC RfcGetInt8(DATA_CONTAINER_HANDLE dataHandle, const SAP_UC *name, RFC_INT8 *value,
                   RFC_ERROR_INFO *errorInfo);
 RFC_RC RfcSetFloat(DATA_CONTAINER_HANDLE dataHandle, const SAP_UC *name, RFC_FLOAT value,
                    RFC_ERROR_INFO *errorInfo);

@@ -10,7 +10,9 @@
 #include "wire/marshal.h"
 #include "wire/wire.h"
 
+#include <atomic>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <new>
 #include <set>
@@ -22,6 +24,9 @@ public:
   std::unique_ptr<Transport> transport;
   bool broken = false;
   std::string brokenWhy;
+  // Closed by the system after a runtime error or an ABAP message; the
+  // handle stays until RfcCloseConnection, and every call on it fails.
+  bool closedBySystem = false;
   std::map<std::string, std::unique_ptr<StandinFunctionDesc>> descriptions;
 
   bool Call(WireCall &call, WireReply *reply, RFC_ERROR_INFO *info) override;
@@ -31,14 +36,27 @@ public:
                 RFC_ERROR_INFO *info);
 };
 
-std::set<Connection *> &liveConnections() {
-  static std::set<Connection *> connections;
+// The open connections, which threads open and close side by side (each
+// connection on one thread at a time), under their lock.
+struct LiveConnections {
+  std::mutex lock;
+  std::set<Connection *> open;
+};
+
+LiveConnections &liveConnections() {
+  static LiveConnections connections;
   return connections;
+}
+
+bool isLive(Connection *c) {
+  LiveConnections &live = liveConnections();
+  std::lock_guard<std::mutex> guard(live.lock);
+  return live.open.count(c) != 0;
 }
 
 Connection *connectionOf(RFC_CONNECTION_HANDLE handle, RFC_ERROR_INFO *info) {
   auto *c = static_cast<Connection *>(handle);
-  if (liveConnections().count(c) == 0) {
+  if (!isLive(c)) {
     StandinFail(info, RFC_INVALID_HANDLE, EXTERNAL_RUNTIME_FAILURE, "RFC_INVALID_HANDLE",
                 "Invalid connection handle");
     return nullptr;
@@ -106,6 +124,10 @@ private:
 
 bool Connection::Exchange(const std::string &request, WireMessage *reply, WireRows &rows,
                           RFC_ERROR_INFO *info) {
+  if (closedBySystem) {
+    communicationFailure(info, "The partner closed the connection after the last call's error");
+    return false;
+  }
   if (broken) {
     communicationFailure(info, brokenWhy);
     return false;
@@ -141,6 +163,24 @@ bool Connection::Exchange(const std::string &request, WireMessage *reply, WireRo
   return true;
 }
 
+// Ends the connection as the system does after a runtime error or an ABAP
+// message (RfcInvoke's documentation: only after RFC_OK and
+// RFC_ABAP_EXCEPTION is the handle still open).
+void closeBySystem(Connection &c) {
+  if (c.broken || c.closedBySystem)
+    return;
+  c.closedBySystem = true;
+  try {
+    std::string why;
+    WireMessage reply;
+    RowKeeper none(reply.reply);
+    WireError error;
+    if (c.transport->Send(WireEncodeClose(), &why))
+      TransportReadReply(*c.transport, &reply, none, &error);
+  } catch (const std::bad_alloc &) {
+  }
+}
+
 // The API's failure for a reply that is no success.
 RFC_RC replyFailure(const WireReply &reply, RFC_ERROR_INFO *info) {
   switch (reply.status) {
@@ -162,7 +202,8 @@ bool Connection::Call(WireCall &call, WireReply *reply, RFC_ERROR_INFO *info) {
   if (!Exchange(WireEncodeCall(call), &message, keeper, info))
     return false;
   if (message.reply.status != kWireOk) {
-    replyFailure(message.reply, info);
+    if (replyFailure(message.reply, info) == RFC_ABAP_RUNTIME_FAILURE)
+      closeBySystem(*this);
     return false;
   }
   *reply = std::move(message.reply);
@@ -184,7 +225,7 @@ bool settingsOf(const RFC_CONNECTION_PARAMETER *params, unsigned count,
 
 RFC_CONNECTION_HANDLE openConnection(const RFC_CONNECTION_PARAMETER *params, unsigned count,
                                      RFC_ERROR_INFO *info) {
-  static uint32_t next = 1;
+  static std::atomic<uint32_t> next{1};
   ConnectionSettingsBuilder builder;
   ConnectionSettings &settings = builder.settings;
   WireWipeGuard wipeSettings(settings.password);
@@ -194,12 +235,11 @@ RFC_CONNECTION_HANDLE openConnection(const RFC_CONNECTION_PARAMETER *params, uns
     return nullptr;
   }
   auto c = std::make_unique<Connection>();
-  c->transport = TransportOpen(settings, next, &message);
+  c->transport = TransportOpen(settings, next++, &message);
   if (!c->transport) {
     communicationFailure(info, message);
     return nullptr;
   }
-  ++next;
   std::string request;
   WireWipeGuard wipeRequest(request);
   request = TransportLogonRequest(&settings);
@@ -208,10 +248,16 @@ RFC_CONNECTION_HANDLE openConnection(const RFC_CONNECTION_PARAMETER *params, uns
   if (!c->Exchange(request, &reply, none, info))
     return nullptr;
   if (reply.reply.status != kWireOk) {
-    StandinFail(info, RFC_LOGON_FAILURE, LOGON_FAILURE, reply.reply.key, reply.reply.message);
+    // SAP's library names every refused logon RFC_LOGON_FAILURE (PyRFC's
+    // LogonError), the system's text in its message.
+    StandinFail(info, RFC_LOGON_FAILURE, LOGON_FAILURE, "RFC_LOGON_FAILURE", reply.reply.message);
     return nullptr;
   }
-  liveConnections().insert(c.get());
+  {
+    LiveConnections &live = liveConnections();
+    std::lock_guard<std::mutex> guard(live.lock);
+    live.open.insert(c.get());
+  }
   StandinOk(info);
   return c.release();
 }
@@ -276,8 +322,12 @@ RFC_RC invoke(Connection &c, StandinFunction &function, RFC_ERROR_INFO *info) {
   TableFiller filler(function, message.reply);
   if (!c.Exchange(WireEncodeCall(callOf(function)), &message, filler, info))
     return info != nullptr ? info->code : RFC_COMMUNICATION_FAILURE;
-  if (message.reply.status != kWireOk)
-    return replyFailure(message.reply, info);
+  if (message.reply.status != kWireOk) {
+    RFC_RC rc = replyFailure(message.reply, info);
+    if (rc == RFC_ABAP_RUNTIME_FAILURE || rc == RFC_ABAP_MESSAGE)
+      closeBySystem(c);
+    return rc;
+  }
   takeExports(function, message.reply);
   return StandinOk(info);
 }
@@ -290,6 +340,10 @@ RFC_RC noMemory(RFC_ERROR_INFO *info) {
 } // namespace
 
 extern "C" {
+
+// Tells the adapter that this library is the stand-in, which reaches the
+// simulated system (SIMDB) and takes the stand-in's TIMEOUT.
+int VortelNwrfcStandin() { return 1; }
 
 RFC_CONNECTION_HANDLE RfcOpenConnection(const RFC_CONNECTION_PARAMETER *connectionParams,
                                         unsigned paramCount, RFC_ERROR_INFO *errorInfo) {
@@ -305,7 +359,7 @@ RFC_RC RfcCloseConnection(RFC_CONNECTION_HANDLE rfcHandle, RFC_ERROR_INFO *error
   Connection *c = connectionOf(rfcHandle, errorInfo);
   if (c == nullptr)
     return RFC_INVALID_HANDLE;
-  if (!c->broken) {
+  if (!c->broken && !c->closedBySystem) {
     // Waits for the partner's answer to the close, whose content does not
     // matter.
     try {
@@ -318,17 +372,21 @@ RFC_RC RfcCloseConnection(RFC_CONNECTION_HANDLE rfcHandle, RFC_ERROR_INFO *error
     } catch (const std::bad_alloc &) {
     }
   }
-  liveConnections().erase(c);
+  {
+    LiveConnections &live = liveConnections();
+    std::lock_guard<std::mutex> guard(live.lock);
+    live.open.erase(c);
+  }
   delete c;
   return StandinOk(errorInfo);
 }
 
 RFC_RC RfcIsConnectionHandleValid(RFC_CONNECTION_HANDLE rfcHandle, RFC_INT *isValid,
                                   RFC_ERROR_INFO *errorInfo) {
+  // As SAP's library: a connection whose failure it saw is no longer valid
+  // (an answer, not an error), and a close by the system goes unnoticed.
   Connection *c = connectionOf(rfcHandle, errorInfo);
   *isValid = c != nullptr && !c->broken ? 1 : 0;
-  if (c != nullptr && c->broken)
-    return communicationFailure(errorInfo, c->brokenWhy);
   return c != nullptr ? StandinOk(errorInfo) : RFC_INVALID_HANDLE;
 }
 

@@ -67,11 +67,20 @@ bool parseInteger(const std::string &text, long long *value) {
 }
 
 RFC_RC writeInteger(const StandinSlot &s, long long value, RFC_ERROR_INFO *info) {
-  long long low = s.type == RFCTYPE_INT ? INT32_MIN : s.type == RFCTYPE_INT2 ? INT16_MIN : 0;
-  long long high = s.type == RFCTYPE_INT ? INT32_MAX : s.type == RFCTYPE_INT2 ? INT16_MAX : 255;
+  long long low = s.type == RFCTYPE_INT8 ? INT64_MIN
+                  : s.type == RFCTYPE_INT ? INT32_MIN
+                  : s.type == RFCTYPE_INT2 ? INT16_MIN
+                                          : 0;
+  long long high = s.type == RFCTYPE_INT8 ? INT64_MAX
+                   : s.type == RFCTYPE_INT ? INT32_MAX
+                   : s.type == RFCTYPE_INT2 ? INT16_MAX
+                                           : 255;
   if (value < low || value > high)
     return conversionFailure(info, s.name, std::to_string(value) + " is out of the field's range");
-  if (s.type == RFCTYPE_INT) {
+  if (s.type == RFCTYPE_INT8) {
+    int64_t v = value;
+    std::memcpy(s.bytes, &v, sizeof v);
+  } else if (s.type == RFCTYPE_INT) {
     int32_t v = static_cast<int32_t>(value);
     std::memcpy(s.bytes, &v, sizeof v);
   } else if (s.type == RFCTYPE_INT2) {
@@ -84,6 +93,11 @@ RFC_RC writeInteger(const StandinSlot &s, long long value, RFC_ERROR_INFO *info)
 }
 
 long long readInteger(const StandinSlot &s) {
+  if (s.type == RFCTYPE_INT8) {
+    int64_t v;
+    std::memcpy(&v, s.bytes, sizeof v);
+    return v;
+  }
   if (s.type == RFCTYPE_INT) {
     int32_t v;
     std::memcpy(&v, s.bytes, sizeof v);
@@ -98,12 +112,20 @@ long long readInteger(const StandinSlot &s) {
 }
 
 bool isInteger(RFCTYPE type) {
-  return type == RFCTYPE_INT || type == RFCTYPE_INT2 || type == RFCTYPE_INT1;
+  return type == RFCTYPE_INT || type == RFCTYPE_INT2 || type == RFCTYPE_INT1 ||
+         type == RFCTYPE_INT8;
 }
 
 // Writes a text (the system's code page) into the field by its type.
 RFC_RC fromText(const StandinSlot &s, const std::string &text, RFC_ERROR_INFO *info) {
   switch (s.type) {
+  // The stand-in keeps strings, decimal floating point numbers and time
+  // stamps in their text form, as the API hands them over; the simulated
+  // system has none of its own.
+  case RFCTYPE_STRING:
+  case RFCTYPE_DECF16:
+  case RFCTYPE_DECF34:
+  case RFCTYPE_UTCLONG:
   case RFCTYPE_CHAR:
     if (text.size() > s.length)
       return conversionFailure(info, s.name, "the value is longer than the field");
@@ -126,7 +148,8 @@ RFC_RC fromText(const StandinSlot &s, const std::string &text, RFC_ERROR_INFO *i
     return StandinOk(info);
   case RFCTYPE_INT:
   case RFCTYPE_INT2:
-  case RFCTYPE_INT1: {
+  case RFCTYPE_INT1:
+  case RFCTYPE_INT8: {
     long long value = 0;
     if (!parseInteger(text, &value))
       return conversionFailure(info, s.name, "the value is no integer");
@@ -250,7 +273,7 @@ StandinStructure::StandinStructure(const StandinType &type) : type(type) {
 
 bool StandinStructure::Find(const std::string &name, StandinSlot *slot, RFC_ERROR_INFO *info) {
   for (const WireField &f : type.layout.fields) {
-    if (!MarshalSameName(f.name, name))
+    if (f.name != name) // SAP's library matches names in exact case
       continue;
     slot->name = f.name;
     slot->type = static_cast<RFCTYPE>(f.type);
@@ -297,7 +320,7 @@ StandinFunction::StandinFunction(const StandinFunctionDesc &desc) : desc(desc) {
 
 bool StandinFunction::Find(const std::string &name, StandinSlot *slot, RFC_ERROR_INFO *info) {
   for (Value &v : values) {
-    if (!MarshalSameName(v.parameter->name, name))
+    if (v.parameter->name != name)
       continue;
     v.active = true;
     slot->name = v.parameter->name;
@@ -416,7 +439,8 @@ RFC_RC RfcGetString(DATA_CONTAINER_HANDLE dataHandle, const SAP_UC *name, SAP_UC
     if (rc != RFC_OK)
       return rc;
     std::string text = toText(s);
-    if (s.type == RFCTYPE_CHAR)
+    if (s.type == RFCTYPE_CHAR || s.type == RFCTYPE_STRING || s.type == RFCTYPE_DECF16 ||
+        s.type == RFCTYPE_DECF34 || s.type == RFCTYPE_UTCLONG)
       text.erase(text.find_last_not_of(' ') + 1);
     if (stringLength != nullptr)
       *stringLength = static_cast<unsigned>(text.size());
@@ -470,6 +494,16 @@ RFC_RC RfcSetInt(DATA_CONTAINER_HANDLE dataHandle, const SAP_UC *name, RFC_INT v
 
 RFC_RC RfcGetInt(DATA_CONTAINER_HANDLE dataHandle, const SAP_UC *name, RFC_INT *value,
                  RFC_ERROR_INFO *errorInfo) {
+  return getInteger(dataHandle, name, value, errorInfo);
+}
+
+RFC_RC RfcSetInt8(DATA_CONTAINER_HANDLE dataHandle, const SAP_UC *name, RFC_INT8 value,
+                  RFC_ERROR_INFO *errorInfo) {
+  return setNumber(dataHandle, name, value, errorInfo);
+}
+
+RFC_RC RfcGetInt8(DATA_CONTAINER_HANDLE dataHandle, const SAP_UC *name, RFC_INT8 *value,
+                  RFC_ERROR_INFO *errorInfo) {
   return getInteger(dataHandle, name, value, errorInfo);
 }
 

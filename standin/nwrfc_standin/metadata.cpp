@@ -240,8 +240,11 @@ std::unique_ptr<StandinFunctionDesc> StandinMetadataRead(StandinMetadataSource &
   call.tables.push_back(emptyTable("PARAMS", layoutOf(kInterfaceRow)));
   WireReply reply;
   if (!source.Call(call, &reply, info)) {
+    // SAP's library hands on the exception of the system's interface
+    // look-up as it is (PyRFC's test of an unknown function module: code 5,
+    // key FU_NOT_FOUND).
     if (info != nullptr && info->code == RFC_ABAP_EXCEPTION)
-      StandinFail(info, RFC_NOT_FOUND, ABAP_APPLICATION_FAILURE, "FU_NOT_FOUND",
+      StandinFail(info, RFC_ABAP_EXCEPTION, ABAP_APPLICATION_FAILURE, "FU_NOT_FOUND",
                   "Function module " + function + " not found");
     return nullptr;
   }
@@ -258,7 +261,7 @@ std::unique_ptr<StandinFunctionDesc> StandinMetadataRead(StandinMetadataSource &
 const StandinParameter *StandinMetadataParameter(const StandinFunctionDesc &desc,
                                                  const std::string &name) {
   for (const StandinParameter &p : desc.parameters)
-    if (MarshalSameName(p.name, name))
+    if (p.name == name) // SAP's library matches names in exact case
       return &p;
   return nullptr;
 }
@@ -346,7 +349,7 @@ RFC_RC RfcGetFieldDescByName(RFC_TYPE_DESC_HANDLE typeHandle, const SAP_UC *name
   const auto &type = *static_cast<const StandinType *>(typeHandle);
   std::string wanted = StandinName(name);
   for (const WireField &f : type.layout.fields)
-    if (MarshalSameName(f.name, wanted)) {
+    if (f.name == wanted) {
       fillField(f, fieldDescr);
       return StandinOk(errorInfo);
     }

@@ -54,13 +54,13 @@ public:
 };
 
 // Reads the description of function from source; null with info filled
-// (RFC_NOT_FOUND with key FU_NOT_FOUND for a module the system does not
+// (RFC_ABAP_EXCEPTION with key FU_NOT_FOUND for a module the system does not
 // know).
 std::unique_ptr<StandinFunctionDesc> StandinMetadataRead(StandinMetadataSource &source,
                                                          const std::string &function,
                                                          RFC_ERROR_INFO *info);
 
-// The parameter of desc named name (ignoring case); null when none.
+// The parameter of desc named name (in exact case); null when none.
 const StandinParameter *StandinMetadataParameter(const StandinFunctionDesc &desc,
                                                  const std::string &name);
 

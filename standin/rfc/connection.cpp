@@ -314,13 +314,11 @@ RfcHandle openConnection(const char *connection, RfcErrorRecord *error) {
 
 } // namespace
 
-extern "C" {
-
-RfcHandle RfcOpenEx(const char *connection, RfcErrorRecord *error) {
+RfcHandle ClassicOpenEx(const char *connection, RfcErrorRecord *error) {
   return CallListOpen(error, [&] { return openConnection(connection, error); });
 }
 
-void RfcClose(RfcHandle handle) {
+void ClassicClose(RfcHandle handle) {
   std::unique_ptr<Connection> taken = connections().Take(handle);
   if (!taken)
     return;
@@ -342,23 +340,20 @@ void RfcClose(RfcHandle handle) {
     std::fprintf(stderr, "RFC trace: handle %u closed\n", handle);
 }
 
-int RfcCall(RfcHandle handle, const char *function, RfcParameter *sending, RfcTable *tables) {
+int ClassicCall(RfcHandle handle, const char *function, RfcParameter *sending,
+                RfcTable *tables) {
   return connections().Traced(handle, "RfcCall", function, false,
                               [&] { return sendCall(handle, function, sending, tables); });
 }
 
-int RfcReceive(RfcHandle handle, RfcParameter *receiving, RfcTable *tables, char **exception) {
+int ClassicReceive(RfcHandle handle, RfcParameter *receiving, RfcTable *tables,
+                   char **exception) {
   return connections().Traced(handle, "RfcReceive", nullptr, true, [&] {
     return receiveReply(handle, receiving, tables, exception);
   });
 }
 
-int RfcCallReceive(RfcHandle handle, const char *function, RfcParameter *sending,
-                   RfcParameter *receiving, RfcTable *tables, char **exception) {
-  return CallListCallReceive(handle, function, sending, receiving, tables, exception);
-}
-
-int RfcListen(RfcHandle handle) {
+int ClassicListen(RfcHandle handle) {
   Connection *c = connections().Find(handle);
   if (c == nullptr)
     return 1;
@@ -368,5 +363,3 @@ int RfcListen(RfcHandle handle) {
   }
   return 0;
 }
-
-} // extern "C"

@@ -1,6 +1,8 @@
-// Connection: logon, calls and logoff (RfcOpenEx, RfcClose, RfcCall,
-// RfcReceive, RfcCallReceive, RfcListen; declared in core/rfc_binding.h;
-// RfcLastErrorEx is rfc/rfc_error.h's).
+// Connection: logon, calls and logoff of the classic library: the binding's
+// RfcOpenEx, RfcClose, RfcCall, RfcReceive and RfcListen (declared in
+// core/rfc_binding.h) as Classic* functions, which the backend switch
+// (nwrfc/backend_switch.h) gives the binding's names; RfcLastErrorEx is
+// rfc/rfc_error.h's.
 //
 // A connection handle is a number from 1 up, never reused in the process.
 // RfcCall encodes the call and sends it (the embedded system answers at
@@ -31,5 +33,13 @@
 #define VORTEL_RFC_CONNECTION_H
 
 #include "core/rfc_binding.h"
+
+RfcHandle ClassicOpenEx(const char *connection, RfcErrorRecord *error);
+void ClassicClose(RfcHandle handle);
+int ClassicCall(RfcHandle handle, const char *function, RfcParameter *sending,
+                RfcTable *tables);
+int ClassicReceive(RfcHandle handle, RfcParameter *receiving, RfcTable *tables,
+                   char **exception);
+int ClassicListen(RfcHandle handle);
 
 #endif

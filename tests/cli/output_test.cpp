@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -58,6 +59,16 @@ std::string RfcTestDescription(Labels labels) {
 
 // A ZALLTYPES record in the RFC layout: every field at its initial bytes
 // (padding bytes zero), then the given character and 4-byte integer fields.
+// The NW RFC backend: linked by the build, or loaded at run time.
+bool nwrfcBackend() {
+#ifdef VORTEL_TEST_NWRFC_BACKEND
+  return true;
+#else
+  const char *library = std::getenv("VORTEL_NWRFC_LIBRARY");
+  return library != nullptr && *library != '\0';
+#endif
+}
+
 struct RfcTestRecord {
   std::string bytes;
   RfcTestRecord() : bytes(168, '\0') {
@@ -67,11 +78,10 @@ struct RfcTestRecord {
     put(35, "00000000");
     put(43, std::string(100, ' '));
     put(143, "0000000000");
-#ifdef VORTEL_TEST_NWRFC_BACKEND
     // The NW RFC API carries a packed number as its value: the zero bytes of
     // an unset packed field go out as 0 and come back as a packed zero, sign C.
-    put(160, "\x0C");
-#endif
+    if (nwrfcBackend())
+      put(160, "\x0C");
   }
   RfcTestRecord &put(size_t offset, const std::string &text) {
     bytes.replace(offset, text.size(), text);

@@ -4,6 +4,7 @@
 // stand-in built from a description written here; errors against the
 // embedded simulated system and a served one.
 #include "core/rfc_binding.h"
+#include "nwrfc/api_error.h"
 #include "nwrfc/value_convert.h"
 #include "nwrfc_sdk/sap_text.h"
 #include "nwrfc_standin/container.h"
@@ -17,7 +18,10 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
+#include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -65,6 +69,15 @@ std::vector<ScalarCase> scalarCases() {
       {"1-byte integer", RFCTYPE_INT1, 1, 0, raw(uint8_t{255}), "255"},
       {"initial integer", RFCTYPE_INT, 4, 0, raw(int32_t{0}), "0"},
       {"raw bytes", RFCTYPE_BYTE, 3, 0, packed({0x00, 0xFF, 0x10}), ""},
+      {"8-byte integer", RFCTYPE_INT8, 8, 0, raw(int64_t{-9007199254740993}),
+       "-9007199254740993"},
+      // Carried as the API's text form, blank-padded in the binding's bytes.
+      {"decimal float", RFCTYPE_DECF34, 16, 0, "-1.5E+300       ", "-1.5E+300"},
+      {"decimal float, 16 digits", RFCTYPE_DECF16, 18, 0, "1234567890.123456 ",
+       "1234567890.123456"},
+      {"UTC time stamp", RFCTYPE_UTCLONG, 27, 0, "2026-08-30T23:59:58.1234567",
+       "2026-08-30T23:59:58.1234567"},
+      {"string", RFCTYPE_STRING, 10, 0, "abc d     ", "abc d"},
   };
 }
 
@@ -223,6 +236,80 @@ TEST_F(Conversion, RefusesWhatTheOtherSideCannotHoldNamingTheField) {
   EXPECT_EQ(RfcSetInt(function_, u"P11", 40000, &info), RFC_CONVERSION_FAILURE);
 }
 
+TEST_F(Conversion, ATextFormLongerThanItsFieldIsRefused) {
+  // "UTC time stamp" is P12 (27 characters): a binding field of 20 cannot
+  // hold its text, which is never cut.
+  std::vector<ScalarCase> cases = scalarCases();
+  size_t utc = 0;
+  while (cases[utc].type != RFCTYPE_UTCLONG)
+    ++utc;
+  std::string name = "P" + std::to_string(utc);
+  WireLayout layout;
+  layout.type = RFCTYPE_UTCLONG;
+  layout.length = 27;
+  ASSERT_TRUE(NwrfcValuePut(place(name), layout, cases[utc].bytes.data(), 27));
+  std::string back(20, 'x');
+  layout.length = 20;
+  EXPECT_FALSE(NwrfcValueGet(place(name), layout, back.data(), back.size()));
+  RfcErrorRecord record;
+  RfcLastErrorEx(&record);
+  EXPECT_STREQ(record.message, (name + ": the value has more than the 20 characters of its field").c_str());
+}
+
+// SAP's library matches parameter and field names in exact case; a value
+// whose name the description lacks is refused naming it, never dropped.
+TEST_F(Conversion, NamesMatchInExactCaseAndAnUnknownParameterIsRefused) {
+  RFC_ERROR_INFO info;
+  RFC_PARAMETER_DESC p;
+  EXPECT_EQ(RfcGetParameterDescByName(&desc_, u"p0", &p, &info), RFC_NOT_FOUND);
+  EXPECT_EQ(RfcGetParameterDescByName(&desc_, u"P0", &p, &info), RFC_OK);
+  EXPECT_EQ(RfcSetChars(function_, u"p0", u"x", 1, &info), RFC_INVALID_PARAMETER);
+
+  WireLayout layout;
+  layout.type = RFCTYPE_CHAR;
+  layout.length = 10;
+  std::string value = "lost?     ";
+  for (bool put : {true, false}) {
+    SCOPED_TRACE(put ? "put" : "get");
+    EXPECT_FALSE(put ? NwrfcValuePut(place("p0"), layout, value.data(), value.size())
+                     : NwrfcValueGet(place("p0"), layout, value.data(), value.size()));
+    RfcErrorRecord record;
+    RfcLastErrorEx(&record);
+    EXPECT_STREQ(record.key, "RFC_NOT_FOUND");
+    EXPECT_STREQ(record.message, "p0: the function module has no parameter of this name");
+  }
+}
+
+// A row of plain bytes holds no deep field: a STRING or XSTRING field of
+// the row's description is left out of its layout, and the row's other
+// fields go as ever.
+TEST(ConversionRows, AStringFieldOfARowIsLeftOutOfItsFlatLayout) {
+  StandinType row;
+  row.name = "DEEP";
+  row.layout.type = kWireStructured;
+  row.layout.length = 12;
+  row.layout.fields = {{"NAME", RFCTYPE_CHAR, 0, 4, 0},
+                       {"TEXT", RFCTYPE_STRING, 4, 4, 0},
+                       {"DATA", RFCTYPE_XSTRING, 8, 4, 0}};
+  StandinStructure structure(row);
+  WireLayout layout;
+  ASSERT_TRUE(NwrfcRowLayout(&structure, 12, &layout));
+  ASSERT_EQ(layout.fields.size(), 1u);
+  EXPECT_EQ(layout.fields[0].name, "NAME");
+  std::string line = "ABCD" + std::string(8, '\0');
+  ASSERT_TRUE(NwrfcRowPut(&structure, "DEEP", layout, line.data(), line.size()));
+  std::string back(12, 'x');
+  ASSERT_TRUE(NwrfcRowGet(&structure, "DEEP", layout, back.data(), back.size()));
+  EXPECT_EQ(back.substr(0, 4), "ABCD");
+}
+
+// Types and codes of a later release of SAP's library are values of the
+// enumerations, not undefined behaviour.
+static_assert(std::is_same<std::underlying_type<RFC_RC>::type, int>::value &&
+                  std::is_same<std::underlying_type<RFCTYPE>::type, int>::value &&
+                  std::is_same<std::underlying_type<RFC_ERROR_GROUP>::type, int>::value,
+              "the API's enumerations have a fixed underlying type");
+
 // The binding's error record after a failure: group, key, message.
 struct Record {
   int32_t group;
@@ -239,6 +326,26 @@ Record lastError() {
 RfcParameter charParameter(const char *name, std::string &value) {
   return {name, static_cast<uint32_t>(std::strlen(name)), kRfcTypeChar,
           static_cast<uint32_t>(value.size()), value.data()};
+}
+
+// A served simulated system for a test.
+void startServer(ServerProcess &server) {
+  std::string why;
+  ASSERT_TRUE(server.Start(BuildPath("bin/vortel-sim"), "",
+                           std::filesystem::temp_directory_path().string(), &why))
+      << why;
+}
+
+// Logs on through the stand-in of the API itself, as SAP's library would
+// be called; null when refused.
+RFC_CONNECTION_HANDLE apiLogOn(const std::u16string &user, const std::u16string &password) {
+  const std::u16string names[] = {u"CLIENT", u"USER", u"PASSWD"};
+  const std::u16string values[] = {u"800", user, password};
+  RFC_CONNECTION_PARAMETER parameters[3];
+  for (int i = 0; i < 3; ++i)
+    parameters[i] = {names[i].c_str(), values[i].c_str()};
+  RFC_ERROR_INFO info;
+  return RfcOpenConnection(parameters, 3, &info);
 }
 
 TEST(AdapterErrors, LogonFailuresKeepTheClassicRecords) {
@@ -288,6 +395,17 @@ TEST(AdapterErrors, ExceptionsAndRuntimeErrorsAreTheCallsResults) {
   EXPECT_EQ(r.key, "FU_NOT_FOUND");
   EXPECT_EQ(r.message, "Function module Z_NOT_THERE not found");
 
+  // SAP's library describes an unknown function module with the ABAP
+  // exception FU_NOT_FOUND of the system's interface look-up (PyRFC's
+  // tests); the adapter hands it on as the system's answer to a call of it.
+  RFC_ERROR_INFO info;
+  RFC_CONNECTION_HANDLE api = apiLogOn(u"DEMO", u"welcome");
+  ASSERT_NE(api, nullptr);
+  EXPECT_EQ(RfcGetFunctionDesc(api, u"Z_NOT_THERE", &info), nullptr);
+  EXPECT_EQ(info.code, RFC_ABAP_EXCEPTION);
+  EXPECT_EQ(std::u16string(info.key), u"FU_NOT_FOUND");
+  RfcCloseConnection(api, &info);
+
   EXPECT_EQ(RfcCallReceive(h, "Z_NOT_THERE", none, none, noTables, &exception), kRfcSysException);
   r = lastError();
   EXPECT_EQ(r.group, kRfcGroupSystemException);
@@ -300,13 +418,59 @@ TEST(AdapterErrors, ExceptionsAndRuntimeErrorsAreTheCallsResults) {
   RfcClose(h);
 }
 
-TEST(AdapterErrors, ALostConnectionIsACommunicationFailure) {
-  namespace fs = std::filesystem;
+// SAP's library closes the connection after a runtime error (RfcInvoke's
+// documentation; PyRFC and node-rfc open a new one), and
+// RfcIsConnectionHandleValid does not notice. The stand-in does the same, and
+// the adapter logs on again, so that the handle goes on as with the classic
+// library: a ping after the error succeeds, on the embedded system and a
+// served one.
+TEST(AdapterErrors, TheHandleGoesOnAfterARuntimeErrorClosedTheConnection) {
   ServerProcess server;
-  std::string why;
-  ASSERT_TRUE(server.Start(BuildPath("bin/vortel-sim"), "", fs::temp_directory_path().string(),
-                           &why))
-      << why;
+  ASSERT_NO_FATAL_FAILURE(startServer(server));
+  const std::string limited = "CLIENT=800 USER=LIMITED PASSWD=limited";
+  for (const std::string &connection : {limited, limited + " " + server.ConnectionEntries()}) {
+    SCOPED_TRACE(connection);
+    // The stand-in of the API, as SAP's library.
+    RFC_ERROR_INFO info;
+    RFC_CONNECTION_HANDLE api = apiLogOn(u"LIMITED", u"limited");
+    ASSERT_NE(api, nullptr);
+    RFC_FUNCTION_DESC_HANDLE desc = RfcGetFunctionDesc(api, u"STFC_CONNECTION", &info);
+    ASSERT_NE(desc, nullptr);
+    RFC_FUNCTION_HANDLE function = RfcCreateFunction(desc, &info);
+    EXPECT_EQ(RfcInvoke(api, function, &info), RFC_ABAP_RUNTIME_FAILURE);
+    EXPECT_EQ(RfcInvoke(api, function, &info), RFC_COMMUNICATION_FAILURE);
+    RFC_INT valid = 0;
+    EXPECT_EQ(RfcIsConnectionHandleValid(api, &valid, &info), RFC_OK);
+    EXPECT_EQ(valid, 1);
+    RfcDestroyFunction(function, &info);
+    RfcCloseConnection(api, &info);
+    if (connection != limited)
+      break; // the stand-in's own behaviour once is enough
+
+    // The adapter.
+    RfcErrorRecord error;
+    RfcHandle h = RfcOpenEx(connection.c_str(), &error);
+    ASSERT_NE(h, 0u) << error.message;
+    RfcParameter none[] = {{}};
+    RfcTable noTables[] = {{}};
+    char *exception = nullptr;
+    for (int round = 0; round < 2; ++round) {
+      EXPECT_EQ(RfcCallReceive(h, "STFC_CONNECTION", none, none, noTables, &exception),
+                kRfcSysException);
+      EXPECT_EQ(lastError().key, "RFC_NO_AUTHORITY");
+      EXPECT_EQ(RfcCallReceive(h, "RFCPING", none, none, noTables, &exception), kRfcOk)
+          << lastError().message;
+    }
+    EXPECT_EQ(RfcCallReceive(h, "STFC_CONNECTION", none, none, noTables, &exception),
+              kRfcSysException);
+    EXPECT_EQ(RfcListen(h), 0) << lastError().message;
+    RfcClose(h);
+  }
+}
+
+TEST(AdapterErrors, ALostConnectionIsACommunicationFailure) {
+  ServerProcess server;
+  ASSERT_NO_FATAL_FAILURE(startServer(server));
   std::string connection = std::string(kLogon) + " " + server.ConnectionEntries();
   RfcErrorRecord error;
   RfcHandle h = RfcOpenEx(connection.c_str(), &error);
@@ -319,13 +483,104 @@ TEST(AdapterErrors, ALostConnectionIsACommunicationFailure) {
   Record r = lastError();
   EXPECT_EQ(r.group, kRfcGroupCommunication);
   EXPECT_EQ(r.key, "RFC_ERROR_COMMUNICATION");
+  // SAP's library answers that the handle is no longer valid (RFC_OK,
+  // isValid 0); RfcListen words that itself, whatever the record held.
+  EXPECT_EQ(RfcCall(h, nullptr, none, noTables), kRfcFailure);
   EXPECT_EQ(RfcListen(h), 1);
+  r = lastError();
+  EXPECT_EQ(r.group, kRfcGroupCommunication);
+  EXPECT_EQ(r.key, "RFC_ERROR_COMMUNICATION");
+  EXPECT_EQ(r.message, "The connection to the system is no longer open");
   RfcClose(h);
 
   // A system that is not there at all.
   EXPECT_EQ(RfcOpenEx(connection.c_str(), &error), 0u);
   EXPECT_EQ(error.group, kRfcGroupCommunication);
   EXPECT_STREQ(error.key, "RFC_ERROR_COMMUNICATION");
+}
+
+// The API's errors as the binding's records: codes of later releases (26 to
+// 29), the logon refused under SAP's key, an ABAP message with its class,
+// number and variables, a code the adapter does not know.
+TEST(AdapterErrors, EveryCodeBecomesARecordAndAResult) {
+  struct Case {
+    RFC_RC code;
+    const char *key;
+    int result;
+    int32_t group;
+    const char *recordKey;
+    const char *message;
+  } cases[] = {
+      {RFC_ABAP_CLASS_EXCEPTION, "CX_SY_ZERODIVIDE", kRfcException, kRfcGroupException,
+       "CX_SY_ZERODIVIDE", "text"},
+      {RFC_AUTHORIZATION_FAILURE, "RFC_NO_AUTHORITY", kRfcSysException, kRfcGroupSystemException,
+       "RFC_NO_AUTHORITY", "text"},
+      {RFC_START_SAPGUI_FAILURE, "RFC_START_SAPGUI_FAILURE", kRfcFailure, kRfcGroupProgram,
+       "RFC_START_SAPGUI_FAILURE", "text"},
+      {RFC_UNKNOWN_ERROR, "RFC_UNKNOWN_ERROR", kRfcFailure, kRfcGroupProgram, "RFC_UNKNOWN_ERROR",
+       "text"},
+      {RFC_LOGON_FAILURE, "RFC_LOGON_FAILURE", kRfcFailure, kRfcGroupLogon,
+       "RFC_ERROR_LOGON_FAILURE", "text"},
+      {static_cast<RFC_RC>(41), "RFC_LATER", kRfcFailure, kRfcGroupProgram, "RFC_LATER", "text"},
+      {RFC_ABAP_MESSAGE, "M3305", kRfcSysException, kRfcGroupSystemException, "M3305",
+       "text (message E M3 305: V1 4711, V3 ZZ)"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.key);
+    RFC_ERROR_INFO info{};
+    info.code = c.code;
+    std::u16string key = SapTextOf(c.key);
+    std::copy(key.begin(), key.end(), info.key);
+    std::copy_n(u"text", 4, info.message);
+    if (c.code == RFC_ABAP_MESSAGE) {
+      std::copy_n(u"M3", 2, info.abapMsgClass);
+      info.abapMsgType[0] = u'E';
+      std::copy_n(u"305", 3, info.abapMsgNumber);
+      std::copy_n(u"4711", 4, info.abapMsgV1);
+      std::copy_n(u"ZZ", 2, info.abapMsgV3);
+    }
+    EXPECT_EQ(NwrfcApiErrorResult(info), c.result);
+    NwrfcApiErrorStore(info);
+    Record r = lastError();
+    EXPECT_EQ(r.group, c.group);
+    EXPECT_EQ(r.key, c.recordKey);
+    EXPECT_EQ(r.message, c.message);
+  }
+}
+
+// Connections open, call and close on many threads side by side, as
+// vortel-table --parallel opens its sessions: every one gets its own handle
+// (a ThreadSanitizer build sees the handles and the table of connections
+// taken under their locks).
+TEST(AdapterThreads, ConnectionsOpenAndCloseOnManyThreads) {
+  constexpr int kThreads = 8;
+  constexpr int kRounds = 4;
+  std::vector<std::vector<RfcHandle>> handles(kThreads);
+  std::vector<int> failures(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < kRounds; ++round) {
+        RfcErrorRecord error;
+        RfcHandle h = RfcOpenEx(kLogon, &error);
+        RfcParameter none[] = {{}};
+        RfcTable noTables[] = {{}};
+        char *exception = nullptr;
+        if (h == 0 || RfcCallReceive(h, "RFCPING", none, none, noTables, &exception) != kRfcOk)
+          ++failures[t];
+        handles[t].push_back(h);
+        RfcClose(h);
+      }
+    });
+  for (std::thread &t : threads)
+    t.join();
+  std::set<RfcHandle> distinct;
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(failures[t], 0) << "thread " << t;
+    distinct.insert(handles[t].begin(), handles[t].end());
+  }
+  EXPECT_EQ(distinct.size(), size_t{kThreads * kRounds});
+  EXPECT_EQ(distinct.count(0), 0u);
 }
 
 } // namespace
