@@ -60,4 +60,28 @@ TEST(VortelBackend, ANamedLibraryThatCannotServeStopsBeforeTheLogon) {
   }
 }
 
+// vortel's own keys for the simulated system never reach SAP's library: SIMDB
+// is refused with it, TIMEOUT checked and left out. (The stand-in without
+// its mark stands for SAP's library; the command runs embedded, so that the
+// connection string is the one written here.)
+TEST(VortelBackend, TheSimulatedSystemsKeysNeverReachSapsLibrary) {
+#ifdef VORTEL_TEST_NWRFC_BACKEND
+  GTEST_SKIP() << "this build links its NW RFC library";
+#endif
+  const std::string sap = BuildPath("nwrfcsdk-unmarked/lib");
+  auto run = [&](const std::string &connection) {
+    return RunProcess({"env", "VORTEL_NWRFC_LIBRARY=" + sap, BuildPath("bin/vortel"), "-c",
+                       connection, "-F", "RFCPING"});
+  };
+  ProcessResult r = run(kLogon + " SIMDB=demo.db");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.stderrText, "RFC_INVALID_PARAMETER\nSIMDB names a simulated system, which SAP's NW RFC "
+                          "library cannot reach\n");
+  r = run(kLogon + " TIMEOUT=0");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.stderrText.rfind("RFC_INVALID_PARAMETER\nTIMEOUT", 0), 0u) << r.stderrText;
+  r = run(kLogon + " TIMEOUT=30");
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+}
+
 } // namespace
