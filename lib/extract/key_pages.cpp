@@ -218,7 +218,8 @@ char *KeyPages::assemble(const std::vector<char *> &rows) {
 }
 
 char *KeyPages::Next() {
-  std::vector<char *> rows(parts_.size());
+  std::vector<char *> &rows = rows_;
+  rows.resize(parts_.size());
   while (true) {
     if (position_.since == UINT32_MAX)
       return nullptr;

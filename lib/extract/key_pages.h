@@ -97,6 +97,7 @@ private:
   bool rowNumbered_ = false;
   std::string base_;
   KeyPagesPosition position_; // of the rows handed out
+  std::vector<char *> rows_;  // each part's row of the place read last
   std::vector<char> row_;     // the assembled row and a zero byte
   std::vector<char> lastKeyRow_;
   bool handedOut_ = false;    // a row was handed out since Start

@@ -172,6 +172,8 @@ private:
                          ? "RFC_READ_TABLE has no OPTIONS table for the condition"
                          : "the condition cannot be stored in OPTIONS");
     columns_ = columnsOf(dataTable_);
+    for (const RowColumn &column : columns_)
+      names_.emplace_back(column.name);
     writer_ = writerFor(settings_, columns_);
     return learnTypes();
   }
@@ -293,9 +295,9 @@ private:
   bool findKeyColumns(std::vector<size_t> *keyColumns, std::string *missing) const {
     for (const KeyField &field : setup_.key) {
       size_t column = 0;
-      while (column < columns_.size() && field.name != columns_[column].name)
+      while (column < names_.size() && field.name != names_[column])
         ++column;
-      if (column == columns_.size()) {
+      if (column == names_.size()) {
         *missing = field.name;
         return false;
       }
@@ -613,7 +615,7 @@ private:
       std::fprintf(err_,
                    "vortel-table: values lost in field %s: %llu (R/3 could not fit them into their text "
                    "column and wrote *...; written as %s)\n",
-                   columns_[i].name, static_cast<unsigned long long>(lost_[i]),
+                   names_[i].c_str(), static_cast<unsigned long long>(lost_[i]),
                    settings_.format == kRowFormatJsonl ? "null" : "empty fields");
       any = true;
     }
@@ -621,7 +623,7 @@ private:
   }
 
   std::string unwritableText(uint64_t row) {
-    return "the text of field " + std::string(columns_[unwritableColumn_].name) + " in row " +
+    return "the text of field " + names_[unwritableColumn_] + " in row " +
            std::to_string(row) + " holds a character that " + CharsetUserName(charset_) +
            " cannot hold";
   }
@@ -674,7 +676,8 @@ private:
   uint64_t rowsBefore_ = 0;            // and the rows among them
   bool stateKept_ = false;             // this run wrote the resume state
   bool emptyRange_ = false;            // the partition holds no row
-  std::vector<RowColumn> columns_;
+  std::vector<RowColumn> columns_;    // their names are the first DataTable's, gone after a retry:
+  std::vector<std::string> names_;     // the columns' names for the whole run
   std::string codePage_;               // the system's SAP code page, as the logon reports it
   Charset *charset_ = nullptr;         // the user's character set against the system's
   std::vector<char> types_;            // csv and jsonl: each column's ABAP type letter
