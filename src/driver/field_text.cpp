@@ -93,7 +93,7 @@ std::string_view FieldTextConnectionValue(const char *connectionString, const ch
 
 void FieldTextFindLanguage(const char *connectionString, char *language) {
   std::string_view value = FieldTextConnectionValue(connectionString, "LANG").substr(0, kFieldTextLanguageMax);
-  std::memcpy(language, value.data(), value.size());
+  value.copy(language, value.size()); // an empty view may have no data at all
   language[value.size()] = '\0';
 }
 
