@@ -27,6 +27,8 @@ TEST(VortelBackend, ANamedLibraryThatCannotServeStopsBeforeTheLogon) {
 #ifdef VORTEL_TEST_NWRFC_BACKEND
   GTEST_SKIP() << "this build links its NW RFC library";
 #endif
+  if (CommandsAreWindows())
+    GTEST_SKIP() << "the Windows build loads sapnwrfc.dll, and no stand-in DLL is built to load yet";
   TempDir dir;
   WriteBytes(dir.path() / "libsapnwrfc.so", "no library\n");
   const std::string missing = BuildPath("no-such-folder/libsapnwrfc.so");

@@ -189,6 +189,8 @@ TEST(VortelCharset, LabelsComeInTheUsersCharacterSet) {
 // many bytes as it takes there, and written in them; bytes that are no
 // character of it are refused. Under the C locale every byte is one.
 TEST(VortelCharset, TheDelimiterIsOneCharacterOfTheUsersCharacterSet) {
+  if (CommandsAreWindows())
+    GTEST_SKIP() << kWineCodePage;
   const std::string section = "\xC2\xA7", lone = "\xA7";
   auto vortel = [](const std::string &delimiter) {
     return RunProcess({CommandPath("vortel"), "-c", kLogon, "-F", "BAPI_FLIGHT_GETDETAIL", "-I", "AIRLINEID=LH",

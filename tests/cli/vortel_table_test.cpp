@@ -363,7 +363,7 @@ TEST_F(VortelTableTest, SchemaToStandardOutputOrRefusedWhereItMeetsTheRows) {
     words.insert(words.end(), c.words.begin(), c.words.end());
     ProcessResult r = Table(words);
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.stderrText, c.message);
+    EXPECT_EQ(r.stderrText, PlatformText(c.message));
     EXPECT_EQ(r.stdoutText, "");
   }
   EXPECT_EQ(ReadFile(file), before);
