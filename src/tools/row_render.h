@@ -21,7 +21,7 @@
 
 // One field of the assembled row: R/3's text in its column.
 struct RowColumn {
-  const char *name; // the DataTable's, which outlives every render
+  std::string name; // a copy: a retry replaces the DataTable the name came from
   uint32_t offset;
   uint32_t length;
 };

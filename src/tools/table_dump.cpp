@@ -172,8 +172,6 @@ private:
                          ? "RFC_READ_TABLE has no OPTIONS table for the condition"
                          : "the condition cannot be stored in OPTIONS");
     columns_ = columnsOf(dataTable_);
-    for (const RowColumn &column : columns_)
-      names_.emplace_back(column.name);
     writer_ = writerFor(settings_, columns_);
     return learnTypes();
   }
@@ -200,7 +198,7 @@ private:
     for (const RowColumn &column : columns_) {
       const FieldType *type = FieldTypesFind(fields, column.name);
       if (!type)
-        return nothing(std::string("the dictionary does not describe field ") + column.name);
+        return nothing("the dictionary does not describe field " + column.name);
       columns.push_back(type);
       types_.push_back(type->type);
     }
@@ -295,9 +293,9 @@ private:
   bool findKeyColumns(std::vector<size_t> *keyColumns, std::string *missing) const {
     for (const KeyField &field : setup_.key) {
       size_t column = 0;
-      while (column < names_.size() && field.name != names_[column])
+      while (column < columns_.size() && field.name != columns_[column].name)
         ++column;
-      if (column == names_.size()) {
+      if (column == columns_.size()) {
         *missing = field.name;
         return false;
       }
@@ -615,7 +613,7 @@ private:
       std::fprintf(err_,
                    "vortel-table: values lost in field %s: %llu (R/3 could not fit them into their text "
                    "column and wrote *...; written as %s)\n",
-                   names_[i].c_str(), static_cast<unsigned long long>(lost_[i]),
+                   columns_[i].name.c_str(), static_cast<unsigned long long>(lost_[i]),
                    settings_.format == kRowFormatJsonl ? "null" : "empty fields");
       any = true;
     }
@@ -623,7 +621,7 @@ private:
   }
 
   std::string unwritableText(uint64_t row) {
-    return "the text of field " + names_[unwritableColumn_] + " in row " +
+    return "the text of field " + columns_[unwritableColumn_].name + " in row " +
            std::to_string(row) + " holds a character that " + CharsetUserName(charset_) +
            " cannot hold";
   }
@@ -676,8 +674,7 @@ private:
   uint64_t rowsBefore_ = 0;            // and the rows among them
   bool stateKept_ = false;             // this run wrote the resume state
   bool emptyRange_ = false;            // the partition holds no row
-  std::vector<RowColumn> columns_;    // their names are the first DataTable's, gone after a retry:
-  std::vector<std::string> names_;     // the columns' names for the whole run
+  std::vector<RowColumn> columns_;     // kept whole across a retry, names included
   std::string codePage_;               // the system's SAP code page, as the logon reports it
   Charset *charset_ = nullptr;         // the user's character set against the system's
   std::vector<char> types_;            // csv and jsonl: each column's ABAP type letter
